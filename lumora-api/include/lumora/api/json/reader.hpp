@@ -1,0 +1,20 @@
+#pragma once
+
+// The strict reader: one JSON value, then only white space. Refused: a byte-order mark,
+// comments, trailing commas, lone surrogate escapes, raw control characters, numbers that
+// overflow a double, nesting deeper than max_depth, empty or blank input.
+
+#include <cstddef>
+#include <string_view>
+
+#include "lumora/api/json/value.hpp"
+#include "lumora/api/result.hpp"
+
+namespace lumora::json {
+
+inline constexpr std::size_t max_depth = 128;  // arrays and objects, counted together
+
+// The error message names the byte offset of the fault.
+Result<Value> parse_strict(std::string_view text);
+
+}  // namespace lumora::json

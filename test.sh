@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UBSan, and runs every test.
+# The exit status is ctest's.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/deps
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$(nproc)"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+ctest --preset test -j "$(nproc)" "$@"

@@ -1,0 +1,83 @@
+#pragma once
+
+// The reply records of the photo service and their whole-body readers. Every reader takes the
+// body text, requires exactly one JSON object or array (white space around it only) and
+// returns the record or api_error::Decode; nothing partly read is returned.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumora/api/client/api_error.hpp"
+#include "lumora/api/client/records.hpp"
+#include "lumora/api/json/value.hpp"
+#include "lumora/api/result.hpp"
+
+namespace lumora {
+
+// The information that comes with a listing page.
+struct Meta {
+  std::uint32_t count = 0;
+  std::string refresh_url;  // the address of the listing that produced the page
+  std::optional<std::uint64_t> search_results_count;  // none and 0 differ
+  bool operator==(const Meta&) const = default;
+};
+
+struct SignInResponse {
+  std::string integration_token;
+  bool operator==(const SignInResponse&) const = default;
+};
+
+// The answer to creating or deleting a collection.
+struct CollectionsList {
+  std::vector<Collection> collections;
+  bool operator==(const CollectionsList&) const = default;
+};
+
+// The newest release; member order is the order of the array form.
+struct Release {
+  std::string url;  // for every platform without its own address
+  std::optional<std::string> windows_url;
+  std::optional<std::string> linux_url;
+  std::optional<std::string> name;
+  std::optional<std::string> notes;
+  std::string version;
+  bool operator==(const Release&) const = default;
+};
+
+// The signed-in user's library.
+struct UserData {
+  std::vector<Collection> collections;
+  std::string favorites;  // item ids joined with ","; read by the Raw rule
+  std::uint32_t favorites_count = 0;
+  bool operator==(const UserData&) const = default;
+};
+
+// The start-up reply.
+struct Bootstrap {
+  std::vector<Source> sources;
+  std::vector<Item> items;
+  Meta meta;
+  bool operator==(const Bootstrap&) const = default;
+};
+
+// One page of any photo listing.
+struct ItemsPage {
+  std::vector<Item> items;
+  Meta meta;
+  bool operator==(const ItemsPage&) const = default;
+};
+
+Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body);
+Result<Bootstrap, ApiError> read_bootstrap(std::string_view body);
+Result<UserData, ApiError> read_user_data(std::string_view body);
+Result<ItemsPage, ApiError> read_items_page(std::string_view body);
+Result<CollectionsList, ApiError> read_collections_list(std::string_view body);
+Result<Release, ApiError> read_release(std::string_view body);
+
+// One Meta in object or array form (the "meta" member of Bootstrap and ItemsPage).
+Result<Meta> read_meta(const json::Value& value);
+
+}  // namespace lumora

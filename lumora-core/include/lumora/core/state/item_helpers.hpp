@@ -1,0 +1,60 @@
+#pragma once
+
+// Texts and values derived from one photo record, shared by the state, the views, the
+// downloads, the mood board and the metadata file so that they all say the same thing.
+// Pure: no I/O, nothing fails.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumora/api/client/records.hpp"
+
+namespace lumora {
+
+// Full-size images on this host are previews of a shared file, not the photo itself.
+inline constexpr std::string_view file_share_host = "drive.google.com";
+
+// The credit of one photo, built by build_item_credit and formatted by format_credit_line.
+struct ItemCredit {
+  std::string url;                     // item_preferred_url
+  std::optional<std::string> author;   // trimmed; none when blank
+  std::optional<std::string> source;   // trimmed source title, else the host of `url`
+  std::optional<std::string> license;  // the licence label in title case
+  bool operator==(const ItemCredit&) const = default;
+};
+
+// The link when it contains "http" anywhere (case-sensitive), else the full_url.
+std::string item_preferred_url(const Item& item);
+
+// The full_url (never the link) mentions file_share_host.
+bool item_full_url_is_file_share(const Item& item);
+
+// preview_ratio when above 0, else preview_width / preview_height when both are non-zero.
+std::optional<double> item_aspect_ratio(const Item& item);
+
+// The description split at white space and ",", empty pieces dropped, a piece whose lower
+// case was already seen dropped; as written, in first-seen order. None without description.
+std::vector<std::string> item_tags(const Item& item);
+
+// "{id}.{extension}" as one safe path component: "/", "\", NUL and the other control
+// characters of the extension become "_". An empty extension gives "{id}.".
+std::string download_file_name(const Item& item);
+
+// "CREATIVE COMMONS ZERO" (1), "PUBLIC DOMAIN" (2), "CUSTOM LICENSE" (3 and above), none
+// for 0 and below.
+std::optional<std::string> license_label(std::int64_t license_id);
+
+// Each white-space separated word with its first character upper-cased and the rest
+// lower-cased (full mappings: "ßig" gives "SSig").
+std::vector<std::string> title_case_words(std::string_view text);
+
+// `source` is the sources-list record whose id is the item's source_id, when there is one.
+ItemCredit build_item_credit(const Item& item, const std::optional<Source>& source);
+
+// "Photo[ by A][ on S| from S][ (L)] — U" (em dash U+2014), no trailing line feed.
+std::string format_credit_line(const ItemCredit& credit);
+
+}  // namespace lumora

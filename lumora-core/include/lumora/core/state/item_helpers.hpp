@@ -19,10 +19,10 @@ inline constexpr std::string_view file_share_host = "drive.google.com";
 
 // The credit of one photo, built by build_item_credit and formatted by format_credit_line.
 struct ItemCredit {
-  std::string url;                     // item_preferred_url
-  std::optional<std::string> author;   // trimmed; none when blank
-  std::optional<std::string> source;   // trimmed source title, else the host of `url`
-  std::optional<std::string> license;  // the licence label in title case
+  std::string url{};                     // item_preferred_url
+  std::optional<std::string> author{};   // trimmed; none when blank
+  std::optional<std::string> source{};   // trimmed source title, else the host of `url`
+  std::optional<std::string> license{};  // the licence label in title case
   bool operator==(const ItemCredit&) const = default;
 };
 

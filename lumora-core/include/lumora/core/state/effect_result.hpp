@@ -30,16 +30,16 @@ struct ItemsLoaded {  // request, append and source echo the LoadItems it answer
   Result<ItemsPage, ApiError> result = ItemsPage{};
   std::uint64_t request = 0;
   bool append = false;
-  ItemsSource source;
+  ItemsSource source{};
   bool operator==(const ItemsLoaded&) const = default;
 };
 struct LibraryEdited {
-  LibraryEdit edit;
-  Result<void, ApiError> result;
+  LibraryEdit edit{};
+  Result<void, ApiError> result{};
   bool operator==(const LibraryEdited&) const = default;
 };
 struct CollectionsEdited {
-  CollectionsEdit edit;
+  CollectionsEdit edit{};
   Result<CollectionsList, ApiError> result = CollectionsList{};
   bool operator==(const CollectionsEdited&) const = default;
 };

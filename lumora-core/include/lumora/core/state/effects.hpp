@@ -33,7 +33,7 @@ struct RemoveFromCollection {
   bool operator==(const RemoveFromCollection&) const = default;
 };
 struct RenameCollection {
-  std::string title;  // trimmed
+  std::string title{};  // trimmed
   std::uint64_t id = 0;
   bool operator==(const RenameCollection&) const = default;
 };
@@ -46,7 +46,7 @@ using LibraryEdit = std::variant<library_edit::AddFavorite, library_edit::Remove
 
 namespace collections_edit {
 struct Create {
-  std::string title;  // trimmed, never empty
+  std::string title{};  // trimmed, never empty
   bool operator==(const Create&) const = default;
 };
 struct Delete {
@@ -61,8 +61,8 @@ using CollectionsEdit = std::variant<collections_edit::Create, collections_edit:
 // The effects: one service request each. Answers carry the same request number, so the
 // reducer can drop those that are no longer wanted.
 struct SignIn {
-  std::string email;  // exactly as typed
-  std::string password;
+  std::string email{};  // exactly as typed
+  std::string password{};
   bool operator==(const SignIn&) const = default;
 };
 struct LoadBootstrap {  // the start-up feed: sources and a first page
@@ -73,7 +73,7 @@ struct LoadUserData {  // the signed-in user's collections and favourites
   bool operator==(const LoadUserData&) const = default;
 };
 struct LoadItems {
-  ItemsSource source;
+  ItemsSource source{};
   std::uint64_t request = 0;
   bool append = false;  // true only for the pages of load_next_page
   bool operator==(const LoadItems&) const = default;
@@ -83,9 +83,9 @@ using Effect =
     std::variant<SignIn, LoadBootstrap, LoadUserData, LoadItems, LibraryEdit, CollectionsEdit>;
 
 struct [[nodiscard]] Effects {
-  std::vector<Effect> effects;        // started in this order
-  std::vector<std::string> messages;  // each a toast, in this order
-  std::optional<std::string> token_to_store;
+  std::vector<Effect> effects{};        // started in this order
+  std::vector<std::string> messages{};  // each a toast, in this order
+  std::optional<std::string> token_to_store{};
   bool clear_token = false;
   bool operator==(const Effects&) const = default;
 };

@@ -21,8 +21,8 @@ struct Filter {  // one source's feed
   bool operator==(const Filter&) const = default;
 };
 struct Search {
-  std::string query;                       // as the user typed it
-  std::optional<std::uint64_t> source_id;  // none: every source
+  std::string query{};                       // as the user typed it
+  std::optional<std::uint64_t> source_id{};  // none: every source
   bool shuffle = false;
   bool operator==(const Search&) const = default;
 };
@@ -38,8 +38,8 @@ struct Collection {
 // A page of a listing address the service gave: `url` without the keys being changed,
 // `params` the keys sent in their place.
 struct Url {
-  std::string url;
-  QueryParams params;
+  std::string url{};
+  QueryParams params{};
   bool operator==(const Url&) const = default;
 };
 }  // namespace source

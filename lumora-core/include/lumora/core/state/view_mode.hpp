@@ -20,8 +20,8 @@ struct Downloads {  // built locally from the ledger copy, never requested
   bool operator==(const Downloads&) const = default;
 };
 struct Source {  // one source's feed; the values of the chosen source record
-  std::string title;
-  std::optional<std::string> url;
+  std::string title{};
+  std::optional<std::string> url{};
   std::uint64_t id = 0;
   bool operator==(const Source&) const = default;
 };

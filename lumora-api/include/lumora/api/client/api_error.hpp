@@ -15,29 +15,29 @@ namespace lumora {
 namespace api_error {
 // The request could not be sent or its body not read to its end.
 struct Offline {
-  std::string error;  // the HTTP client's error text
+  std::string error{};  // the HTTP client's error text
   bool operator==(const Offline&) const = default;
 };
 // The status lay outside 200..299.
 struct Http {
   std::uint16_t status = 0;
-  std::optional<std::string> message;  // from the JSON body, when it had one
+  std::optional<std::string> message{};  // from the JSON body, when it had one
   bool operator==(const Http&) const = default;
 };
 // A success status, but the body was an object whose "error" member is a text.
 struct Api {
-  std::string message;
+  std::string message{};
   bool operator==(const Api&) const = default;
 };
 // The body was not the expected record.
 struct Decode {
-  std::string source;  // the JSON reader's error message
-  std::string body;    // the first decode_body_limit scalar values of the body
+  std::string source{};  // the JSON reader's error message
+  std::string body{};    // the first decode_body_limit scalar values of the body
   bool operator==(const Decode&) const = default;
 };
 // The request URL was not a valid absolute URL; nothing was sent.
 struct Url {
-  std::string kind;  // the URL parser's error text (never the URL itself)
+  std::string kind{};  // the URL parser's error text (never the URL itself)
   bool operator==(const Url&) const = default;
 };
 }  // namespace api_error

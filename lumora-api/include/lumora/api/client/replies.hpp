@@ -20,53 +20,53 @@ namespace lumora {
 // The information that comes with a listing page.
 struct Meta {
   std::uint32_t count = 0;
-  std::string refresh_url;  // the address of the listing that produced the page
-  std::optional<std::uint64_t> search_results_count;  // none and 0 differ
+  std::string refresh_url{};  // the address of the listing that produced the page
+  std::optional<std::uint64_t> search_results_count{};  // none and 0 differ
   bool operator==(const Meta&) const = default;
 };
 
 struct SignInResponse {
-  std::string integration_token;
+  std::string integration_token{};
   bool operator==(const SignInResponse&) const = default;
 };
 
 // The answer to creating or deleting a collection.
 struct CollectionsList {
-  std::vector<Collection> collections;
+  std::vector<Collection> collections{};
   bool operator==(const CollectionsList&) const = default;
 };
 
 // The newest release; member order is the order of the array form.
 struct Release {
-  std::string url;  // for every platform without its own address
-  std::optional<std::string> windows_url;
-  std::optional<std::string> linux_url;
-  std::optional<std::string> name;
-  std::optional<std::string> notes;
-  std::string version;
+  std::string url{};  // for every platform without its own address
+  std::optional<std::string> windows_url{};
+  std::optional<std::string> linux_url{};
+  std::optional<std::string> name{};
+  std::optional<std::string> notes{};
+  std::string version{};
   bool operator==(const Release&) const = default;
 };
 
 // The signed-in user's library.
 struct UserData {
-  std::vector<Collection> collections;
-  std::string favorites;  // item ids joined with ","; read by the Raw rule
+  std::vector<Collection> collections{};
+  std::string favorites{};  // item ids joined with ","; read by the Raw rule
   std::uint32_t favorites_count = 0;
   bool operator==(const UserData&) const = default;
 };
 
 // The start-up reply.
 struct Bootstrap {
-  std::vector<Source> sources;
-  std::vector<Item> items;
-  Meta meta;
+  std::vector<Source> sources{};
+  std::vector<Item> items{};
+  Meta meta{};
   bool operator==(const Bootstrap&) const = default;
 };
 
 // One page of any photo listing.
 struct ItemsPage {
-  std::vector<Item> items;
-  Meta meta;
+  std::vector<Item> items{};
+  Meta meta{};
   bool operator==(const ItemsPage&) const = default;
 };
 

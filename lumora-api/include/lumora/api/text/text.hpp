@@ -30,7 +30,11 @@ std::vector<std::string_view> split_white_space(std::string_view text);  // no e
 // lower-cases to "ς"). Invalid UTF-8 is decoded lossily first.
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
-// Each white-space separated word: first character upper-cased, the rest lower-cased.
+// One word: its first character upper-cased (full mapping: "ßig" gives "SSig"), the rest
+// lower-cased.
+std::string to_title_word(std::string_view word);
+// Each white-space separated word through to_title_word, joined by single blanks
+// (" hELLO   wORLD " gives "Hello World").
 std::string to_title_words(std::string_view text);
 
 // ASCII letters only, for texts compared "without regard to ASCII case".

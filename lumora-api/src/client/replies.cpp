@@ -1,0 +1,117 @@
+#include "lumora/api/client/replies.hpp"
+
+#include <array>
+#include <utility>
+
+#include "lumora/api/json/reader.hpp"
+#include "lumora/api/json/record.hpp"
+
+namespace lumora {
+
+namespace {
+
+using json::field;
+using json::Presence;
+
+// One JSON value, white space around it only, read as the record; any failure carries the
+// reader's message and the start of the body.
+template <typename Record>
+Result<Record, ApiError> read_reply(std::string_view body,
+                                    Result<Record> (*read)(const json::Value&)) {
+  auto document = json::parse_strict(body);
+  if (!document) return fail(decode_error(document.error().message, body));
+  auto record = read(*document);
+  if (!record) return fail(decode_error(record.error().message, body));
+  return std::move(*record);
+}
+
+Result<SignInResponse> read_sign_in_value(const json::Value& value) {
+  static const std::array<json::Field<SignInResponse>, 1> fields{
+      field("integration_token", &SignInResponse::integration_token, json::read_string),
+  };
+  return json::read_record<SignInResponse>(value, fields);
+}
+
+Result<Bootstrap> read_bootstrap_value(const json::Value& value) {
+  static const std::array<json::Field<Bootstrap>, 3> fields{
+      field("sources", &Bootstrap::sources, read_source, Presence::Optional),
+      field("items", &Bootstrap::items, read_json_api_item, Presence::Optional),
+      field("meta", &Bootstrap::meta, read_meta, Presence::Optional),
+  };
+  return json::read_record<Bootstrap>(value, fields);
+}
+
+Result<UserData> read_user_data_value(const json::Value& value) {
+  static const std::array<json::Field<UserData>, 3> fields{
+      field("collections", &UserData::collections, read_collection),
+      field("favorites", &UserData::favorites, read_json_opt_raw, Presence::Optional),
+      field("favorites_count", &UserData::favorites_count, json::read_u32, Presence::Optional),
+  };
+  return json::read_record<UserData>(value, fields);
+}
+
+Result<ItemsPage> read_items_page_value(const json::Value& value) {
+  static const std::array<json::Field<ItemsPage>, 2> fields{
+      field("items", &ItemsPage::items, read_json_api_item, Presence::Optional),
+      field("meta", &ItemsPage::meta, read_meta, Presence::Optional),
+  };
+  return json::read_record<ItemsPage>(value, fields);
+}
+
+Result<CollectionsList> read_collections_list_value(const json::Value& value) {
+  static const std::array<json::Field<CollectionsList>, 1> fields{
+      field("collections", &CollectionsList::collections, read_collection),
+  };
+  return json::read_record<CollectionsList>(value, fields);
+}
+
+Result<Release> read_release_value(const json::Value& value) {
+  // "url" comes before "version", so a reply without both names "url".
+  static const std::array<json::Field<Release>, 6> fields{
+      field("url", &Release::url, json::read_string),
+      field("windows_url", &Release::windows_url, json::read_opt_string, Presence::Optional),
+      field("linux_url", &Release::linux_url, json::read_opt_string, Presence::Optional),
+      field("name", &Release::name, json::read_opt_string, Presence::Optional),
+      field("notes", &Release::notes, json::read_opt_string, Presence::Optional),
+      field("version", &Release::version, json::read_string),
+  };
+  return json::read_record<Release>(value, fields);
+}
+
+}  // namespace
+
+Result<Meta> read_meta(const json::Value& value) {
+  static const std::array<json::Field<Meta>, 3> fields{
+      field("count", &Meta::count, json::read_u32, Presence::Optional),
+      field("refresh_url", &Meta::refresh_url, json::read_string, Presence::Optional),
+      field("search_results_count", &Meta::search_results_count, json::read_opt_u64,
+            Presence::Optional),
+  };
+  return json::read_record<Meta>(value, fields);
+}
+
+Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body) {
+  return read_reply<SignInResponse>(body, read_sign_in_value);
+}
+
+Result<Bootstrap, ApiError> read_bootstrap(std::string_view body) {
+  return read_reply<Bootstrap>(body, read_bootstrap_value);
+}
+
+Result<UserData, ApiError> read_user_data(std::string_view body) {
+  return read_reply<UserData>(body, read_user_data_value);
+}
+
+Result<ItemsPage, ApiError> read_items_page(std::string_view body) {
+  return read_reply<ItemsPage>(body, read_items_page_value);
+}
+
+Result<CollectionsList, ApiError> read_collections_list(std::string_view body) {
+  return read_reply<CollectionsList>(body, read_collections_list_value);
+}
+
+Result<Release, ApiError> read_release(std::string_view body) {
+  return read_reply<Release>(body, read_release_value);
+}
+
+}  // namespace lumora

@@ -13,15 +13,22 @@ namespace {
 using json::field;
 using json::Presence;
 
+enum class BodyInError {
+  Keep,
+  Drop,  // the body may hold a secret
+};
+
 // One JSON value, white space around it only, read as the record; any failure carries the
 // reader's message and the start of the body.
 template <typename Record>
 Result<Record, ApiError> read_reply(std::string_view body,
-                                    Result<Record> (*read)(const json::Value&)) {
+                                    Result<Record> (*read)(const json::Value&),
+                                    BodyInError body_in_error = BodyInError::Keep) {
+  const std::string_view kept = body_in_error == BodyInError::Keep ? body : std::string_view();
   auto document = json::parse_strict(body);
-  if (!document) return fail(decode_error(document.error().message, body));
+  if (!document) return fail(decode_error(document.error().message, kept));
   auto record = read(*document);
-  if (!record) return fail(decode_error(record.error().message, body));
+  if (!record) return fail(decode_error(record.error().message, kept));
   return std::move(*record);
 }
 
@@ -91,7 +98,9 @@ Result<Meta> read_meta(const json::Value& value) {
 }
 
 Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body) {
-  return read_reply<SignInResponse>(body, read_sign_in_value);
+  // A sign-in reply that fails to read may still hold the token, which must not travel into
+  // an error text.
+  return read_reply<SignInResponse>(body, read_sign_in_value, BodyInError::Drop);
 }
 
 Result<Bootstrap, ApiError> read_bootstrap(std::string_view body) {

@@ -12,10 +12,13 @@
 namespace lumora {
 namespace {
 
+enum class BodyKept { Whole, None };
+
 // Runs one reader over a table: a row with an expected value must read exactly it, a row
-// without must fail with Decode carrying the (short) body whole.
+// without must fail with Decode carrying the (short) body whole, or no body at all.
 template <typename Record, typename Row, std::size_t N>
-void check_rows(const Row (&rows)[N], Result<Record, ApiError> (*read)(std::string_view)) {
+void check_rows(const Row (&rows)[N], Result<Record, ApiError> (*read)(std::string_view),
+                BodyKept kept = BodyKept::Whole) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.body);
     const auto reply = read(row.body);
@@ -26,7 +29,7 @@ void check_rows(const Row (&rows)[N], Result<Record, ApiError> (*read)(std::stri
       ASSERT_FALSE(reply.has_value());
       const auto* decode = std::get_if<api_error::Decode>(&reply.error());
       ASSERT_NE(decode, nullptr) << debug_string(reply.error());
-      EXPECT_EQ(decode->body, row.body);
+      EXPECT_EQ(decode->body, kept == BodyKept::Whole ? row.body : "");
       EXPECT_FALSE(decode->source.empty());
     }
   }
@@ -65,7 +68,8 @@ TEST(ReplyReaders, ReadSignInResponse) {
       {"[]", std::nullopt},
       {R"(["a", "b"])", std::nullopt},
   };
-  check_rows(rows, read_sign_in_response);
+  // The body of a sign-in reply may hold the token, so it never travels with the error.
+  check_rows(rows, read_sign_in_response, BodyKept::None);
 }
 
 TEST(ReplyReaders, ReadItemsPageAndMeta) {

@@ -70,6 +70,7 @@ struct ItemsPage {
   bool operator==(const ItemsPage&) const = default;
 };
 
+// Its Decode failure carries no body: a sign-in reply may hold the token.
 Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body);
 Result<Bootstrap, ApiError> read_bootstrap(std::string_view body);
 Result<UserData, ApiError> read_user_data(std::string_view body);

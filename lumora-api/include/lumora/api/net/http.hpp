@@ -1,0 +1,101 @@
+#pragma once
+
+// HTTP transfers on the one curl multi handle of the process, driven by one runtime thread.
+// Only http and https are fetched, also across redirects; proxy settings come from the
+// environment and certificates from the system store, with verification on. Error texts
+// never hold a URL, a query or a token.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumora/api/net/runtime.hpp"
+#include "lumora/api/result.hpp"
+
+namespace lumora::net {
+
+enum class Method { Get, Post, Put, Delete };
+
+struct Header {
+  std::string name{};
+  std::string value{};
+  bool operator==(const Header&) const = default;
+};
+using Headers = std::vector<Header>;
+
+struct Request {
+  Method method = Method::Get;
+  std::string url{};
+  Headers headers{};  // sent as given, after the client's User-Agent
+  // None: no body; a POST or PUT then goes out with an empty one and without a Content-Type.
+  std::optional<std::string> body{};
+};
+
+// The final response's head: after redirects only the last response's headers remain.
+struct ResponseHead {
+  std::uint16_t status = 0;
+  Headers headers{};  // in arrival order, repeated names kept
+
+  // The first header of that name, compared without regard to ASCII case.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct Response {
+  ResponseHead head{};
+  std::string body{};
+};
+
+enum class TransferErrorKind {
+  InvalidUrl,         // the URL text does not parse
+  UnsupportedScheme,  // not http or https, also when a redirect leads there
+  Transport,          // connect, TLS, send or receive failed, or the body was cut short
+  BodyTooLarge,       // a whole-body read passed max_whole_body
+  Stopped,            // the sink refused the head or a piece of the body
+};
+
+struct TransferError {
+  TransferErrorKind kind = TransferErrorKind::Transport;
+  std::string message{};  // safe to show: no URL, query or token
+  bool operator==(const TransferError&) const = default;
+};
+
+inline constexpr std::size_t max_whole_body = std::size_t{256} << 20;
+
+// Receives a streamed response on the engine thread: the head first, then the body in pieces.
+// Keep the work short; a failure stops the transfer with TransferErrorKind::Stopped.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  virtual Result<void> on_head(const ResponseHead& head) = 0;
+  virtual Result<void> on_data(std::string_view bytes) = 0;
+};
+
+// Checks that the text parses as an absolute URL; the error is the parser's text.
+Result<void> check_absolute_url(std::string_view url);
+
+// One shared client: cheap to copy, copies share the configuration and the connection cache.
+class HttpClient {
+ public:
+  HttpClient() = default;  // not built: every transfer fails with a Transport error
+
+  // Fails when the user agent holds a line break or NUL (it would end the header).
+  static Result<HttpClient> build(std::string user_agent);
+
+  const std::string& user_agent() const;
+
+  // The whole body, at most max_whole_body bytes.
+  Task<Result<Response, TransferError>> fetch(Request request) const;
+  // The body goes to the sink; the head comes back when the transfer has ended.
+  Task<Result<ResponseHead, TransferError>> fetch_to(Request request,
+                                                     std::shared_ptr<BodySink> sink) const;
+
+ private:
+  struct Config;
+  std::shared_ptr<const Config> config_;
+};
+
+}  // namespace lumora::net

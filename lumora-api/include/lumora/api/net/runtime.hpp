@@ -1,0 +1,241 @@
+#pragma once
+
+// The one process-wide runtime for network and file work: an io_context run by two worker
+// threads and a growable pool for blocking jobs, every thread named "lumora-net". It is built
+// on first use and never destroyed; quitting abandons whatever still runs.
+//
+// - spawn(task): runs a coroutine on the workers; the JoinHandle can be awaited, given a
+//   completion callback or waited on with a time-out. Dropping it detaches the task.
+// - run_blocking(job): from inside a task, runs a callable on the blocking pool and resumes
+//   the task with its value (or its exception).
+// An exception that escapes a task ends that task alone; whoever observes its handle gets a
+// failed Result naming the exception.
+
+#include <asio/any_io_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "lumora/api/result.hpp"
+
+namespace lumora::net {
+
+inline constexpr const char* thread_name = "lumora-net";
+
+// Every asynchronous operation of the network layer is a coroutine of this type.
+template <typename T>
+using Task = asio::awaitable<T>;
+
+namespace detail {
+
+// What a task's handle and its runner share; the runner keeps it alive, so a dropped handle
+// leaves the task running.
+template <typename T>
+class JoinState {
+ public:
+  using Callback = std::function<void(Result<T>)>;
+
+  void complete(Result<T> outcome) {
+    Callback callback;
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+      if (callback_) {
+        callback = std::move(callback_);
+      } else {
+        outcome_.emplace(std::move(outcome));
+      }
+    }
+    done_signal_.notify_all();
+    if (callback) callback(std::move(outcome));
+  }
+
+  // Runs the callback at once when the task has already ended.
+  void set_callback(Callback callback) {
+    std::unique_lock lock(mutex_);
+    assert(!callback_ && "a task's outcome goes to one observer");
+    if (!done_) {
+      callback_ = std::move(callback);
+      return;
+    }
+    assert(outcome_ && "the outcome was taken already");
+    Result<T> outcome = std::move(*outcome_);
+    outcome_.reset();
+    lock.unlock();
+    callback(std::move(outcome));
+  }
+
+  std::optional<Result<T>> wait_for(std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!done_signal_.wait_for(lock, timeout, [&] { return done_; })) return std::nullopt;
+    assert(outcome_ && "the outcome was taken already");
+    std::optional<Result<T>> outcome = std::move(outcome_);
+    outcome_.reset();
+    return outcome;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_signal_;
+  bool done_ = false;
+  std::optional<Result<T>> outcome_;
+  Callback callback_;
+};
+
+std::string describe_exception(std::exception_ptr error);
+
+template <typename T>
+Task<void> run_task(Task<T> task, std::shared_ptr<JoinState<T>> state) {
+  std::optional<Result<T>> outcome;
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+      outcome.emplace();
+    } else {
+      outcome.emplace(co_await std::move(task));
+    }
+  } catch (...) {
+    outcome.emplace(fail(Error{describe_exception(std::current_exception())}));
+  }
+  state->complete(std::move(*outcome));
+}
+
+// Holds a value or nothing, so that a completion can carry "no value" next to an exception.
+template <typename T>
+struct Slot {
+  std::optional<T> value;
+};
+template <>
+struct Slot<void> {};
+
+}  // namespace detail
+
+// The handle of a spawned task. Its outcome goes to one observer: join, on_complete or a
+// successful wait_for. A failed Result means the task ended abnormally.
+template <typename T>
+class JoinHandle {
+ public:
+  explicit JoinHandle(std::shared_ptr<detail::JoinState<T>> state) : state_(std::move(state)) {}
+
+  // Awaited from another task; resumes on that task's executor.
+  Task<Result<T>> join() {
+    // Named locals only: GCC 12 mishandles temporaries inside `co_return co_await`.
+    auto initiate = [state = state_](auto handler) {
+      auto executor = asio::get_associated_executor(handler);
+      auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+      state->set_callback([shared, executor](Result<T> outcome) {
+        asio::post(executor, [shared, outcome = std::move(outcome)]() mutable {
+          (*shared)(std::move(outcome));
+        });
+      });
+    };
+    Result<T> outcome =
+        co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result<T>)>(
+            std::move(initiate), asio::use_awaitable);
+    co_return outcome;
+  }
+
+  // Called on a runtime thread when the task ends, or at once when it has ended already.
+  void on_complete(std::function<void(Result<T>)> callback) {
+    state_->set_callback(std::move(callback));
+  }
+
+  // Blocks the calling thread; none when the task has not ended within the time-out, and the
+  // handle stays usable then.
+  std::optional<Result<T>> wait_for(std::chrono::nanoseconds timeout) {
+    return state_->wait_for(timeout);
+  }
+
+ private:
+  std::shared_ptr<detail::JoinState<T>> state_;
+};
+
+class NetworkRuntime {
+ public:
+  NetworkRuntime(const NetworkRuntime&) = delete;
+  NetworkRuntime& operator=(const NetworkRuntime&) = delete;
+
+  asio::any_io_executor executor() { return io_context_.get_executor(); }
+
+  template <typename T>
+  JoinHandle<T> spawn(Task<T> task) {
+    auto state = std::make_shared<detail::JoinState<T>>();
+    asio::co_spawn(io_context_, detail::run_task(std::move(task), state), asio::detached);
+    return JoinHandle<T>(std::move(state));
+  }
+
+  // Runs the job on a blocking-pool thread and forgets it (long-lived loops, fire-and-forget
+  // file work). An exception escaping the job is dropped.
+  void spawn_blocking(std::function<void()> job);
+
+ private:
+  friend NetworkRuntime* build_network_runtime();
+  NetworkRuntime();
+
+  asio::io_context io_context_;
+  asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
+};
+
+// The runtime, built by the first call on any thread (concurrent first calls build one).
+// A runtime that cannot be built ends the process with a message.
+NetworkRuntime& network_runtime();
+
+// From inside a task: runs `job` on the blocking pool and returns its value; an exception it
+// throws is rethrown in the awaiting task.
+template <typename F>
+Task<std::invoke_result_t<F&>> run_blocking(F job) {
+  using R = std::invoke_result_t<F&>;
+  using Signature = std::conditional_t<std::is_void_v<R>, void(std::exception_ptr),
+                                       void(std::exception_ptr, detail::Slot<R>)>;
+  auto initiate = [&job](auto handler) {
+    auto executor = asio::get_associated_executor(handler);
+    auto work =
+        std::make_shared<std::pair<F, decltype(handler)>>(std::move(job), std::move(handler));
+    network_runtime().spawn_blocking([work, executor] {
+      std::exception_ptr error;
+      detail::Slot<R> slot;
+      try {
+        if constexpr (std::is_void_v<R>) {
+          work->first();
+        } else {
+          slot.value.emplace(work->first());
+        }
+      } catch (...) {
+        error = std::current_exception();
+      }
+      asio::post(executor, [work, error, slot = std::move(slot)]() mutable {
+        if constexpr (std::is_void_v<R>) {
+          work->second(error);
+        } else {
+          work->second(error, std::move(slot));
+        }
+      });
+    });
+  };
+  if constexpr (std::is_void_v<R>) {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), Signature>(initiate,
+                                                                            asio::use_awaitable);
+  } else {
+    detail::Slot<R> slot = co_await asio::async_initiate<decltype(asio::use_awaitable), Signature>(
+        initiate, asio::use_awaitable);
+    co_return std::move(*slot.value);
+  }
+}
+
+}  // namespace lumora::net

@@ -1,0 +1,402 @@
+#include "lumora/api/net/http.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace lumora::net {
+
+struct HttpClient::Config {
+  std::string user_agent;
+};
+
+namespace {
+
+using Outcome = Result<ResponseHead, TransferError>;
+using Completion = std::function<void(Outcome)>;
+
+constexpr long max_redirects = 10;
+constexpr const char* allowed_schemes = "http,https";
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string_view trim_http_space(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+TransferError error_for(CURLcode code) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
+    case CURLE_URL_MALFORMAT:
+      return {TransferErrorKind::InvalidUrl, "malformed URL"};
+    default:
+      // The generic text of the code: the detailed buffer can name the URL.
+      return {TransferErrorKind::Transport, curl_easy_strerror(code)};
+  }
+}
+
+struct Transfer {
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  Request request;
+  std::shared_ptr<BodySink> sink;
+  Completion complete;
+  ResponseHead head;
+  bool head_delivered = false;
+  std::optional<std::string> sink_failure;
+
+  ~Transfer() {
+    if (header_list) curl_slist_free_all(header_list);
+    if (easy) curl_easy_cleanup(easy);
+  }
+
+  // The head goes to the sink once: before the first piece of body, or at the end.
+  bool deliver_head() {
+    if (head_delivered) return !sink_failure;
+    head_delivered = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    head.status = static_cast<std::uint16_t>(status);
+    try {
+      auto accepted = sink->on_head(head);
+      if (!accepted) sink_failure = accepted.error().message;
+    } catch (const std::exception& e) {
+      sink_failure = e.what();
+    } catch (...) {
+      sink_failure = "the body sink failed";
+    }
+    return !sink_failure;
+  }
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // A new response begins (a redirect or an interim reply came before): keep only its own.
+    transfer.head.headers.clear();
+    return line.size();
+  }
+  const std::string_view content = trim_http_space(line);
+  if (content.empty()) return line.size();
+  if ((line.front() == ' ' || line.front() == '\t') && !transfer.head.headers.empty()) {
+    auto& value = transfer.head.headers.back().value;  // a folded continuation line
+    value += ' ';
+    value += content;
+    return line.size();
+  }
+  const auto colon = content.find(':');
+  if (colon == std::string_view::npos) return line.size();
+  transfer.head.headers.push_back(
+      Header{.name = std::string(content.substr(0, colon)),
+             .value = std::string(trim_http_space(content.substr(colon + 1)))});
+  return line.size();
+}
+
+std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  if (!transfer.deliver_head()) return 0;
+  try {
+    auto written = transfer.sink->on_data(std::string_view(data, length));
+    if (!written) transfer.sink_failure = written.error().message;
+  } catch (const std::exception& e) {
+    transfer.sink_failure = e.what();
+  } catch (...) {
+    transfer.sink_failure = "the body sink failed";
+  }
+  return transfer.sink_failure ? 0 : length;
+}
+
+Result<void, TransferError> check_scheme(std::string_view url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return fail(TransferError{TransferErrorKind::Transport, "out of memory"});
+  const std::string text(url);
+  Result<void, TransferError> outcome;
+  if (auto code = curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
+    outcome = fail(TransferError{TransferErrorKind::InvalidUrl, curl_url_strerror(code)});
+  } else {
+    char* scheme = nullptr;
+    curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+    const std::string_view name = scheme ? scheme : "";
+    if (name != "http" && name != "https") {
+      outcome = fail(
+          TransferError{TransferErrorKind::UnsupportedScheme, "only http and https are allowed"});
+    }
+    curl_free(scheme);
+  }
+  curl_url_cleanup(parsed);
+  return outcome;
+}
+
+bool has_header(const Headers& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const Header& h) { return equals_ignoring_case(h.name, name); });
+}
+
+// Sets up the easy handle; false when curl refused an option.
+bool configure(Transfer& transfer, const std::string& user_agent) {
+  CURL* easy = transfer.easy;
+  const Request& request = transfer.request;
+  bool ok = true;
+  auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, allowed_schemes);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, allowed_schemes);
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, max_redirects);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_USERAGENT, user_agent.c_str());
+  set(CURLOPT_HEADERFUNCTION, &on_header_line);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  set(CURLOPT_WRITEFUNCTION, &on_body_data);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  set(CURLOPT_PRIVATE, static_cast<void*>(&transfer));
+
+  const bool sends_body =
+      request.body.has_value() || request.method == Method::Post || request.method == Method::Put;
+  if (sends_body) {
+    static const std::string no_body;
+    const std::string& body = request.body ? *request.body : no_body;
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    set(CURLOPT_POSTFIELDS, body.c_str());
+  } else {
+    set(CURLOPT_HTTPGET, 1L);
+  }
+  switch (request.method) {
+    case Method::Get:
+      if (sends_body) set(CURLOPT_CUSTOMREQUEST, "GET");
+      break;
+    case Method::Post:
+      break;
+    case Method::Put:
+      set(CURLOPT_CUSTOMREQUEST, "PUT");
+      break;
+    case Method::Delete:
+      set(CURLOPT_CUSTOMREQUEST, "DELETE");
+      break;
+  }
+
+  curl_slist* list = nullptr;
+  auto append = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (!grown) {
+      ok = false;
+      return;
+    }
+    list = grown;
+  };
+  for (const Header& header : request.headers) append(header.name + ": " + header.value);
+  // curl would add these on its own for a body; a request that does not ask sends neither.
+  append("Expect:");
+  if (!has_header(request.headers, "Content-Type")) append("Content-Type:");
+  transfer.header_list = list;
+  set(CURLOPT_HTTPHEADER, list);
+  return ok;
+}
+
+// One multi handle, one thread. Transfers arrive through a queue and the poll is woken for
+// them; every easy handle is touched on that thread only.
+class Engine {
+ public:
+  Engine() : multi_(curl_multi_init()) {
+    if (!multi_) {
+      std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
+      std::abort();
+    }
+    network_runtime().spawn_blocking([this] { loop(); });
+  }
+
+  void submit(std::unique_ptr<Transfer> transfer) {
+    {
+      std::lock_guard lock(mutex_);
+      incoming_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      start_incoming();
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      finish_done();
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  void start_incoming() {
+    std::vector<std::unique_ptr<Transfer>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(incoming_);
+    }
+    for (auto& transfer : batch) {
+      CURL* easy = transfer->easy;
+      if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        transfer->complete(
+            fail(TransferError{TransferErrorKind::Transport, "the transfer could not be started"}));
+        continue;
+      }
+      active_.emplace(easy, std::move(transfer));
+    }
+  }
+
+  void finish_done() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      const CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi_, easy);
+      auto found = active_.find(easy);
+      if (found == active_.end()) continue;
+      std::unique_ptr<Transfer> transfer = std::move(found->second);
+      active_.erase(found);
+      transfer->complete(outcome_of(*transfer, code));
+    }
+  }
+
+  static Outcome outcome_of(Transfer& transfer, CURLcode code) {
+    if (code == CURLE_OK && transfer.deliver_head()) return std::move(transfer.head);
+    if (transfer.sink_failure) {
+      return fail(TransferError{TransferErrorKind::Stopped, *transfer.sink_failure});
+    }
+    return fail(error_for(code));
+  }
+
+  CURLM* multi_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Transfer>> incoming_;
+  std::unordered_map<CURL*, std::unique_ptr<Transfer>> active_;
+};
+
+Engine& engine() {
+  static Engine* const instance = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return new Engine();  // never destroyed: its thread runs until the process ends
+  }();
+  return *instance;
+}
+
+void start_transfer(const std::string* user_agent, Request request, std::shared_ptr<BodySink> sink,
+                    Completion complete) {
+  if (!user_agent) {
+    complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
+    return;
+  }
+  if (auto checked = check_scheme(request.url); !checked) {
+    complete(fail(std::move(checked).error()));
+    return;
+  }
+  auto transfer = std::make_unique<Transfer>();
+  transfer->request = std::move(request);
+  transfer->sink = std::move(sink);
+  transfer->complete = std::move(complete);
+  transfer->easy = curl_easy_init();
+  if (!transfer->easy || !configure(*transfer, *user_agent)) {
+    transfer->complete(
+        fail(TransferError{TransferErrorKind::Transport, "the transfer could not be set up"}));
+    return;
+  }
+  engine().submit(std::move(transfer));
+}
+
+// Collects the whole body within the bound.
+class WholeBody final : public BodySink {
+ public:
+  Result<void> on_head(const ResponseHead&) override { return {}; }
+  Result<void> on_data(std::string_view bytes) override {
+    if (bytes.size() > max_whole_body - body.size()) {
+      too_large = true;
+      return fail(Error{"the response body is too large"});
+    }
+    body.append(bytes);
+    return {};
+  }
+  std::string body;
+  bool too_large = false;
+};
+
+}  // namespace
+
+std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
+  for (const Header& h : headers) {
+    if (equals_ignoring_case(h.name, name)) return std::string_view(h.value);
+  }
+  return std::nullopt;
+}
+
+Result<void> check_absolute_url(std::string_view url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return fail(Error{"out of memory"});
+  const std::string text(url);
+  const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0);
+  curl_url_cleanup(parsed);
+  if (code != CURLUE_OK) return fail(Error{curl_url_strerror(code)});
+  return {};
+}
+
+Result<HttpClient> HttpClient::build(std::string user_agent) {
+  if (user_agent.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return fail(Error{"the user agent holds a line break or NUL"});
+  }
+  HttpClient client;
+  client.config_ = std::make_shared<const Config>(Config{.user_agent = std::move(user_agent)});
+  return client;
+}
+
+const std::string& HttpClient::user_agent() const {
+  static const std::string none;
+  return config_ ? config_->user_agent : none;
+}
+
+Task<Result<ResponseHead, TransferError>> HttpClient::fetch_to(
+    Request request, std::shared_ptr<BodySink> sink) const {
+  // Named locals only: GCC 12 mishandles temporaries inside `co_return co_await`.
+  auto initiate = [config = config_, &request, &sink](auto handler) {
+    auto executor = asio::get_associated_executor(handler);
+    auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+    start_transfer(config ? &config->user_agent : nullptr, std::move(request), std::move(sink),
+                   [shared, executor](Outcome outcome) {
+                     asio::post(executor, [shared, outcome = std::move(outcome)]() mutable {
+                       (*shared)(std::move(outcome));
+                     });
+                   });
+  };
+  Outcome outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(
+      std::move(initiate), asio::use_awaitable);
+  co_return outcome;
+}
+
+Task<Result<Response, TransferError>> HttpClient::fetch(Request request) const {
+  auto body = std::make_shared<WholeBody>();
+  auto head = co_await fetch_to(std::move(request), body);
+  if (!head) {
+    if (body->too_large) {
+      co_return fail(
+          TransferError{TransferErrorKind::BodyTooLarge, "the response body is too large"});
+    }
+    co_return fail(std::move(head).error());
+  }
+  co_return Response{.head = std::move(*head), .body = std::move(body->body)};
+}
+
+}  // namespace lumora::net

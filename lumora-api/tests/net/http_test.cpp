@@ -1,0 +1,248 @@
+#include "lumora/api/net/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "fake_service/fake_service.hpp"
+#include "net/run_task.hpp"
+
+namespace lumora::net {
+namespace {
+
+using namespace std::chrono_literals;
+using fake_service::Delivery;
+using fake_service::FakeService;
+using fake_service::Reply;
+
+constexpr const char* secret = "s3cr3t-t0ken";
+
+class HttpTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_ = FakeService::start();
+    ASSERT_TRUE(service_);
+    auto built = HttpClient::build("test-agent/1.0");
+    ASSERT_TRUE(built);
+    client_ = *built;
+  }
+
+  std::string url(std::string_view target) const {
+    return service_->base_url() + std::string(target);
+  }
+
+  Result<Response, TransferError> fetch(Request request) {
+    auto outcome = lumora::testing::run_task(client_.fetch(std::move(request)));
+    if (!outcome) return fail(TransferError{TransferErrorKind::Transport, "test: no outcome"});
+    return std::move(*outcome);
+  }
+  Result<Response, TransferError> get(std::string_view target) {
+    return fetch(Request{.method = Method::Get, .url = url(target)});
+  }
+
+  std::unique_ptr<FakeService> service_;
+  HttpClient client_;
+};
+
+std::vector<std::string> values_named(const Headers& headers, std::string_view name) {
+  std::vector<std::string> values;
+  for (const Header& h : headers) {
+    if (h.name == name) values.push_back(h.value);
+  }
+  return values;
+}
+
+TEST_F(HttpTransfer, MethodsWithoutBodyAddNoContentTypeOrExpect) {
+  struct Row {
+    Method method;
+    const char* wire;
+  };
+  const Row rows[] = {{Method::Get, "GET"},
+                      {Method::Post, "POST"},
+                      {Method::Put, "PUT"},
+                      {Method::Delete, "DELETE"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.wire);
+    service_->clear_requests();
+    service_->route(row.wire, "/echo", Reply{.body = "{}"});
+    auto response = fetch(Request{.method = row.method,
+                                  .url = url("/echo?a=1"),
+                                  .headers = {{"Accept", "application/json"}}});
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->head.status, 200);
+    auto requests = service_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, row.wire);
+    EXPECT_EQ(requests[0].target, "/echo?a=1");
+    EXPECT_EQ(requests[0].body, "");
+    EXPECT_EQ(requests[0].header("User-Agent"), "test-agent/1.0");
+    EXPECT_EQ(requests[0].header("Accept"), "application/json");
+    EXPECT_EQ(requests[0].header("Content-Type"), std::nullopt);
+    EXPECT_EQ(requests[0].header("Expect"), std::nullopt);
+  }
+}
+
+TEST_F(HttpTransfer, BodyArrivesWholeHoweverItIsDelivered) {
+  const std::string body(1000, 'x');
+  struct Row {
+    const char* name;
+    Delivery delivery;
+  };
+  const Row rows[] = {{"content length", Delivery::Whole}, {"chunked", Delivery::Chunked}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    service_->route("GET", "/body", Reply{.body = body, .delivery = row.delivery, .chunk_size = 7});
+    auto response = get("/body");
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->body, body);
+  }
+}
+
+TEST_F(HttpTransfer, BodyCutShortIsAnErrorWithoutTheUrl) {
+  struct Row {
+    const char* name;
+    Delivery delivery;
+  };
+  const Row rows[] = {{"content length not reached", Delivery::CutOff},
+                      {"no final chunk", Delivery::ChunkedCutOff}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    service_->route("GET", "/cut", Reply{.body = std::string(4000, 'y'), .delivery = row.delivery});
+    auto response = get(std::string("/cut?integration_token=") + secret);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, TransferErrorKind::Transport);
+    EXPECT_EQ(response.error().message.find(secret), std::string::npos);
+    EXPECT_EQ(response.error().message.find("/cut"), std::string::npos);
+  }
+}
+
+TEST_F(HttpTransfer, RepeatedHeadersStayInOrderAndOnlyTheFinalResponseCounts) {
+  service_->route("GET", "/final",
+                  Reply{.headers = {{"X-Step", "one"},
+                                    {"X-Other", "between"},
+                                    {"X-Step", "two"},
+                                    {"X-Step", "three"}},
+                        .body = "done"});
+  service_->route("GET", "/start",
+                  Reply{.status = 302, .headers = {{"Location", "/final"}, {"X-Redirect", "yes"}}});
+  auto response = get("/start");
+  ASSERT_TRUE(response) << response.error().message;
+  EXPECT_EQ(response->head.status, 200);
+  EXPECT_EQ(response->body, "done");
+  EXPECT_EQ(values_named(response->head.headers, "X-Step"),
+            (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(response->head.header("x-redirect"), std::nullopt);
+  EXPECT_EQ(response->head.header("x-other"), "between");
+}
+
+TEST_F(HttpTransfer, OnlyHttpAndHttpsAreFetchedAlsoAcrossRedirects) {
+  service_->route("GET", "/to-file",
+                  Reply{.status = 301, .headers = {{"Location", "file:///etc/hostname"}}});
+  struct Row {
+    const char* name;
+    std::string url;
+    TransferErrorKind kind;
+  };
+  const Row rows[] = {
+      {"file", "file:///etc/hostname", TransferErrorKind::UnsupportedScheme},
+      {"ftp", "ftp://127.0.0.1/x", TransferErrorKind::UnsupportedScheme},
+      {"redirect to file", url("/to-file"), TransferErrorKind::UnsupportedScheme},
+      {"not a URL", "no url here", TransferErrorKind::InvalidUrl},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto response = fetch(Request{.method = Method::Get, .url = row.url});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, row.kind);
+    EXPECT_EQ(response.error().message.find("hostname"), std::string::npos);
+  }
+}
+
+TEST_F(HttpTransfer, RefusedConnectionIsATransportErrorWithoutTheQuery) {
+  const std::string closed = service_->base_url();
+  service_.reset();  // nothing listens on that port any more
+  auto response = fetch(Request{.url = closed + "/x?integration_token=" + secret});
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, TransferErrorKind::Transport);
+  EXPECT_EQ(response.error().message.find(secret), std::string::npos);
+  EXPECT_EQ(response.error().message.find("127.0.0.1"), std::string::npos);
+}
+
+// Records what the engine hands over, in order.
+class RecordingSink final : public BodySink {
+ public:
+  explicit RecordingSink(std::optional<std::uint16_t> refuse_status = std::nullopt)
+      : refuse_status_(refuse_status) {}
+  Result<void> on_head(const ResponseHead& head) override {
+    events.push_back("head " + std::to_string(head.status));
+    if (refuse_status_ == head.status) return fail(Error{"unwanted status"});
+    return {};
+  }
+  Result<void> on_data(std::string_view bytes) override {
+    if (events.empty() || events.back() != "data") events.push_back("data");
+    body.append(bytes);
+    return {};
+  }
+  std::vector<std::string> events;
+  std::string body;
+
+ private:
+  std::optional<std::uint16_t> refuse_status_;
+};
+
+TEST_F(HttpTransfer, StreamedBodyComesAfterTheHeadAndTheSinkCanStopIt) {
+  service_->route(
+      "GET", "/stream",
+      Reply{.body = std::string(5000, 'z'), .delivery = Delivery::Chunked, .chunk_size = 100});
+  service_->route("GET", "/missing", Reply{.status = 404, .body = "{\"message\":\"gone\"}"});
+  service_->route("GET", "/empty", Reply{.status = 204, .content_type = ""});
+  struct Row {
+    const char* name;
+    const char* target;
+    std::optional<std::uint16_t> refuse;
+    std::vector<std::string> events;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"streamed", "/stream", std::nullopt, {"head 200", "data"}, true},
+      {"refused head", "/missing", 404, {"head 404"}, false},
+      {"no body", "/empty", std::nullopt, {"head 204"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto sink = std::make_shared<RecordingSink>(row.refuse);
+    auto head = lumora::testing::run_task(client_.fetch_to(Request{.url = url(row.target)}, sink));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->has_value(), row.ok);
+    if (!row.ok) {
+      EXPECT_EQ(head->error(), (TransferError{TransferErrorKind::Stopped, "unwanted status"}));
+    }
+    EXPECT_EQ(sink->events, row.events);
+  }
+}
+
+TEST_F(HttpTransfer, HeldReplyDoesNotHoldUpOtherTransfers) {
+  auto gate = std::make_shared<fake_service::Gate>();
+  service_->route("GET", "/held", Reply{.body = "late", .hold = gate});
+  service_->route("GET", "/quick", Reply{.body = "soon"});
+  auto held = network_runtime().spawn(client_.fetch(Request{.url = url("/held")}));
+  ASSERT_TRUE(service_->wait_for_requests(1, 10s));
+  auto quick = get("/quick");
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->body, "soon");
+  EXPECT_FALSE(held.wait_for(1ms).has_value());
+  gate->open();
+  auto late = held.wait_for(lumora::testing::task_bound);
+  ASSERT_TRUE(late && late->has_value() && late->value().has_value());
+  EXPECT_EQ(late->value()->body, "late");
+}
+
+TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {
+  EXPECT_TRUE(HttpClient::build("Lumora/4.1.0 (linux)"));
+  EXPECT_FALSE(HttpClient::build("Lumora\r\nX-Injected: 1"));
+  EXPECT_FALSE(HttpClient::build(std::string("a\0b", 3)));
+}
+
+}  // namespace
+}  // namespace lumora::net

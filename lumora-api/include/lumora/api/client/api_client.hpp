@@ -1,0 +1,76 @@
+#pragma once
+
+// The one road to the photo service: where it lives, one shared HTTP client, and the request
+// routine that judges each reply by its status and its "error"/"message" members. Every
+// parameter travels in the query string; no request carries a body.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "lumora/api/client/api_error.hpp"
+#include "lumora/api/client/query.hpp"
+#include "lumora/api/net/http.hpp"
+#include "lumora/api/result.hpp"
+
+namespace lumora {
+
+using net::Method;
+
+inline constexpr std::string_view default_base_url = "https://lumoraapp.com";
+inline constexpr std::string_view accept_header_value = "application/json, text/plain, */*";
+
+// Cheap to copy: copies share the HTTP client and its connections. Never changed once built.
+struct ApiClient {
+  std::string base_url;  // without trailing "/"
+  net::HttpClient http;
+};
+
+struct RawResponse {
+  std::uint16_t status = 0;
+  std::string body;  // decoded lossily: invalid UTF-8 became U+FFFD
+  bool operator==(const RawResponse&) const = default;
+};
+
+// A client failing to build is Offline with the builder's error.
+Result<ApiClient, ApiError> new_api_client(std::string_view user_agent);
+Result<ApiClient, ApiError> new_api_client_with_base(std::string_view base_url,
+                                                     std::string_view user_agent);
+
+// base_url followed directly by the path (which begins with "/").
+std::string join_base_url(const ApiClient& client, std::string_view path);
+
+// Sends the URL with the parameters attached as the query. Url when the result does not parse
+// as an absolute URL (nothing is sent); Offline when sending or reading the body fails.
+net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method method,
+                                                      std::string url, QueryParams params);
+
+// 2xx passes unless the body is an object whose "error" is a string (Api); any other status is
+// Http, with "message" or else "error" when either is a string.
+Result<void, ApiError> check_response(std::uint16_t status, std::string_view body);
+
+// send_checked without dropping the body: the body read with `read` (e.g. read_items_page).
+template <typename Record>
+net::Task<Result<Record, ApiError>> request_json(
+    ApiClient client, Method method, std::string url, QueryParams params,
+    Result<Record, ApiError> (*read)(std::string_view));
+
+// send_request and check_response; the body is dropped.
+net::Task<Result<void, ApiError>> send_checked(ApiClient client, Method method, std::string url,
+                                               QueryParams params);
+
+template <typename Record>
+net::Task<Result<Record, ApiError>> request_json(
+    ApiClient client, Method method, std::string url, QueryParams params,
+    Result<Record, ApiError> (*read)(std::string_view)) {
+  Result<RawResponse, ApiError> response =
+      co_await send_request(std::move(client), method, std::move(url), std::move(params));
+  if (!response) co_return fail(std::move(response).error());
+  Result<void, ApiError> checked = check_response(response->status, response->body);
+  if (!checked) co_return fail(std::move(checked).error());
+  Result<Record, ApiError> record = read(response->body);
+  co_return record;
+}
+
+}  // namespace lumora

@@ -1,0 +1,240 @@
+#include "lumora/api/client/api_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fake_service/fake_service.hpp"
+#include "lumora/api/client/replies.hpp"
+#include "net/run_task.hpp"
+
+namespace lumora {
+namespace {
+
+using fake_service::Delivery;
+using fake_service::FakeService;
+using fake_service::Reply;
+
+constexpr std::string_view user_agent = "Lumora/4.1.0 (linux)";
+
+class ApiClientLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_ = FakeService::start();
+    ASSERT_TRUE(service_);
+    auto client = new_api_client_with_base(service_->base_url() + "/", user_agent);
+    ASSERT_TRUE(client);
+    client_ = *client;
+  }
+
+  Result<RawResponse, ApiError> send(Method method, std::string_view path,
+                                     QueryParams params = {}) {
+    auto outcome = lumora::testing::run_task(
+        send_request(client_, method, join_base_url(client_, path), std::move(params)));
+    if (!outcome) return fail(api_error::Offline{.error = "test: no outcome"});
+    return std::move(*outcome);
+  }
+
+  Result<ItemsPage, ApiError> request_page(std::string_view path) {
+    auto outcome = lumora::testing::run_task(
+        request_json(client_, Method::Get, join_base_url(client_, path), {}, read_items_page));
+    if (!outcome) return fail(api_error::Offline{.error = "test: no outcome"});
+    return std::move(*outcome);
+  }
+
+  std::unique_ptr<FakeService> service_;
+  ApiClient client_;
+};
+
+TEST_F(ApiClientLoopback, SendsAcceptUserAgentAndEveryParameterInTheQuery) {
+  struct Row {
+    Method method;
+    const char* wire;
+    QueryParams params;
+    const char* target;
+  };
+  const QueryParams search = put_param(put_number_param({}, "page", 2), "query", "red car");
+  const Row rows[] = {
+      {Method::Get, "GET", search, "/api/v2/items.json?page=2&query=red+car"},
+      {Method::Get, "GET", {}, "/api/v2/items.json"},
+      {Method::Post, "POST", search, "/api/v2/items.json?page=2&query=red+car"},
+      {Method::Put, "PUT", search, "/api/v2/items.json?page=2&query=red+car"},
+      {Method::Delete, "DELETE", search, "/api/v2/items.json?page=2&query=red+car"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.wire) + " " + row.target);
+    service_->clear_requests();
+    service_->route(row.wire, "/api/v2/items.json", Reply{.body = "{}"});
+    auto response = send(row.method, "/api/v2/items.json", row.params);
+    ASSERT_TRUE(response) << debug_string(response.error());
+    EXPECT_EQ(*response, (RawResponse{.status = 200, .body = "{}"}));
+    auto requests = service_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, row.wire);
+    EXPECT_EQ(requests[0].target, row.target);
+    EXPECT_EQ(requests[0].body, "");
+    EXPECT_EQ(requests[0].header("Accept"), "application/json, text/plain, */*");
+    EXPECT_EQ(requests[0].header("User-Agent"), user_agent);
+    EXPECT_EQ(requests[0].header("Content-Type"), std::nullopt);
+  }
+}
+
+TEST(ApiClientBase, TrailingSlashesAreRemovedAndPathsJoinDirectly) {
+  struct Row {
+    const char* base;
+    const char* joined;
+  };
+  const Row rows[] = {{"https://lumoraapp.com", "https://lumoraapp.com/api/v2/items.json"},
+                      {"https://lumoraapp.com//", "https://lumoraapp.com/api/v2/items.json"},
+                      {"https://lumoraapp.com/v/", "https://lumoraapp.com/v/api/v2/items.json"},
+                      {"///", "/api/v2/items.json"},
+                      {"", "/api/v2/items.json"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.base);
+    auto client = new_api_client_with_base(row.base, user_agent);
+    ASSERT_TRUE(client);
+    EXPECT_EQ(join_base_url(*client, "/api/v2/items.json"), row.joined);
+  }
+  auto built_in = new_api_client(user_agent);
+  ASSERT_TRUE(built_in);
+  EXPECT_EQ(built_in->base_url, default_base_url);
+  EXPECT_FALSE(new_api_client_with_base("https://lumoraapp.com", "bad\nagent"));
+}
+
+TEST_F(ApiClientLoopback, BaseOfOnlySlashesGivesUrlAndSendsNothing) {
+  auto slashes = new_api_client_with_base("////", user_agent);
+  ASSERT_TRUE(slashes);
+  auto outcome = lumora::testing::run_task(
+      send_request(*slashes, Method::Get, join_base_url(*slashes, "/api/v2/items.json"), {}));
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  EXPECT_TRUE(std::holds_alternative<api_error::Url>(outcome->error()));
+  EXPECT_TRUE(service_->requests().empty());
+}
+
+TEST(CheckResponse, JudgesStatusAndErrorMembers) {
+  struct Row {
+    const char* name;
+    std::uint16_t status;
+    std::string_view body;
+    std::optional<ApiError> expected;
+  };
+  using api_error::Api;
+  using api_error::Http;
+  const Row rows[] = {
+      {"204 empty", 204, "", std::nullopt},
+      {"200 object", 200, R"({"items":[]})", std::nullopt},
+      {"200 text error", 200, R"({"error":"quota"})", Api{.message = "quota"}},
+      {"200 empty text error", 200, R"({"error":""})", Api{.message = ""}},
+      {"200 number error", 200, R"({"error":3})", std::nullopt},
+      {"200 null error", 200, R"({"error":null})", std::nullopt},
+      {"200 array body", 200, R"(["error"])", std::nullopt},
+      {"200 not JSON", 200, "<html>error</html>", std::nullopt},
+      {"299 is success", 299, "", std::nullopt},
+      {"300 is not", 300, "", Http{.status = 300, .message = std::nullopt}},
+      {"404 message wins", 404, R"({"error":"e","message":"m"})",
+       Http{.status = 404, .message = "m"}},
+      {"404 error only", 404, R"({"error":"e"})", Http{.status = 404, .message = "e"}},
+      {"404 empty message", 404, R"({"message":"","error":"e"})",
+       Http{.status = 404, .message = ""}},
+      {"404 message not a text", 404, R"({"message":1,"error":"e"})",
+       Http{.status = 404, .message = "e"}},
+      {"404 HTML", 404, "<html><body>Not Found</body></html>",
+       Http{.status = 404, .message = std::nullopt}},
+      {"500 array", 500, R"(["message"])", Http{.status = 500, .message = std::nullopt}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto checked = check_response(row.status, row.body);
+    if (!row.expected) {
+      EXPECT_TRUE(checked) << debug_string(checked.error());
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error(), *row.expected);
+    }
+  }
+}
+
+TEST_F(ApiClientLoopback, RefusedConnectionIsOfflineWithoutTheToken) {
+  const std::string base = service_->base_url();
+  service_.reset();
+  auto outcome =
+      lumora::testing::run_task(send_request(client_, Method::Get, base + "/api/v2/endpoint.json",
+                                             put_param({}, "integration_token", "tok-123-secret")));
+  ASSERT_TRUE(outcome);
+  ASSERT_FALSE(*outcome);
+  const auto* offline = std::get_if<api_error::Offline>(&outcome->error());
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(offline->error.find("tok-123-secret"), std::string::npos);
+  EXPECT_EQ(offline->error.find("endpoint"), std::string::npos);
+}
+
+TEST_F(ApiClientLoopback, BodyCutShortIsOffline) {
+  service_->route("GET", "/cut",
+                  Reply{.body = std::string(2000, 'a'), .delivery = Delivery::CutOff});
+  auto response = send(Method::Get, "/cut");
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(std::holds_alternative<api_error::Offline>(response.error()));
+}
+
+TEST_F(ApiClientLoopback, InvalidUtf8InTheBodyBecomesReplacementCharacters) {
+  service_->route("GET", "/bytes",
+                  Reply{.content_type = "text/plain", .body = "ok \xff\xfe end \xc3"});
+  auto response = send(Method::Get, "/bytes");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, "ok \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD");
+}
+
+TEST_F(ApiClientLoopback, RequestJsonDecodesOnlyCheckedBodies) {
+  const std::string long_body = std::string(300, 'x') + std::string(300, 'y');
+  service_->route("GET", "/empty", Reply{.status = 204, .content_type = ""});
+  service_->route("GET", "/long", Reply{.content_type = "text/plain", .body = long_body});
+  service_->route("GET", "/missing", Reply{.status = 404, .body = R"({"message":"no such list"})"});
+  service_->route("GET", "/page", Reply{.body = R"({"meta":{"count":30,"refresh_url":"/r"}})"});
+
+  auto empty = request_page("/empty");
+  ASSERT_FALSE(empty);
+  const auto* decode = std::get_if<api_error::Decode>(&empty.error());
+  ASSERT_TRUE(decode);
+  EXPECT_EQ(decode->body, "");
+
+  auto cut = request_page("/long");
+  ASSERT_FALSE(cut);
+  decode = std::get_if<api_error::Decode>(&cut.error());
+  ASSERT_TRUE(decode);
+  EXPECT_EQ(decode->body, long_body.substr(0, 500));
+
+  auto missing = request_page("/missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), ApiError(api_error::Http{.status = 404, .message = "no such list"}));
+
+  auto page = request_page("/page");
+  ASSERT_TRUE(page) << debug_string(page.error());
+  EXPECT_EQ(page->meta,
+            (Meta{.count = 30, .refresh_url = "/r", .search_results_count = std::nullopt}));
+}
+
+TEST_F(ApiClientLoopback, SendCheckedPassesOnlyCleanReplies) {
+  service_->route("POST", "/ok", Reply{.body = R"({"status":"ok"})"});
+  service_->route("POST", "/refused", Reply{.body = R"({"error":"not yours"})"});
+  struct Row {
+    const char* path;
+    std::optional<ApiError> expected;
+  };
+  const Row rows[] = {{"/ok", std::nullopt},
+                      {"/refused", api_error::Api{.message = "not yours"}},
+                      {"/unrouted", api_error::Http{.status = 404, .message = std::nullopt}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    auto outcome = lumora::testing::run_task(
+        send_checked(client_, Method::Post, join_base_url(client_, row.path), {}));
+    ASSERT_TRUE(outcome);
+    if (!row.expected) {
+      EXPECT_TRUE(*outcome);
+    } else {
+      ASSERT_FALSE(*outcome);
+      EXPECT_EQ(outcome->error(), *row.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumora

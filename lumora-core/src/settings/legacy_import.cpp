@@ -1,0 +1,71 @@
+#include "lumora/core/settings/legacy_import.hpp"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "lumora/api/json/reader.hpp"
+#include "lumora/api/text/text.hpp"
+#include "lumora/core/settings/app_dirs.hpp"
+#include "settings/file_io.hpp"
+
+namespace lumora {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A JSON number of any kind, by way of the nearest double.
+std::optional<float> legacy_number(const json::Value& object, std::string_view name) {
+  const json::Value* value = object.find_last(name);
+  if (value == nullptr || !value->is_number()) return std::nullopt;
+  return static_cast<float>(value->as_number().float_value);
+}
+
+std::optional<fs::path> legacy_download_folder(const fs::path& legacy_dir) {
+  auto document = read_json_file_value(legacy_dir / "storage" / "downloadFolder.json");
+  if (!document || !document->is_object()) return std::nullopt;
+  const json::Value* folder = document->find_last("folder");
+  if (folder == nullptr || !folder->is_string()) return std::nullopt;
+  return fs::path(folder->as_string());
+}
+
+std::optional<WindowState> legacy_window(const fs::path& legacy_dir) {
+  auto document = read_json_file_value(legacy_dir / "window-state-main.json");
+  if (!document || !document->is_object()) return std::nullopt;
+  auto x = legacy_number(*document, "x");
+  auto y = legacy_number(*document, "y");
+  auto width = legacy_number(*document, "width");
+  auto height = legacy_number(*document, "height");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return WindowState{.x = *x, .y = *y, .width = *width, .height = *height};
+}
+
+}  // namespace
+
+void migrate_legacy_settings(Settings& settings, const fs::path& legacy_dir) {
+  if (!settings.download_folder) settings.download_folder = legacy_download_folder(legacy_dir);
+  if (!settings.window) settings.window = legacy_window(legacy_dir);
+  settings.migrated_from_electron = true;
+}
+
+std::optional<json::Value> read_json_file_value(const fs::path& path) {
+  auto bytes = files::read_file(path);
+  if (!bytes || !text::is_valid_utf8(*bytes)) return std::nullopt;
+  auto document = json::parse_strict(*bytes);
+  if (!document) return std::nullopt;
+  return std::move(*document);
+}
+
+Settings load_settings_with_import(const std::optional<fs::path>& settings_path,
+                                   const Environment& environment) {
+  Settings settings = settings_path ? load_settings(*settings_path) : Settings{};
+  if (settings.migrated_from_electron) return settings;
+  if (auto legacy = legacy_data_dir(environment)) migrate_legacy_settings(settings, *legacy);
+  // Saved even when the older folder could not be found: the flag then stays false and
+  // the import is tried again at the next start.
+  if (settings_path) (void)save_settings(settings, *settings_path);
+  return settings;
+}
+
+}  // namespace lumora

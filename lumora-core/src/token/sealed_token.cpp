@@ -1,0 +1,129 @@
+#include "token/sealed_token.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+#include "settings/file_io.hpp"
+
+namespace lumora::sealed {
+
+namespace {
+
+constexpr std::string_view magic{"\0LTK\1", 5};
+constexpr std::size_t nonce_size = 12;
+constexpr std::size_t tag_size = 16;
+
+struct ContextFree {
+  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
+
+const unsigned char* bytes_of(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+int int_size(std::size_t size) { return static_cast<int>(size); }
+
+}  // namespace
+
+Key::~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+
+bool is_sealed(std::string_view bytes) { return !bytes.empty() && bytes.front() == '\0'; }
+
+Result<std::string> seal(std::string_view plain, const Key& key) {
+  const Error failure{"cannot protect the token"};
+  if (plain.size() > 1024 * 1024) return fail(failure);
+  std::string out(magic);
+  out.resize(magic.size() + nonce_size + plain.size() + tag_size);
+  auto* nonce = reinterpret_cast<unsigned char*>(out.data() + magic.size());
+  auto* cipher_text = nonce + nonce_size;
+  if (RAND_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
+
+  Context context(EVP_CIPHER_CTX_new());
+  int length = 0;
+  if (!context ||
+      EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
+          1 ||
+      EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
+      EVP_EncryptUpdate(context.get(), nullptr, &length, bytes_of(magic), int_size(magic.size())) !=
+          1 ||
+      EVP_EncryptUpdate(context.get(), cipher_text, &length, bytes_of(plain),
+                        int_size(plain.size())) != 1 ||
+      EVP_EncryptFinal_ex(context.get(), cipher_text + length, &length) != 1 ||
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
+                          cipher_text + plain.size()) != 1) {
+    return fail(failure);
+  }
+  return out;
+}
+
+std::optional<std::string> unseal(std::string_view bytes, const Key& key) {
+  if (!bytes.starts_with(magic) || bytes.size() < magic.size() + nonce_size + tag_size) {
+    return std::nullopt;
+  }
+  const std::string_view nonce = bytes.substr(magic.size(), nonce_size);
+  const std::string_view cipher_text =
+      bytes.substr(magic.size() + nonce_size, bytes.size() - magic.size() - nonce_size - tag_size);
+  std::string tag(bytes.substr(bytes.size() - tag_size));
+
+  std::string plain(cipher_text.size(), '\0');
+  Context context(EVP_CIPHER_CTX_new());
+  int length = 0;
+  const bool opened =
+      context &&
+      EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
+          1 &&
+      EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) == 1 &&
+      EVP_DecryptUpdate(context.get(), nullptr, &length, bytes_of(magic), int_size(magic.size())) ==
+          1 &&
+      EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+                        bytes_of(cipher_text), int_size(cipher_text.size())) == 1 &&
+      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
+          1 &&
+      EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
+                          &length) == 1;
+  if (!opened) {
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return std::nullopt;
+  }
+  return plain;
+}
+
+std::optional<Key> read_key(const std::filesystem::path& path) {
+  auto bytes = files::read_file(path, key_size + 1);
+  if (!bytes || bytes->size() != key_size) {
+    if (bytes) OPENSSL_cleanse(bytes->data(), bytes->size());
+    return std::nullopt;
+  }
+  Key key;
+  std::copy(bytes->begin(), bytes->end(), key.bytes.begin());
+  OPENSSL_cleanse(bytes->data(), bytes->size());
+  return key;
+}
+
+Result<Key> read_or_create_key(const std::filesystem::path& path) {
+  if (auto key = read_key(path)) return std::move(*key);
+  Key key;
+  if (RAND_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
+    return fail(Error{"cannot create the token key"});
+  }
+  if (path.has_parent_path()) {
+    auto created = files::create_folders(path.parent_path());
+    if (!created) return fail(created.error());
+  }
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  const std::string_view bytes(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
+  auto written = files::write_file(temporary, bytes, files::FileMode::OwnerOnly);
+  if (!written) return fail(written.error());
+  auto replaced = files::replace_file(temporary, path);
+  if (!replaced) return fail(replaced.error());
+  return key;
+}
+
+}  // namespace lumora::sealed

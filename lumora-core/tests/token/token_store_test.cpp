@@ -1,0 +1,253 @@
+#include "lumora/core/token/token_store.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "settings/support.hpp"
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// A keyring in memory that can be switched off.
+class FakeCredentialStore final : public CredentialStore {
+ public:
+  bool available = true;
+  std::map<std::pair<std::string, std::string>, std::string> secrets;
+
+  Result<std::string> read_secret(std::string_view service, std::string_view user) override {
+    if (!available) return fail(Error{"unavailable"});
+    auto found = secrets.find({std::string(service), std::string(user)});
+    if (found == secrets.end()) return fail(Error{"no entry"});
+    return found->second;
+  }
+  Result<void> write_secret(std::string_view service, std::string_view user,
+                            std::string_view secret) override {
+    if (!available) return fail(Error{"unavailable"});
+    secrets[{std::string(service), std::string(user)}] = std::string(secret);
+    return {};
+  }
+  Result<void> delete_secret(std::string_view service, std::string_view user) override {
+    if (!available) return fail(Error{"unavailable"});
+    if (secrets.erase({std::string(service), std::string(user)}) == 0) {
+      return fail(Error{"no entry"});
+    }
+    return {};
+  }
+  std::optional<std::string> secret() const {
+    auto found = secrets.find({std::string(token_service), std::string(token_user)});
+    if (found == secrets.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 0777;
+}
+
+// A store as the program builds one: the fallback in the configuration folder, the key in
+// the data folder.
+struct StoreFixture {
+  TempDir dir;
+  std::shared_ptr<FakeCredentialStore> keyring = std::make_shared<FakeCredentialStore>();
+  fs::path fallback = dir.path() / "config" / "lumoraapp" / "Lumora" / "config" / "token";
+  fs::path key = dir.path() / "data" / "lumoraapp" / "Lumora" / "token.key";
+
+  CredentialTokenStore store() const {
+    CredentialTokenStore store(std::string(token_service), std::string(token_user), keyring);
+    store.set_fallback_path(fallback);
+    store.set_key_path(key);
+    return store;
+  }
+};
+
+constexpr std::string_view token = "tok-1234567890abcdef";
+
+TEST(CredentialTokenStore, LoadsTheKeyringFirstThenTheTrimmedFallback) {
+  struct Row {
+    const char* name;
+    bool available;
+    std::optional<std::string> secret;
+    std::optional<std::string> file;
+    std::optional<std::string> expected;
+  };
+  const Row rows[] = {
+      {"keyring wins over the file", true, "from-keyring", "from-file", "from-keyring"},
+      {"a keyring secret is not trimmed", true, " k \n", "from-file", " k \n"},
+      {"an empty keyring secret counts as none", true, "", "from-file\n", "from-file"},
+      {"no entry reads the file", true, std::nullopt, "from-file", "from-file"},
+      {"keyring unavailable reads the file", false, "from-keyring", "\t from-file \r\n",
+       "from-file"},
+      {"a file of blanks and line breaks is no token", true, std::nullopt, " \r\n\n ",
+       std::nullopt},
+      {"an empty file is no token", true, std::nullopt, "", std::nullopt},
+      {"a file that is not UTF-8 is no token", true, std::nullopt, "tok\xff", std::nullopt},
+      {"nothing anywhere", true, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StoreFixture fixture;
+    if (row.secret)
+      fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = *row.secret;
+    fixture.keyring->available = row.available;
+    if (row.file) write_bytes(fixture.fallback, *row.file);
+    EXPECT_EQ(fixture.store().load(), row.expected);
+  }
+}
+
+TEST(CredentialTokenStore, SavesToTheKeyringAndRemovesAnOldFallback) {
+  StoreFixture fixture;
+  write_bytes(fixture.fallback, "old-token\n");
+  auto store = fixture.store();
+  ASSERT_TRUE(store.save(token).has_value());
+  EXPECT_EQ(fixture.keyring->secret(), std::string(token));
+  EXPECT_FALSE(fs::exists(fixture.fallback));
+  EXPECT_EQ(store.load(), std::string(token));
+}
+
+TEST(CredentialTokenStore, WithoutAKeyringWritesAnOwnerOnlySealedFileThatLoadsBack) {
+  StoreFixture fixture;
+  fixture.keyring->available = false;
+  // A plain file from an earlier run, readable by others, is replaced.
+  write_bytes(fixture.fallback, "old-token");
+  ::chmod(fixture.fallback.c_str(), 0644);
+
+  ASSERT_TRUE(fixture.store().save(token).has_value());
+  const std::string bytes = read_bytes(fixture.fallback);
+  EXPECT_EQ(bytes.find(token), std::string::npos);
+  EXPECT_EQ(bytes.find("old-token"), std::string::npos);
+  EXPECT_EQ(mode_of(fixture.fallback), 0600u);
+  EXPECT_EQ(mode_of(fixture.key), 0600u);
+  EXPECT_FALSE(fs::exists(fixture.fallback.string() + ".tmp"));
+  EXPECT_EQ(fixture.store().load(), std::string(token));
+
+  // A second save keeps the key and still loads; the keyring, once back, wins again.
+  ASSERT_TRUE(fixture.store().save("second").has_value());
+  EXPECT_EQ(fixture.store().load(), "second");
+  fixture.keyring->available = true;
+  fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = "from-keyring";
+  EXPECT_EQ(fixture.store().load(), "from-keyring");
+}
+
+TEST(CredentialTokenStore, AChangedSealedFileGivesNoToken) {
+  StoreFixture fixture;
+  fixture.keyring->available = false;
+  ASSERT_TRUE(fixture.store().save(token).has_value());
+  const std::string sealed = read_bytes(fixture.fallback);
+  ASSERT_GT(sealed.size(), 40u);
+
+  auto flipped = [&](std::size_t at) {
+    std::string bytes = sealed;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"magic", flipped(2)},
+      {"nonce", flipped(6)},
+      {"cipher text", flipped(20)},
+      {"tag", flipped(sealed.size() - 1)},
+      {"cut short", sealed.substr(0, sealed.size() - 1)},
+      {"only the header", sealed.substr(0, 10)},
+      {"bytes added", sealed + "x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_bytes(fixture.fallback, row.bytes);
+    EXPECT_EQ(fixture.store().load(), std::nullopt);
+  }
+
+  // Another key opens nothing either; a missing key neither.
+  write_bytes(fixture.fallback, sealed);
+  write_bytes(fixture.key, std::string(32, 'k'));
+  EXPECT_EQ(fixture.store().load(), std::nullopt);
+  fs::remove(fixture.key);
+  EXPECT_EQ(fixture.store().load(), std::nullopt);
+}
+
+TEST(CredentialTokenStore, FailsWhenNeitherPlaceCanBeWrittenAndNeverWritesInTheClear) {
+  {
+    StoreFixture fixture;
+    fixture.keyring->available = false;
+    write_bytes(fixture.fallback.parent_path(), "a file where the folder should be");
+    auto saved = fixture.store().save(token);
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message.find(token), std::string::npos);
+  }
+  {
+    StoreFixture fixture;
+    fixture.keyring->available = false;
+    auto store = fixture.store();
+    store.set_key_path(std::nullopt);
+    EXPECT_FALSE(store.save(token).has_value());
+    EXPECT_FALSE(fs::exists(fixture.fallback));
+  }
+}
+
+TEST(CredentialTokenStore, ClearsBothPlaces) {
+  {
+    StoreFixture fixture;
+    EXPECT_TRUE(fixture.store().clear().has_value());  // nothing present
+    fixture.keyring->available = false;
+    EXPECT_TRUE(fixture.store().clear().has_value());  // no keyring either
+  }
+  {
+    StoreFixture fixture;
+    fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = "k";
+    write_bytes(fixture.fallback, "f");
+    EXPECT_TRUE(fixture.store().clear().has_value());
+    EXPECT_EQ(fixture.keyring->secret(), std::nullopt);
+    EXPECT_FALSE(fs::exists(fixture.fallback));
+    EXPECT_EQ(fixture.store().load(), std::nullopt);
+  }
+  {
+    StoreFixture fixture;
+    fs::create_directories(fixture.fallback / "in-the-way");
+    EXPECT_FALSE(fixture.store().clear().has_value());
+  }
+}
+
+TEST(CredentialTokenStore, IsBuiltWithoutTouchingAnything) {
+  auto store = create_credential_token_store("com.lumoraapp.lumora", "integration_token");
+  EXPECT_EQ(store.service(), "com.lumoraapp.lumora");
+  EXPECT_EQ(store.user(), "integration_token");
+  EXPECT_EQ(store.fallback_path(), std::nullopt);
+  EXPECT_EQ(token_key_path(testing::environment_of({{"HOME", "/home/u"}})),
+            fs::path("/home/u/.local/share/lumoraapp/Lumora/token.key"));
+  EXPECT_EQ(token_key_path(testing::environment_of({})), std::nullopt);
+}
+
+TEST(MemoryTokenStore, HoldsOneTokenUntilCleared) {
+  MemoryTokenStore store;
+  EXPECT_EQ(store.load(), std::nullopt);
+  ASSERT_TRUE(store.save("a").has_value());
+  ASSERT_TRUE(store.save("b").has_value());
+  EXPECT_EQ(store.load(), "b");
+  ASSERT_TRUE(store.clear().has_value());
+  EXPECT_EQ(store.load(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lumora

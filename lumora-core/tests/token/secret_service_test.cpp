@@ -125,7 +125,8 @@ void run_inside_session(const fs::path& dir) {
   auto daemon = find_program("gnome-keyring-daemon");
   if (!daemon) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
   int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
+  // Close-on-exec, or the child would hold its own write end open and never see the end.
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
   const int daemon_pid = run({daemon->string(), "--unlock", "--components=secrets"},
                              current_environment(), dir / "daemon.txt", pipe_fds[0]);
   ::close(pipe_fds[0]);

@@ -17,16 +17,16 @@
 namespace lumora {
 
 struct AppDirs {
-  std::filesystem::path config_dir;  // roaming/lumoraapp/Lumora/config: settings, ledger, token
-  std::filesystem::path cache_dir;   // local/lumoraapp/Lumora/cache: "images", "drag-out"
+  std::filesystem::path config_dir{};  // roaming/lumoraapp/Lumora/config: settings, ledger, token
+  std::filesystem::path cache_dir{};   // local/lumoraapp/Lumora/cache: "images", "drag-out"
   bool operator==(const AppDirs&) const = default;
 };
 
 // The user's base folders; all three or none.
 struct KnownFolders {
-  std::filesystem::path profile;
-  std::filesystem::path roaming;
-  std::filesystem::path local;
+  std::filesystem::path profile{};
+  std::filesystem::path roaming{};
+  std::filesystem::path local{};
   bool operator==(const KnownFolders&) const = default;
 };
 

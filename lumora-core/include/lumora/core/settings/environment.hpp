@@ -12,9 +12,9 @@ namespace lumora {
 
 struct Environment {
   // The value of an environment variable; none when it is unset (an empty value is a value).
-  std::function<std::optional<std::string>(std::string_view name)> variable;
+  std::function<std::optional<std::string>(std::string_view name)> variable{};
   // The home folder of the current user's passwd entry; none when there is no entry.
-  std::function<std::optional<std::string>()> passwd_home;
+  std::function<std::optional<std::string>()> passwd_home{};
 };
 
 // getenv and getpwuid_r, asked again on every call.

@@ -31,22 +31,22 @@ struct WindowState {
 };
 
 struct SavedSearch {
-  std::string query;
-  std::optional<std::string> color;
+  std::string query{};
+  std::optional<std::string> color{};
   Aspect aspect = Aspect::All;
-  std::optional<std::uint64_t> source_id;
-  std::optional<std::string> source_title;  // kept for display
+  std::optional<std::uint64_t> source_id{};
+  std::optional<std::string> source_title{};  // kept for display
   bool operator==(const SavedSearch&) const = default;
 };
 
 struct Settings {
-  std::optional<std::filesystem::path> download_folder;  // none: the default folder
+  std::optional<std::filesystem::path> download_folder{};  // none: the default folder
   Theme theme = Theme::Dark;
   bool sidebar_hidden = false;
-  std::optional<WindowState> window;
-  bool migrated_from_electron = false;       // the one-time import has run
-  std::vector<std::string> recent_searches;  // newest first
-  std::vector<SavedSearch> saved_searches;   // in the order they were added
+  std::optional<WindowState> window{};
+  bool migrated_from_electron = false;         // the one-time import has run
+  std::vector<std::string> recent_searches{};  // newest first
+  std::vector<SavedSearch> saved_searches{};   // in the order they were added
   bool operator==(const Settings&) const = default;
 };
 

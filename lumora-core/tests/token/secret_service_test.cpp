@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -82,6 +84,20 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Bounded: 200 looks, 50 ms apart; a child still running then is killed (-1).
+int wait_for_at_most_10s(pid_t pid) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 && errno != EINTR) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  wait_for(pid);
+  return -1;
+}
+
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -133,7 +149,9 @@ void run_inside_session(const fs::path& dir) {
   // A non-empty password creates the login keyring and unlocks it.
   const bool wrote = ::write(pipe_fds[1], "pw", 2) == 2;
   ::close(pipe_fds[1]);
-  if (daemon_pid < 0 || !wrote || wait_for(daemon_pid) != 0 || !secret_service_on_bus()) {
+  // The daemon's first process returns once the keyring runs in the background.
+  if (daemon_pid < 0 || !wrote || wait_for_at_most_10s(daemon_pid) != 0 ||
+      !secret_service_on_bus()) {
     GTEST_SKIP() << "no Secret Service could be started: " << read_text(dir / "daemon.txt");
   }
 
@@ -199,6 +217,10 @@ TEST(SecretServiceStore, KeepsTheTokenInARealKeyring) {
   ASSERT_GE(pid, 0);
   const int status = wait_for(pid);
   const std::string text = read_text(output);
+  // No private bus (dbus-run-session failed before starting the inner run): nothing to test.
+  if (text.find("Note: Google Test filter") == std::string::npos) {
+    GTEST_SKIP() << "no session bus could be started: " << text;
+  }
   ASSERT_EQ(status, 0) << text;
   if (text.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << text;
   EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;

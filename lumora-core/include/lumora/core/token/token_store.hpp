@@ -53,7 +53,8 @@ class CredentialTokenStore final : public TokenStore {
 
   // The keyring's secret when it is not empty, else the fallback file's token, trimmed.
   std::optional<std::string> load() override;
-  // The keyring, then (removing the fallback) done; else the sealed fallback file.
+  // Into the keyring (a fallback file left earlier is removed); when the keyring cannot be
+  // written, into the sealed fallback file. Fails only when both fail.
   Result<void> save(std::string_view token) override;
   // Both places; fails only when a fallback file exists and cannot be removed.
   Result<void> clear() override;

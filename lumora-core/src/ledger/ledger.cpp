@@ -1,0 +1,202 @@
+#include "lumora/core/ledger/ledger.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "lumora/api/json/writer.hpp"
+#include "lumora/api/text/text.hpp"
+#include "lumora/core/ledger/ledger_json.hpp"
+
+namespace lumora {
+
+namespace {
+
+std::string errno_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// A path as shown on standard error or in an error text.
+std::string shown(const std::filesystem::path& path) { return text::decode_lossy(path.native()); }
+
+enum class ReadOutcome { Read, Missing, Failed };
+
+ReadOutcome read_whole_file(const std::filesystem::path& path, std::string& bytes,
+                            std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadOutcome::Missing;
+    error = errno_text(errno);
+    return ReadOutcome::Failed;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno_text(errno);
+      ::close(fd);
+      return ReadOutcome::Failed;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return ReadOutcome::Read;
+}
+
+Error write_error(const std::filesystem::path& path, int error) {
+  return Error{fmt::format("could not write {}: {}", shown(path), errno_text(error))};
+}
+
+Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(write_error(path, errno));
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return fail(write_error(path, error));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  // The rename must not put a file in place whose bytes are not yet on disk.
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(write_error(path, error));
+  }
+  if (::close(fd) != 0) return fail(write_error(path, errno));
+  return {};
+}
+
+// The unreadable file keeps its history beside the ledger instead of being overwritten by
+// the next save.
+void move_aside(const std::filesystem::path& path, std::string_view reason) {
+  std::filesystem::path bad = path;
+  bad += ".bad";
+  std::error_code error;
+  std::filesystem::rename(path, bad, error);
+  if (error) {
+    fmt::print(stderr, "the download ledger {} could not be read ({}) nor moved aside: {}\n",
+               shown(path), reason, error.message());
+  } else {
+    fmt::print(stderr, "the download ledger {} could not be read ({}); kept it as {}\n",
+               shown(path), reason, shown(bad));
+  }
+}
+
+std::uint64_t unix_seconds(std::chrono::system_clock::time_point now) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+}  // namespace
+
+Entry new_ledger_entry(Item item, std::optional<Source> source, std::filesystem::path path,
+                       std::chrono::system_clock::time_point now) {
+  return Entry{.item = std::move(item),
+               .source = std::move(source),
+               .path = std::move(path),
+               .downloaded_at = format_utc_timestamp(unix_seconds(now))};
+}
+
+std::string format_utc_timestamp(std::uint64_t seconds) {
+  // Civil date from a day count (proleptic Gregorian), all in unsigned arithmetic.
+  const std::uint64_t days = seconds / 86400;
+  const std::uint64_t rem = seconds % 86400;
+  const std::uint64_t z = days + 719468;
+  const std::uint64_t era = z / 146097;
+  const std::uint64_t doe = z - era * 146097;
+  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint64_t mp = (5 * doy + 2) / 153;
+  const std::uint64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::uint64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::uint64_t year = era * 400 + yoe + (month <= 2 ? 1 : 0);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, rem / 3600,
+                     rem % 3600 / 60, rem % 60);
+}
+
+void record_ledger_entry(std::vector<Entry>& entries, Entry entry) {
+  std::erase_if(entries, [&](const Entry& old) { return old.item.id == entry.item.id; });
+  entries.insert(entries.begin(), std::move(entry));
+}
+
+Ledger load_ledger(const std::filesystem::path& path) {
+  std::string bytes;
+  std::string error;
+  switch (read_whole_file(path, bytes, error)) {
+    case ReadOutcome::Missing:
+      return {};
+    case ReadOutcome::Failed:
+      move_aside(path, error);
+      return {};
+    case ReadOutcome::Read:
+      break;
+  }
+  if (!text::is_valid_utf8(bytes)) {
+    move_aside(path, "not UTF-8 text");
+    return {};
+  }
+  auto ledger = parse_ledger_json(bytes);
+  if (!ledger) {
+    move_aside(path, ledger.error().message);
+    return {};
+  }
+  return std::move(*ledger);
+}
+
+Result<void> save_ledger(const Ledger& ledger, const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  if (!folder.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      return fail(
+          Error{fmt::format("could not create the folder {}: {}", shown(folder), error.message())});
+    }
+  }
+
+  // One entry whose path has no UTF-8 form must not block every later save.
+  const auto path_is_text = [](const Entry& entry) {
+    return text::is_valid_utf8(entry.path.native());
+  };
+  const Ledger* to_write = &ledger;
+  Ledger writable;
+  if (!std::all_of(ledger.entries.begin(), ledger.entries.end(), path_is_text)) {
+    for (const Entry& entry : ledger.entries) {
+      if (path_is_text(entry)) {
+        writable.entries.push_back(entry);
+      } else {
+        fmt::print(stderr, "the download of photo {} is left out of the ledger file: {}\n",
+                   entry.item.id, json::invalid_path_message);
+      }
+    }
+    to_write = &writable;
+  }
+  auto bytes = write_ledger_json(*to_write);
+  if (!bytes) return fail(bytes.error());
+
+  std::filesystem::path temporary = path;
+  temporary.replace_extension("json.tmp");
+  if (auto written = write_whole_file(temporary, *bytes); !written) return written;
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    return fail(Error{fmt::format("could not replace {}: {}", shown(path), error.message())});
+  }
+  return {};
+}
+
+}  // namespace lumora

@@ -169,7 +169,11 @@ std::unique_ptr<FakeService> FakeService::start(Options options) {
   state->server.Delete(".*", serve);
   state->server.Options(".*", serve);
 
-  state->port = state->server.bind_to_any_port("127.0.0.1");
+  if (options.port == 0) {
+    state->port = state->server.bind_to_any_port("127.0.0.1");
+  } else {
+    state->port = state->server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
+  }
   if (state->port <= 0) return nullptr;
   state->thread = std::thread([raw] { raw->server.listen_after_bind(); });
   // stop() only reaches a server that runs; wait for it, within bounds.

@@ -70,6 +70,7 @@ struct Reply {
 using Handler = std::function<Reply(const RecordedRequest&)>;
 
 struct Options {
+  std::uint16_t port = 0;               // on 127.0.0.1; 0: any free port
   std::size_t threads = 8;              // connections served at once
   std::chrono::seconds hold_limit{30};  // a held reply gives up after this
   // 1 closes every connection after its reply, so that stopping never waits on an idle one.
@@ -79,7 +80,8 @@ struct Options {
 
 class FakeService {
  public:
-  // Binds 127.0.0.1 on a free port and starts serving; none when no port could be bound.
+  // Binds 127.0.0.1 on the port of the options (else a free one) and starts serving; none
+  // when the port could not be bound.
   static std::unique_ptr<FakeService> start(Options options = {});
   ~FakeService();  // opens every gate, stops and joins
 

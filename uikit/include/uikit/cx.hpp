@@ -1,0 +1,69 @@
+#pragma once
+
+// The frame context handed to render functions: it makes the elements of one frame in the
+// frame's arena. Everything it makes is released when the next frame starts.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uikit/element.hpp"
+
+namespace uikit {
+
+class Window;
+
+// Elements of one frame, in large blocks so that rebuilding the tree costs little.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { reset(); }
+
+  template <typename T, typename... Args>
+  T& make(Args&&... args) {
+    void* place = allocate(sizeof(T), alignof(T));
+    T* element = new (place) T(std::forward<Args>(args)...);
+    elements_.push_back(element);
+    return *element;
+  }
+  void reset();  // destroys every element made since the last reset
+  std::size_t size() const { return elements_.size(); }
+
+ private:
+  void* allocate(std::size_t size, std::size_t alignment);
+  static constexpr std::size_t block_size = 256 * 1024;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::size_t block_ = 0;  // index of the block being filled
+  std::size_t used_ = 0;   // bytes used in it
+  std::vector<Element*> elements_;
+};
+
+class Cx {
+ public:
+  Cx(Window& window, Arena& arena) : window_(window), arena_(arena) {}
+
+  Div& div() { return arena_.make<Div>(); }
+  Text& text(std::string content) { return arena_.make<Text>(std::move(content)); }
+  Svg& svg(std::string path, float width, float height) {
+    return arena_.make<Svg>(std::move(path)).w(width).h(height);
+  }
+  Img& img(std::string source) { return arena_.make<Img>(std::move(source)); }
+  InputView& input_view(const TextInput& input) { return arena_.make<InputView>(input).w_full(); }
+  Scrollbar& scrollbar(const ScrollHandle& handle) { return arena_.make<Scrollbar>(handle); }
+  Anchored& anchored() { return arena_.make<Anchored>(); }
+  Deferred& deferred(Element& child, int priority) {
+    return arena_.make<Deferred>(child, priority);
+  }
+  Empty& empty() { return arena_.make<Empty>(); }
+
+  Window& window() const { return window_; }
+
+ private:
+  Window& window_;
+  Arena& arena_;
+};
+
+}  // namespace uikit

@@ -1,0 +1,53 @@
+#pragma once
+
+// Points, sizes and rectangles in logical pixels, and per-side / per-corner quadruples.
+
+namespace uikit {
+
+struct Point {
+  float x = 0;
+  float y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct Size {
+  float width = 0;
+  float height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Bounds {
+  Point origin{};
+  Size size{};
+
+  float left() const { return origin.x; }
+  float top() const { return origin.y; }
+  float right() const { return origin.x + size.width; }
+  float bottom() const { return origin.y + size.height; }
+  bool contains(Point p) const {  // half-open: the right and bottom edges are outside
+    return p.x >= left() && p.x < right() && p.y >= top() && p.y < bottom();
+  }
+  bool operator==(const Bounds&) const = default;
+};
+
+Bounds intersect(const Bounds& a, const Bounds& b);  // empty (zero size) when they do not meet
+
+template <typename T>
+struct Edges {
+  T top{};
+  T right{};
+  T bottom{};
+  T left{};
+  bool operator==(const Edges&) const = default;
+};
+
+template <typename T>
+struct Corners {
+  T top_left{};
+  T top_right{};
+  T bottom_right{};
+  T bottom_left{};
+  bool operator==(const Corners&) const = default;
+};
+
+}  // namespace uikit

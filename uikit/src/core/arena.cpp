@@ -1,0 +1,33 @@
+#include <cstdint>
+
+#include "uikit/cx.hpp"
+
+namespace uikit {
+
+void Arena::reset() {
+  // Children are destroyed before their parents only by accident of order; elements do not
+  // own each other, so any order is fine.
+  for (Element* element : elements_) element->~Element();
+  elements_.clear();
+  block_ = 0;
+  used_ = 0;
+}
+
+void* Arena::allocate(std::size_t size, std::size_t alignment) {
+  for (;;) {
+    if (block_ < blocks_.size()) {
+      auto base = reinterpret_cast<std::uintptr_t>(blocks_[block_].get());
+      std::uintptr_t start = (base + used_ + alignment - 1) & ~(alignment - 1);
+      if (start + size <= base + block_size) {
+        used_ = start + size - base;
+        return reinterpret_cast<void*>(start);
+      }
+      ++block_;
+      used_ = 0;
+      continue;
+    }
+    blocks_.push_back(std::make_unique<std::byte[]>(block_size));
+  }
+}
+
+}  // namespace uikit

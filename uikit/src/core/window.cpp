@@ -1,0 +1,207 @@
+#include "uikit/window.hpp"
+
+#include <QRawFont>
+#include <QString>
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "core/access.hpp"
+#include "core/layout.hpp"
+#include "core/scroll_access.hpp"
+#include "core/text.hpp"
+
+namespace uikit {
+
+struct Window::Impl {
+  Arena arena;
+  TextShaper shaper;
+  std::vector<ScrollHandle> scrolls;  // bound in the last frame
+};
+
+namespace {
+
+const char* kind_name(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Div:
+      return "div";
+    case ElementKind::Text:
+      return "text";
+    case ElementKind::Svg:
+      return "svg";
+    case ElementKind::Img:
+      return "img";
+    case ElementKind::Input:
+      return "input";
+    case ElementKind::Scrollbar:
+      return "scrollbar";
+    case ElementKind::Anchored:
+      return "anchored";
+    case ElementKind::Deferred:
+      return "deferred";
+    case ElementKind::Empty:
+      return "empty";
+  }
+  return "?";
+}
+
+bool ends_with(const IdPath& path, const IdPath& query) {
+  if (query.size() > path.size()) return false;
+  return std::equal(query.rbegin(), query.rend(), path.rbegin());
+}
+
+// Calls visit(element, id path) for every element in paint order.
+template <typename F>
+void walk(const Element& e, IdPath& path, F&& visit) {
+  const bool named = e.element_id().has_value();
+  if (named) path.push_back(*e.element_id());
+  visit(e, path);
+  for (const Element* c = e.first_child(); c; c = c->next_sibling()) walk(*c, path, visit);
+  if (named) path.pop_back();
+}
+
+}  // namespace
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+  for (ScrollHandle& handle : impl_->scrolls) {
+    auto& state = ScrollAccess::state(handle);
+    if (state.window == this) state.window = nullptr;
+  }
+  root_ = nullptr;
+  impl_->arena.reset();
+}
+
+void Window::set_render(RenderFn render) {
+  render_ = std::move(render);
+  notify();
+}
+
+void Window::set_viewport(Size size) {
+  if (size == viewport_) return;
+  viewport_ = size;
+  notify();
+}
+
+void Window::notify() {
+  const bool was_dirty = dirty_;
+  dirty_ = true;
+  // One request per dirty period; a notify during a frame asks for the next frame.
+  if (!was_dirty && request_frame_) request_frame_();
+}
+
+void Window::set_frame_requester(std::function<void()> request) {
+  request_frame_ = std::move(request);
+}
+
+void Window::frame() {
+  assert(!in_frame_ && "frame() called from inside a render");
+  in_frame_ = true;
+  dirty_ = false;
+  root_ = nullptr;
+  impl_->arena.reset();
+  if (render_) {
+    Cx cx(*this, impl_->arena);
+    root_ = &render_(cx);
+    Layout layout(impl_->shaper, *this);
+    layout.run(*root_, viewport_);
+    // Areas that left the tree no longer point at this window.
+    for (ScrollHandle& old : impl_->scrolls) {
+      auto& state = ScrollAccess::state(old);
+      const bool kept = std::find(layout.scroll_handles.begin(), layout.scroll_handles.end(),
+                                  old) != layout.scroll_handles.end();
+      if (!kept && state.window == this) state.window = nullptr;
+    }
+    impl_->scrolls = std::move(layout.scroll_handles);
+  }
+  impl_->shaper.end_frame();
+  in_frame_ = false;
+}
+
+void Window::focus(const FocusHandle& handle) {
+  if (focused_ == handle.token_.get()) return;
+  focused_ = handle.token_.get();
+  notify();
+}
+
+bool Window::is_focused(const FocusHandle& handle) const { return focused_ == handle.token_.get(); }
+
+bool FocusHandle::is_focused(const Window& window) const { return window.is_focused(*this); }
+void FocusHandle::focus(Window& window) const { window.focus(*this); }
+
+void ScrollHandle::set_offset(Point offset) {
+  state_->offset = offset;
+  if (state_->window) state_->window->notify();
+}
+
+std::vector<IdPath> Window::find(const IdPath& query) const {
+  std::vector<IdPath> found;
+  if (!root_) return found;
+  IdPath path;
+  walk(*root_, path, [&](const Element& e, const IdPath& p) {
+    if (e.element_id() && ends_with(p, query)) found.push_back(p);
+  });
+  return found;
+}
+
+const Element* Window::element(const IdPath& query) const {
+  const Element* match = nullptr;
+  int count = 0;
+  if (!root_ || query.empty()) return nullptr;
+  IdPath path;
+  walk(*root_, path, [&](const Element& e, const IdPath& p) {
+    if (e.element_id() && ends_with(p, query)) {
+      match = &e;
+      ++count;
+    }
+  });
+  if (count > 1) {
+    std::fprintf(stderr, "uikit: %d elements match %s\n", count, to_string(query).c_str());
+    return nullptr;
+  }
+  return match;
+}
+
+std::optional<Bounds> Window::bounds(const IdPath& query) const {
+  const Element* e = element(query);
+  if (!e) return std::nullopt;
+  return box(*e).bounds;
+}
+
+std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
+  const Element* e = element(query);
+  if (!e) return std::nullopt;
+  return ResolvedStyle{e->style(), box(*e).text};
+}
+
+std::string Window::font_face(const IdPath& query) const {
+  const Element* e = element(query);
+  if (!e) return {};
+  const QRawFont raw = QRawFont::fromFont(make_font(box(*e).text));
+  return (raw.familyName() + QStringLiteral(" ") + raw.styleName()).toStdString();
+}
+
+std::string Window::dump_tree() const {
+  std::string out;
+  if (!root_) return out;
+  // Depth from the parent chain keeps walk() simple.
+  IdPath path;
+  walk(*root_, path, [&](const Element& e, const IdPath&) {
+    int depth = 0;
+    for (const Element* p = e.parent(); p; p = p->parent()) ++depth;
+    const Bounds& b = box(e).bounds;
+    char line[160];
+    std::snprintf(line, sizeof line, " [%g,%g %gx%g]", b.left(), b.top(), b.size.width,
+                  b.size.height);
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += kind_name(e.kind());
+    if (e.element_id()) out += " #" + to_string(*e.element_id());
+    out += line;
+    if (e.kind() == ElementKind::Text) out += " \"" + static_cast<const Text&>(e).content() + "\"";
+    out += '\n';
+  });
+  return out;
+}
+
+}  // namespace uikit

@@ -5,6 +5,11 @@
 
 #include "uikit/fonts.hpp"
 
+// Fontconfig keeps its pattern caches until the process ends; LeakSanitizer (the test build)
+// would report them as leaks. Only that library is named, so leaks of our own still fail. It
+// lives here so that every test program that uses TestWindow has it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace uikit {
 
 void ensure_test_application() {

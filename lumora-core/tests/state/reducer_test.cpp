@@ -1,0 +1,380 @@
+#include "lumora/core/state/reducer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "lumora/core/state/operations.hpp"
+#include "state_fixtures.hpp"
+#include "state_printers.hpp"
+
+namespace lumora {
+namespace {
+
+using namespace lumora::testing;
+using Ids = std::vector<std::uint64_t>;
+
+const ApiError offline = api_error::Offline{.error = "connection refused"};
+const ApiError http_500 = api_error::Http{.status = 500, .message = std::nullopt};
+const ApiError rejected = api_error::Api{.message = "Invalid token"};
+const ApiError undecodable = api_error::Decode{.source = "unexpected end", .body = "{"};
+const ApiError bad_url = api_error::Url{.kind = "bad scheme"};
+
+ItemsLoaded fresh_page(Result<ItemsPage, ApiError> result, std::uint64_t request,
+                       ItemsSource source = source::All{}) {
+  return ItemsLoaded{.result = std::move(result),
+                     .request = request,
+                     .append = false,
+                     .source = std::move(source)};
+}
+
+ItemsLoaded next_page(Result<ItemsPage, ApiError> result, std::uint64_t request) {
+  return ItemsLoaded{.result = std::move(result),
+                     .request = request,
+                     .append = true,
+                     .source = source::Url{.url = listing}};
+}
+
+Bootstrap bootstrap_of(std::size_t items) {
+  Bootstrap feed;
+  feed.sources = {make_source(9, "Site")};
+  feed.items = make_items(items, 100);
+  feed.meta.refresh_url = "https://api.example/api/v2/items.json";
+  return feed;
+}
+
+TEST(ApplyApiEvent, DropsListAnswersToOlderRequests) {
+  struct Row {
+    const char* name;
+    EffectResult result;
+  };
+  const Row rows[] = {
+      {"fresh page", fresh_page(make_page(30, 100), 4)},
+      {"failed fresh page", fresh_page(fail(offline), 4)},
+      {"failed search", fresh_page(fail(http_500), 4, source::Search{.query = "cats"})},
+      {"next page", next_page(make_page(30, 100, 30), 4)},
+      {"failed next page", next_page(fail(offline), 4)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state(30);
+    state.page = 2;
+    state.loading = true;
+    state.loading_more = true;
+    const AppState before = state;
+    EXPECT_EQ(apply_api_event(state, row.result), Effects{});
+    EXPECT_TRUE(state == before);
+  }
+}
+
+TEST(ApplyApiEvent, AStaleStartUpFeedStillDecidesTheSources) {
+  struct Row {
+    const char* name;
+    Result<Bootstrap, ApiError> result;
+    std::uint64_t request;
+    Effects effects;
+    std::size_t sources_after;
+    Ids listed_after;
+  };
+  const Row rows[] = {
+      {"stale feed", bootstrap_of(30), 1, {}, 1, {1, 2, 3}},
+      {"stale failure",
+       fail(offline),
+       1,
+       message_effects("Offline - could not connect to server"),
+       0,
+       {1, 2, 3}},
+      {"current feed", bootstrap_of(2), 5, {}, 1, {100, 101}},
+      {"current failure", fail(http_500), 5, {}, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state();
+    state.sources = {make_source(1, "Old"), make_source(2, "Older")};
+    state.loading = true;
+    EXPECT_EQ(apply_api_event(state, BootstrapLoaded{.result = row.result, .request = row.request}),
+              row.effects);
+    EXPECT_EQ(state.sources.size(), row.sources_after);
+    EXPECT_EQ(ids_of(state.items), row.listed_after);
+    EXPECT_EQ(state.loading, row.request != 5);
+  }
+}
+
+TEST(ApplyApiEvent, FullPagesDecideWhetherMorePagesFollow) {
+  struct Row {
+    const char* name;
+    bool append;
+    std::size_t page_items;
+    std::uint32_t meta_count;
+    bool has_more;
+    std::size_t listed_after;
+  };
+  const Row rows[] = {
+      {"first page of 30", false, 30, 0, true, 30},
+      {"first page of 29", false, 29, 30, false, 29},
+      {"appended page counted 30", true, 30, 30, true, 60},
+      {"appended page counted 29", true, 30, 29, false, 60},
+      {"appended page of 5 counted 30", true, 5, 30, true, 35},
+      {"empty appended page", true, 0, 30, false, 30},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state(30);
+    state.has_more = !row.has_more;
+    ItemsPage page = make_page(row.page_items, 100, row.meta_count, "https://x/refreshed?page=9");
+    const EffectResult result = row.append ? next_page(page, 5) : EffectResult{fresh_page(page, 5)};
+    EXPECT_EQ(apply_api_event(state, result), Effects{});
+    EXPECT_EQ(state.has_more, row.has_more);
+    EXPECT_EQ(state.items.size(), row.listed_after);
+    // An appended page keeps the address without "page"; a fresh one takes the service's.
+    EXPECT_EQ(state.listing_url, row.append ? listing : "https://x/refreshed?page=9");
+  }
+}
+
+TEST(ApplyApiEvent, AFreshPageReplacesTheListAndPrunesTheSelection) {
+  AppState state = browsing_state();
+  state.page = 4;
+  state.loading = true;
+  state.selection = {2, 3};
+  state.range_anchor = 3;
+  EXPECT_EQ(apply_api_event(state, fresh_page(make_page(2, 3), 5)), Effects{});
+  EXPECT_EQ(ids_of(state.items), (Ids{3, 4}));
+  EXPECT_EQ(state.selection, (std::set<std::uint64_t>{3}));
+  EXPECT_EQ(state.range_anchor, 3u);
+  EXPECT_EQ(state.page, 1u);
+  EXPECT_FALSE(state.loading);
+
+  EXPECT_EQ(apply_api_event(state, fresh_page(make_page(2, 10), 5)), Effects{});
+  EXPECT_TRUE(state.selection.empty());
+  EXPECT_FALSE(state.range_anchor);
+}
+
+TEST(ApplyApiEvent, ASearchsFirstPageReportsItsTotal) {
+  struct Row {
+    const char* name;
+    std::size_t page_items;
+    std::optional<std::uint64_t> search_results_count;
+    std::string message;
+  };
+  const Row rows[] = {
+      {"count from the service", 5, 120, "Found 120 photos"},
+      {"count of the page", 5, std::nullopt, "Found 5 photos"},
+      {"zero from the service", 5, 0, "Found 0 photos"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state();
+    (void)start_search(state, "cats", std::nullopt);
+    const std::uint64_t generation = state.list_generation;
+    ItemsPage page = make_page(row.page_items, 100);
+    page.meta.search_results_count = row.search_results_count;
+    EXPECT_EQ(apply_api_event(state, fresh_page(page, 6, source::Search{.query = "cats"})),
+              message_effects(row.message));
+    EXPECT_EQ(state.view_mode, ViewMode{view::SearchResults{}});
+    EXPECT_EQ(state.search_total, row.search_results_count.value_or(row.page_items));
+    EXPECT_EQ(state.list_generation, generation);
+  }
+}
+
+TEST(ApplyApiEvent, PendingFiltersFollowASavedSearchsFirstPage) {
+  AppState state = browsing_state();
+  state.shuffle = true;
+  (void)search_with_filters(state, "cats", std::nullopt, "red", Aspect::Square);
+  const ItemsPage page = make_page(
+      5, 100, 0, "https://api.example/api/v2/items/search.json?query=cats&color=x&aspect=All");
+  const Effects effects =
+      apply_api_event(state, fresh_page(page, 6, source::Search{.query = "cats", .shuffle = true}));
+  QueryParams sent = put_param({}, "aspect", "Square");
+  sent = put_param(std::move(sent), "color", "red");
+  sent = put_bool_param(std::move(sent), "shuffle", true);
+  const std::string address = "https://api.example/api/v2/items/search.json?query=cats";
+  EXPECT_EQ(effects,
+            (Effects{.effects = {LoadItems{.source = source::Url{.url = address, .params = sent},
+                                           .request = 7}}}));
+  EXPECT_EQ(state.color_filter, "red");
+  EXPECT_EQ(state.aspect_filter, Aspect::Square);
+  EXPECT_FALSE(state.pending_filters);
+  EXPECT_EQ(state.listing_url, address);
+  EXPECT_TRUE(state.loading);
+
+  // The follow-up is a plain page: no total is reported for it.
+  EXPECT_EQ(apply_api_event(state, fresh_page(make_page(3, 200), 7, source::Url{.url = address})),
+            Effects{});
+  EXPECT_EQ(ids_of(state.items), (Ids{200, 201, 202}));
+}
+
+TEST(ApplyApiEvent, AFailedFirstPageEmptiesTheGridUnlessItWasASearch) {
+  struct Row {
+    const char* name;
+    ItemsSource source;
+    ApiError error;
+    Effects effects;
+    std::size_t listed_after;
+  };
+  const Row rows[] = {
+      {"All offline", source::All{}, offline,
+       message_effects("Offline - could not connect to server"), 0},
+      {"Favorites server error", source::Favorites{}, http_500, {}, 0},
+      {"search offline", source::Search{.query = "cats"}, offline,
+       message_effects("Offline - could not connect to server"), 30},
+      {"search server error", source::Search{.query = "cats"}, http_500,
+       message_effects("Search is unavailable right now, please try again later"), 30},
+      {"search undecodable", source::Search{.query = "cats"}, undecodable,
+       message_effects("Search is unavailable right now, please try again later"), 30},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state(30);
+    state.loading = true;
+    EXPECT_EQ(apply_api_event(state, fresh_page(fail(row.error), 5, row.source)), row.effects);
+    EXPECT_EQ(state.items.size(), row.listed_after);
+    EXPECT_EQ(state.has_more, row.listed_after == 30);
+    EXPECT_FALSE(state.loading);
+    EXPECT_EQ(state.view_mode, ViewMode{view::All{}});
+  }
+}
+
+TEST(ApplyApiEvent, AFailedNextPageIsAskedForAgainOnlyAfterAScrollOrANewList) {
+  AppState state = browsing_state(30);
+  state.page = 2;
+  ASSERT_EQ(load_next_page(state, 900).effects.size(), 1u);
+  ASSERT_EQ(state.page, 3u);
+  EXPECT_EQ(apply_api_event(state, next_page(fail(offline), 5)),
+            message_effects("Offline - could not connect to server"));
+  EXPECT_EQ(state.page, 2u);
+  EXPECT_TRUE(state.has_more);
+  EXPECT_FALSE(state.loading_more);
+
+  // Renders at the same scroll offset do not ask again.
+  EXPECT_EQ(load_next_page(state, 900), Effects{});
+  EXPECT_EQ(load_next_page(state, 900), Effects{});
+  EXPECT_EQ(state.page, 2u);
+
+  // A new offset asks for page 3 again.
+  const Effects again = load_next_page(state, 910);
+  ASSERT_EQ(again.effects.size(), 1u);
+  const auto& load = std::get<LoadItems>(again.effects[0]);
+  EXPECT_EQ(std::get<source::Url>(load.source).params.at("page"), "3");
+  EXPECT_EQ(apply_api_event(state, next_page(fail(http_500), 5)), Effects{});
+  EXPECT_EQ(state.page, 2u);
+
+  // So does a new list, even from the same offset.
+  (void)apply_api_event(state, fresh_page(make_page(30, 100), 5));
+  EXPECT_EQ(load_next_page(state, 910).effects.size(), 1u);
+
+  // The page never drops below 1.
+  state.loading_more = false;
+  state.page = 1;
+  (void)apply_api_event(state, next_page(fail(offline), 5));
+  EXPECT_EQ(state.page, 1u);
+}
+
+TEST(ApplyApiEvent, ASignInStartsTheFeedAndTheLibraryAndStoresTheToken) {
+  AppState state;
+  (void)begin_sign_in(state, "me@example.org", "pw");
+  state.request_counter = 3;
+  EXPECT_EQ(
+      apply_api_event(state, SignedIn{.result = SignInResponse{.integration_token = "new"}}),
+      (Effects{.effects = {LoadBootstrap{.request = 4}, LoadUserData{}}, .token_to_store = "new"}));
+  EXPECT_TRUE(state.signed_in);
+  EXPECT_TRUE(state.signing_in);  // until the library arrives
+  EXPECT_EQ(state.token, "new");
+}
+
+TEST(ApplyApiEvent, FailuresGiveTheirMessages) {
+  const char* offline_text = "Offline - could not connect to server";
+  const char* invalid_login = "Invalid login or password";
+  const char* connection = "Error, check your connection";
+  struct Row {
+    const char* name;
+    EffectResult result;
+    std::vector<std::string> messages;
+  };
+  const Row rows[] = {
+      {"sign-in offline", SignedIn{.result = fail(offline)}, {offline_text}},
+      {"sign-in refused with a message",
+       SignedIn{.result = fail(api_error::Http{.status = 401, .message = "Wrong password"})},
+       {"Wrong password"}},
+      {"sign-in refused without a message", SignedIn{.result = fail(http_500)}, {invalid_login}},
+      {"sign-in error text", SignedIn{.result = fail(rejected)}, {"Invalid token"}},
+      {"sign-in undecodable", SignedIn{.result = fail(undecodable)}, {invalid_login}},
+      {"sign-in bad address", SignedIn{.result = fail(bad_url)}, {invalid_login}},
+      {"library offline", UserDataLoaded{.result = fail(offline)}, {offline_text}},
+      {"library server error", UserDataLoaded{.result = fail(http_500)}, {offline_text}},
+      {"library undecodable", UserDataLoaded{.result = fail(undecodable)}, {offline_text}},
+      {"feed server error", BootstrapLoaded{.result = fail(http_500), .request = 5}, {}},
+      {"favourite offline",
+       LibraryEdited{.edit = library_edit::AddFavorite{.item_id = 1}, .result = fail(offline)},
+       {}},
+      {"membership failed",
+       LibraryEdited{.edit = library_edit::RemoveFromCollection{.collection_id = 4, .item_id = 1},
+                     .result = fail(http_500)},
+       {}},
+      {"rename offline",
+       LibraryEdited{.edit = library_edit::RenameCollection{.title = "New", .id = 4},
+                     .result = fail(offline)},
+       {connection}},
+      {"rename succeeded",
+       LibraryEdited{.edit = library_edit::RenameCollection{.title = "New", .id = 4}},
+       {}},
+      {"create offline",
+       CollectionsEdited{.edit = collections_edit::Create{.title = "New"}, .result = fail(offline)},
+       {connection}},
+      {"delete failed",
+       CollectionsEdited{.edit = collections_edit::Delete{.id = 4}, .result = fail(http_500)},
+       {connection}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state();
+    state.signing_in = true;
+    state.favorite_ids = {"1"};
+    state.collections = {make_collection(4, "New", "1", 1)};
+    EXPECT_EQ(apply_api_event(state, row.result), Effects{.messages = row.messages});
+    EXPECT_FALSE(state.signing_in);
+    EXPECT_EQ(state.favorite_ids, std::vector<std::string>{"1"});  // local edits stay
+  }
+}
+
+TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
+  AppState state = browsing_state();
+  state.signing_in = true;
+  state.favorite_ids = {"1"};
+  UserData library;
+  library.collections = {make_collection(4, "Trip", "1,2", 2)};
+  library.favorites = "12,,15,12";
+  library.favorites_count = 3;
+  EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = library}), Effects{});
+  EXPECT_EQ(state.favorite_ids, (std::vector<std::string>{"12", "", "15"}));
+  EXPECT_EQ(state.favorites_count, 3u);
+  EXPECT_EQ(state.collections, library.collections);
+  EXPECT_FALSE(state.signing_in);
+
+  // Any other failure than a rejected token keeps the user signed in without collections.
+  EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = fail(http_500)}),
+            message_effects("Offline - could not connect to server"));
+  EXPECT_TRUE(state.collections.empty());
+  EXPECT_TRUE(state.signed_in);
+
+  state.ledger_entries = {make_entry(make_item(9))};
+  EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = fail(rejected)}),
+            (Effects{.messages = {"Please sign in again"}, .clear_token = true}));
+  AppState signed_out;
+  signed_out.ledger_entries = {make_entry(make_item(9))};
+  EXPECT_TRUE(state == signed_out);
+}
+
+TEST(ApplyApiEvent, CollectionsEditsReplaceTheListOnSuccess) {
+  AppState state = browsing_state();
+  state.collections = {make_collection(4, "Trip", "", 0)};
+  CollectionsList answer;
+  answer.collections = {make_collection(4, "Trip", "", 0), make_collection(5, "Birds", "", 0)};
+  EXPECT_EQ(
+      apply_api_event(state, CollectionsEdited{.edit = collections_edit::Create{.title = "Birds"},
+                                               .result = answer}),
+      Effects{});
+  EXPECT_EQ(state.collections, answer.collections);
+}
+
+}  // namespace
+}  // namespace lumora

@@ -83,6 +83,7 @@ Effects bootstrap_loaded(AppState& state, BootstrapLoaded answer) {
     state.listing_url = std::move(feed.meta.refresh_url);
     state.loading = false;
     state.paging_paused_at.reset();
+    prune_selection(state);
   }
   return {};
 }

@@ -331,7 +331,10 @@ TEST(ApplyApiEvent, FailuresGiveTheirMessages) {
     state.favorite_ids = {"1"};
     state.collections = {make_collection(4, "New", "1", 1)};
     EXPECT_EQ(apply_api_event(state, row.result), Effects{.messages = row.messages});
-    EXPECT_FALSE(state.signing_in);
+    // A failed sign-in and any answer to the library end the overlay; nothing else does.
+    const bool ends_sign_in = std::holds_alternative<SignedIn>(row.result) ||
+                              std::holds_alternative<UserDataLoaded>(row.result);
+    EXPECT_EQ(state.signing_in, !ends_sign_in);
     EXPECT_EQ(state.favorite_ids, std::vector<std::string>{"1"});  // local edits stay
   }
 }

@@ -294,7 +294,7 @@ TEST(Collections, CreateSendsTheTrimmedNameAndChangesNothingLocally) {
   EXPECT_EQ(create_collection(state, "  Birds "),
             Effects{.effects = {CollectionsEdit{collections_edit::Create{.title = "Birds"}}}});
   EXPECT_EQ(create_collection(state, " \n "), Effects{});
-  EXPECT_TRUE(state == before);
+  EXPECT_EQ(state, before);
 }
 
 TEST(Collections, DeleteShowsTheAllFeedFromAnyView) {

@@ -61,7 +61,7 @@ TEST(Constructors, AskForTheFeedAndTheLibraryOnlyWithAToken) {
     state.ledger_entries = {make_entry(make_item(9))};
     state.selection = {1};
     EXPECT_EQ(row.operation(state), row.effects);
-    EXPECT_TRUE(state == row.state);
+    EXPECT_EQ(state, row.state);
   }
 }
 
@@ -72,7 +72,7 @@ TEST(SignOut, ReturnsToTheDefaultsButKeepsTheLedgerCopy) {
   EXPECT_EQ(sign_out_state(state), Effects{.clear_token = true});
   AppState expected;
   expected.ledger_entries = {make_entry(make_item(9))};
-  EXPECT_TRUE(state == expected);
+  EXPECT_EQ(state, expected);
   EXPECT_EQ(begin_sign_in(state, " me@example.org ", " pw "),
             (Effects{.effects = {SignIn{.email = " me@example.org ", .password = " pw "}}}));
   EXPECT_TRUE(state.signing_in);
@@ -248,14 +248,14 @@ TEST(Filters, DoNothingWithoutAListingAddress) {
     state.listing_url.reset();
     const AppState before = state;
     EXPECT_EQ(row.operation(state), Effects{});
-    EXPECT_TRUE(state == before);  // not even the filter value is kept
+    EXPECT_EQ(state, before);  // not even the filter value is kept
   }
   // The Downloads view has no listing address, so shuffle does nothing there either.
   AppState state = browsing_state();
   (void)show_downloads(state);
   const AppState before = state;
   EXPECT_EQ(toggle_shuffle(state), Effects{});
-  EXPECT_TRUE(state == before);
+  EXPECT_EQ(state, before);
 }
 
 TEST(NextPage, AsksForTheFollowingPageOfAFullList) {
@@ -328,7 +328,7 @@ TEST(StepItem, WrapsAroundTheListedItems) {
     const AppState before = state;
     EXPECT_EQ(step_item(state, row.step), Effects{});
     if (!row.opened_after) {
-      EXPECT_TRUE(state == before);
+      EXPECT_EQ(state, before);
       continue;
     }
     EXPECT_EQ(state.opened_item, make_item(*row.opened_after));
@@ -421,7 +421,7 @@ TEST(Search, MoreLikeThisUsesTheFirstThreeTagsAndTheItemsSource) {
   const AppState before = state;
   EXPECT_EQ(search_text_for_opened_item(state), std::nullopt);
   EXPECT_EQ(search_more_like_this(state), Effects{});
-  EXPECT_TRUE(state == before);
+  EXPECT_EQ(state, before);
 }
 
 TEST(CloseItem, ReloadsFavouritesOnlyInTheFavoritesView) {

@@ -63,7 +63,40 @@ TEST(ApplyApiEvent, DropsListAnswersToOlderRequests) {
     state.loading_more = true;
     const AppState before = state;
     EXPECT_EQ(apply_api_event(state, row.result), Effects{});
-    EXPECT_TRUE(state == before);
+    EXPECT_EQ(state, before);
+  }
+}
+
+TEST(ApplyApiEvent, AnswersInFlightAcrossAViewChangeAreDropped) {
+  using Step = std::function<Effects(AppState&)>;
+  struct Row {
+    const char* name;
+    Step ask;
+    Step then;
+  };
+  const Row rows[] = {
+      {"search, then Downloads", [](AppState& s) { return start_search(s, "cats", std::nullopt); },
+       show_downloads},
+      {"next page, then Favorites", [](AppState& s) { return load_next_page(s, 10); },
+       show_favorites},
+      {"collection, then sign-out", [](AppState& s) { return show_collection(s, 4); },
+       sign_out_state},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state(30);
+    state.ledger_entries = {make_entry(make_item(9))};
+    const Effects asked = row.ask(state);
+    ASSERT_EQ(asked.effects.size(), 1u);
+    const LoadItems load = std::get<LoadItems>(asked.effects[0]);
+    (void)row.then(state);
+    const AppState before = state;
+    const ItemsLoaded answer{.result = make_page(30, 100, 30),
+                             .request = load.request,
+                             .append = load.append,
+                             .source = load.source};
+    EXPECT_EQ(apply_api_event(state, answer), Effects{});
+    EXPECT_EQ(state, before);
   }
 }
 
@@ -364,7 +397,7 @@ TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
             (Effects{.messages = {"Please sign in again"}, .clear_token = true}));
   AppState signed_out;
   signed_out.ledger_entries = {make_entry(make_item(9))};
-  EXPECT_TRUE(state == signed_out);
+  EXPECT_EQ(state, signed_out);
 }
 
 TEST(ApplyApiEvent, CollectionsEditsReplaceTheListOnSuccess) {

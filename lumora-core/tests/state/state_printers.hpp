@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "lumora/core/state/app_state.hpp"
 #include "lumora/core/state/effects.hpp"
 
 namespace lumora {
@@ -119,6 +120,19 @@ inline void PrintTo(const Effects& effects, std::ostream* out) {
 
 inline void PrintTo(const Effect& effect, std::ostream* out) {
   *out << printing::effect_text(effect);
+}
+
+// The fields a failing state test usually needs; the rest compare silently.
+inline void PrintTo(const AppState& state, std::ostream* out) {
+  *out << "AppState{view " << state.view_mode.index() << ", items [";
+  for (const Item& item : state.items) *out << item.id << ' ';
+  *out << "], selection [";
+  for (const std::uint64_t id : state.selection) *out << id << ' ';
+  *out << "], request " << state.request_counter << ", generation " << state.list_generation
+       << ", page " << state.page << ", listing " << printing::optional_text(state.listing_url)
+       << ", signed_in " << state.signed_in << ", signing_in " << state.signing_in << ", loading "
+       << state.loading << ", loading_more " << state.loading_more << ", has_more "
+       << state.has_more << "}";
 }
 
 }  // namespace lumora

@@ -269,6 +269,8 @@ TEST(RunEffect, JudgesSuccessRepliesByTheirBody) {
        Reply{.body = R"({"collections":[{"id":1,"title":"New"}]})"}, CollectionsEdit{create}, "ok"},
       {"listing refused", "GET", "/api/v2/items.json",
        Reply{.status = 503, .body = R"({"message":"busy"})"}, LoadItems{}, "Http"},
+      {"listing address that is no URL: nothing sent", "GET", "/unused", Reply{},
+       LoadItems{.source = source::Url{.url = "no address", .params = {}}}, "Url"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

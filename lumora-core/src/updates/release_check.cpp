@@ -58,8 +58,9 @@ std::optional<std::string> release_url_for_platform(const Release& release,
 
 net::Task<Result<std::optional<Release>, ApiError>> api_fetch_latest_release(ApiClient client,
                                                                              std::string url) {
+  QueryParams no_params;  // named: see the note on temporaries in lumora/api/net/runtime.hpp
   Result<RawResponse, ApiError> response =
-      co_await send_request(std::move(client), Method::Get, std::move(url), {});
+      co_await send_request(std::move(client), Method::Get, std::move(url), std::move(no_params));
   if (!response) co_return fail(std::move(response).error());
   // No release is news, not a failure: neither a missing one nor an error status.
   if (response->status < 200 || response->status > 299 || response->status == 204) {

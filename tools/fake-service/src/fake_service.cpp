@@ -1,6 +1,8 @@
 #include "fake_service/fake_service.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <map>
@@ -32,6 +34,26 @@ RecordedRequest record(const httplib::Request& request) {
     recorded.headers.push_back(Header{.name = name, .value = value});
   }
   return recorded;
+}
+
+// The server library listens with a backlog of 5, so a burst of connections would wait for
+// SYN retries. Linux lets a second listen() on the same socket raise the backlog; the socket
+// is found as the one listening on our port.
+void raise_listen_backlog(int port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) {
+      continue;
+    }
+    sockaddr_in address{};
+    socklen_t address_length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &address_length) != 0) continue;
+    if (address.sin_family == AF_INET && ntohs(address.sin_port) == port) {
+      listen(fd, 1024);
+      return;
+    }
+  }
 }
 
 void write_body(const Reply& reply, httplib::Response& response) {
@@ -175,6 +197,7 @@ std::unique_ptr<FakeService> FakeService::start(Options options) {
     state->port = state->server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
   }
   if (state->port <= 0) return nullptr;
+  raise_listen_backlog(state->port);
   state->thread = std::thread([raw] { raw->server.listen_after_bind(); });
   // stop() only reaches a server that runs; wait for it, within bounds.
   for (int i = 0; i < 5000 && !raw->server.is_running(); ++i) {

@@ -39,6 +39,9 @@ namespace lumora::net {
 inline constexpr const char* thread_name = "lumora-net";
 
 // Every asynchronous operation of the network layer is a coroutine of this type.
+// GCC 12: inside a coroutine, give the arguments of an awaited call as named values moved in
+// (`Request request{...}; co_await client.fetch(std::move(request));`); a temporary built in
+// the co_await expression itself is destroyed twice.
 template <typename T>
 using Task = asio::awaitable<T>;
 

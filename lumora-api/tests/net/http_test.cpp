@@ -246,3 +246,27 @@ TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {
 
 }  // namespace
 }  // namespace lumora::net
+
+namespace lumora::net {
+namespace {
+
+// Quitting abandons what still runs: no join, no destructor waiting on the engine or workers.
+TEST(HttpTransferDeathTest, QuittingWithARequestInFlightDoesNotWaitForIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto service = FakeService::start();
+        auto gate = std::make_shared<fake_service::Gate>();
+        service->route("GET", "/held", Reply{.body = "never", .hold = gate});
+        auto client = HttpClient::build("test-agent/1.0");
+        auto in_flight =
+            network_runtime().spawn(client->fetch(Request{.url = service->base_url() + "/held"}));
+        const bool arrived = service->wait_for_requests(1, std::chrono::seconds(10));
+        std::fprintf(stderr, "arrived=%d\n", arrived ? 1 : 0);
+        std::exit(arrived ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "arrived=1");
+}
+
+}  // namespace
+}  // namespace lumora::net

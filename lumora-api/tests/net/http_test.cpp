@@ -125,7 +125,10 @@ TEST_F(HttpTransfer, RepeatedHeadersStayInOrderAndOnlyTheFinalResponseCounts) {
                                     {"X-Step", "three"}},
                         .body = "done"});
   service_->route("GET", "/start",
-                  Reply{.status = 302, .headers = {{"Location", "/final"}, {"X-Redirect", "yes"}}});
+                  Reply{.status = 302,
+                        .headers = {{"Location", "/final"}, {"X-Redirect", "yes"}},
+                        .content_type = "text/plain",
+                        .body = "moved"});
   auto response = get("/start");
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->head.status, 200);

@@ -160,7 +160,7 @@ TEST(NetworkRuntime, ThrowingTaskEndsAbnormallyForEveryKindOfObserver) {
   EXPECT_EQ(*after, Result<int>(42));
 }
 
-TEST(NetworkRuntime, CallbackSetAfterTheEndRunsAtOnce) {
+TEST(NetworkRuntime, CallbackSetLateStillGetsTheOutcomeOnce) {
   auto handle = network_runtime().spawn(answer_after_sleep());
   std::promise<void> ended;
   auto marker = network_runtime().spawn([](std::promise<void>* ended) -> Task<void> {

@@ -273,6 +273,32 @@ TEST(FakeLibrary, TurnsAwayUnknownTokensWithAnErrorText) {
   }
 }
 
+TEST(FakeRelease, AnswersTheConfiguredReleaseOrNoContent) {
+  PhotoServiceConfig with_release = config_with_account();
+  with_release.release = ReleaseInfo{.url = "https://get.example/any",
+                                     .windows_url = std::nullopt,
+                                     .linux_url = "https://get.example/linux",
+                                     .name = "Spring",
+                                     .notes = std::nullopt,
+                                     .version = "4.2.0"};
+  PhotoLibrary released(with_release);
+  PhotoLibrary unreleased(config_with_account());
+  for (const char* path : {"/api/v2/releases/platforms?version=4.1.0", "/api/v2/releases/mac"}) {
+    SCOPED_TRACE(path);
+    const ServiceReply reply = call(released, "GET", path);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(body_of(reply), (Json{{"url", "https://get.example/any"},
+                                    {"windows_url", nullptr},
+                                    {"linux_url", "https://get.example/linux"},
+                                    {"name", "Spring"},
+                                    {"notes", nullptr},
+                                    {"version", "4.2.0"}}));
+    const ServiceReply none = call(unreleased, "GET", path);
+    EXPECT_EQ(none.status, 204);
+    EXPECT_EQ(none.body, "");
+  }
+}
+
 TEST(FakePictures, AreJpegsOfTheListedSizes) {
   PhotoLibrary library(config_with_account());
   const Photo& photo = library.catalogue().photos[3];

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QPainter>
 #include <memory>
 #include <thread>
 
@@ -122,6 +124,31 @@ void BM_BuildAndLayoutMasonry(benchmark::State& state) {
   state.counters["elements"] = 5 * card_count;
 }
 BENCHMARK(BM_BuildAndLayoutMasonry)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A whole frame as the window shows it while scrolling: render, layout and paint.
+void BM_RenderLayoutPaintScrolled(benchmark::State& state) {
+  TestWindow window({1600, 1000});
+  std::vector<std::shared_ptr<const Photo>> list;
+  for (Photo& p : photos()) list.push_back(std::make_shared<const Photo>(std::move(p)));
+  ScrollHandle scroll;
+  window.set_render([&](Cx& cx) -> Element& { return grid(cx, list, scroll); });
+  window.layout();
+  QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  float y = -20000;
+  for (auto _ : state) {
+    y -= 37;  // a new place every frame, as a wheel turn gives
+    scroll.set_offset({0, y});
+    window.frame();
+    QPainter painter(&target);
+    window.paint(painter);
+  }
+  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_RenderLayoutPaintScrolled)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100)
     ->Repetitions(5)

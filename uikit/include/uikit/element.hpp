@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "uikit/actions.hpp"
 #include "uikit/events.hpp"
 #include "uikit/focus.hpp"
 #include "uikit/geometry.hpp"
@@ -328,6 +329,13 @@ class Div : public Styled<Div> {
   Div& on_mouse_down_out(MouseDownListener listener);  // capture phase, any button, outside
   Div& on_click(ClickListener listener);               // left press and release on this element
   Div& on_key_down(KeyDownListener listener);          // bubbles from the focused element
+  template <typename A, typename F>
+  Div& on_action(F&& listener) {  // F: void(const A&, EventCx&); bubbles from the focus
+    return add_action_listener(A::static_type(),
+                               [listener = std::forward<F>(listener)](const Action& a, EventCx& e) {
+                                 listener(static_cast<const A&>(a), e);
+                               });
+  }
 
   Div& child(Element& child) {
     append_child(child);
@@ -340,6 +348,7 @@ class Div : public Styled<Div> {
 
  private:
   Div() : Styled(ElementKind::Div) {}
+  Div& add_action_listener(ActionType type, ActionListener listener);
   friend class Arena;
 };
 

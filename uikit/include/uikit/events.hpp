@@ -43,10 +43,20 @@ struct KeyDownEvent {
   bool repeat = false;
 };
 
+// A wheel turn: pixel deltas from touchpads, angle deltas in eighths of a degree from wheels
+// (120 a notch). Positive y scrolls towards the top.
+struct WheelDelta {
+  Point pixels{};
+  Point angle{};
+};
+
+// Mouse and key listeners let an event travel on unless they stop it; an action listener
+// handles its action unless it calls propagate().
 class EventCx {
  public:
   explicit EventCx(Window& window) : window_(window) {}
   void stop_propagation() { stopped_ = true; }
+  void propagate() { stopped_ = false; }
   bool propagation_stopped() const { return stopped_; }
   Window& window() const { return window_; }
 
@@ -58,5 +68,7 @@ class EventCx {
 using MouseDownListener = std::function<void(const MouseDownEvent&, EventCx&)>;
 using ClickListener = std::function<void(const ClickEvent&, EventCx&)>;
 using KeyDownListener = std::function<void(const KeyDownEvent&, EventCx&)>;
+class Action;
+using ActionListener = std::function<void(const Action&, EventCx&)>;
 
 }  // namespace uikit

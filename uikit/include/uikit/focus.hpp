@@ -18,6 +18,11 @@ class FocusHandle {
  private:
   std::shared_ptr<char> token_;  // only its address matters
   friend class Window;
+  friend struct WindowAccessFocus;
+};
+
+struct WindowAccessFocus {
+  static const char* token(const FocusHandle& handle) { return handle.token_.get(); }
 };
 
 }  // namespace uikit

@@ -1,7 +1,12 @@
 #pragma once
 
 // A window for tests: Qt on the offscreen platform, the kit's fonts loaded, no event loop.
-// Frames run only when the test asks.
+// Frames run only when the test asks, or when input arrives at a dirty window. Targets given
+// by id path are hit in the middle of their visible part; a missing target ends the test
+// program with a message.
+
+#include <QImage>
+#include <string_view>
 
 #include "uikit/window.hpp"
 
@@ -9,12 +14,34 @@ namespace uikit {
 
 class TestWindow : public Window {
  public:
-  explicit TestWindow(Size viewport = {1200, 800});
+  explicit TestWindow(Size viewport = {1200, 800}, App* app = nullptr);
   void layout(Size viewport) {  // lays the tree out afresh at this size
     set_viewport(viewport);
     frame();
   }
   void layout() { frame(); }
+
+  Point center_of(const IdPath& target);
+  void move_to(const IdPath& target) { mouse_move(center_of(target)); }
+  void press(const IdPath& target, MouseButton button = MouseButton::Left, Modifiers m = {}) {
+    mouse_down(center_of(target), button, m);
+  }
+  void release(const IdPath& target, MouseButton button = MouseButton::Left, Modifiers m = {}) {
+    mouse_up(center_of(target), button, m);
+  }
+  void click(const IdPath& target, Modifiers m = {}) { click(center_of(target), m); }
+  void click(Point point, Modifiers m = {}) {
+    mouse_down(point, MouseButton::Left, m);
+    mouse_up(point, MouseButton::Left, m);
+  }
+  void right_press(const IdPath& target, Modifiers m = {}) {
+    mouse_down(center_of(target), MouseButton::Right, m);
+  }
+  bool press_keys(std::string_view keystroke);  // "ctrl-a": one key down; fatal if unparsable
+  using Window::wheel;
+  void wheel(const IdPath& target, float dy) { wheel(center_of(target), WheelDelta{{0, dy}, {}}); }
+
+  QImage render(float device_pixel_ratio = 1);  // the last frame (a dirty window runs one)
 };
 
 // Creates the process's QApplication on the offscreen platform if there is none yet.

@@ -1,8 +1,9 @@
 #pragma once
 
 // A window's element tree and its frame pipeline, without any native window: the render
-// function builds the tree, the layout places it at the viewport size, and the queries below
-// read the result. A host (the canvas widget, or TestWindow in tests) drives the frames.
+// function builds the tree, the layout places it at the viewport size, input is dispatched on
+// the tree of the last frame, and paint() draws it. A host (NativeWindow's canvas, or
+// TestWindow in tests) feeds it input and decides when frames run.
 
 #include <functional>
 #include <memory>
@@ -10,18 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "uikit/actions.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/element.hpp"
+#include "uikit/events.hpp"
 #include "uikit/focus.hpp"
 #include "uikit/geometry.hpp"
 #include "uikit/id.hpp"
 #include "uikit/style.hpp"
 
+class QPainter;
+
 namespace uikit {
+
+class App;
+class AssetSource;
 
 using RenderFn = std::function<Element&(Cx&)>;
 
-// An element's style as the layout used it: its own properties and the inherited text.
+// An element's style as last drawn: its own properties with the hover, active and group-hover
+// refinements in force applied, and the inherited text (its colour refined too).
 struct ResolvedStyle {
   Style style{};
   ResolvedText text{};
@@ -29,7 +38,7 @@ struct ResolvedStyle {
 
 class Window {
  public:
-  Window();  // needs a QGuiApplication (text is shaped through Qt)
+  explicit Window(App* app = nullptr);  // needs a QGuiApplication (text is shaped through Qt)
   virtual ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -37,14 +46,30 @@ class Window {
   void set_render(RenderFn render);
   void set_viewport(Size size);  // logical pixels; marks the window dirty
   Size viewport() const { return viewport_; }
+  void set_assets(const AssetSource* assets);  // SVGs and bitmaps; must outlive the window
+  App* app() const { return app_; }
 
   void notify();  // marks the window dirty and asks the host for one frame
   bool dirty() const { return dirty_; }
   void frame();  // render, lay out and place the tree; a notify during it asks for the next one
-  void set_frame_requester(std::function<void()> request);  // the host's coalescing scheduler
+  void set_frame_requester(std::function<void()> request);    // the host's coalescing scheduler
+  void set_repaint_requester(std::function<void()> request);  // hover and press changes
+
+  // Input, in window coordinates. A window that is dirty runs a frame first, so that
+  // listeners act on the tree the latest state produced.
+  void mouse_down(Point position, MouseButton button, Modifiers modifiers = {},
+                  int click_count = 1);
+  void mouse_up(Point position, MouseButton button, Modifiers modifiers = {});
+  void mouse_move(Point position, Modifiers modifiers = {});
+  void mouse_leave();
+  void wheel(Point position, WheelDelta delta);
+  bool key_down(const KeyDownEvent& event);    // true when a binding or listener handled it
+  bool dispatch_action(const Action& action);  // focus path to the root, then the App
 
   void focus(const FocusHandle& handle);
   bool is_focused(const FocusHandle& handle) const;
+
+  void paint(QPainter& painter);  // the last frame, in logical pixels
 
   // Inspection of the last frame. A query path matches the elements whose id path from the
   // root ends with it: {"modal", "ok"} finds root/modal-fade/modal/ok.
@@ -52,21 +77,31 @@ class Window {
   std::vector<IdPath> find(const IdPath& query) const;
   const Element* element(const IdPath& query) const;  // the only match, else null
   std::optional<Bounds> bounds(const IdPath& query) const;
+  std::optional<Bounds> visible_bounds(const IdPath& query) const;  // within ancestors' clips
   std::optional<ResolvedStyle> style(const IdPath& query) const;
   std::string font_face(const IdPath& query) const;  // "Lato Black": the face text resolves to
   std::string dump_tree() const;                     // one line an element: kind, id, bounds, text
+  bool is_hovered(const IdPath& query) const;
 
  private:
+  void ensure_frame();
+  void repaint();
+  void update_hover();
+
   struct Impl;
-  std::unique_ptr<Impl> impl_{};
+  std::unique_ptr<Impl> impl_;
+  App* app_ = nullptr;
   RenderFn render_{};
-  std::function<void()> request_frame_;
+  std::function<void()> request_frame_{};
+  std::function<void()> request_repaint_{};
   Size viewport_{800, 600};
   bool dirty_ = true;
   bool in_frame_ = false;
+  int dispatching_ = 0;  // listeners are running: the tree must stay until they return
   Element* root_ = nullptr;
   const char* focused_ = nullptr;  // the token of the focused handle
   friend class ScrollHandle;
+  friend struct WindowAccess;
 };
 
 }  // namespace uikit

@@ -82,4 +82,9 @@ Div& Div::on_key_down(KeyDownListener listener) {
   return *this;
 }
 
+Div& Div::add_action_listener(ActionType type, ActionListener listener) {
+  extras().actions.emplace_back(type, std::move(listener));
+  return *this;
+}
+
 }  // namespace uikit

@@ -26,6 +26,7 @@ struct Extras {
   std::vector<MouseDownListener> mouse_down_out;
   std::vector<ClickListener> click;
   std::vector<KeyDownListener> key_down;
+  std::vector<std::pair<ActionType, ActionListener>> actions;
 };
 
 }  // namespace uikit::detail

@@ -5,7 +5,9 @@
 // the parent fixes it), lays its children out relative to it and returns its height; place()
 // then turns the relative positions into window coordinates, applying scrolling and clips.
 
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/access.hpp"
@@ -27,6 +29,7 @@ class Layout {
   float content_min_width(Element& e);  // min_content ignoring the element's own width
 
   std::vector<ScrollHandle> scroll_handles;  // the areas bound to handles in this frame
+  std::unordered_map<std::uint64_t, float>* free_offsets = nullptr;  // areas without a handle
 
  private:
   void resolve(Element& e, const ResolvedText& inherited, std::uint64_t scope,

@@ -43,6 +43,12 @@ void Layout::place(Element& e, Point parent_origin, Bounds clip) {
       state.window = &window_;
       scroll_handles.push_back(*x->scroll);
       scroll_y = state.offset.y;
+    } else if (free_offsets) {
+      auto it = free_offsets->find(b.key);
+      if (it != free_offsets->end()) {
+        it->second = std::clamp(it->second, -max, 0.f);
+        scroll_y = it->second;
+      }
     }
   }
 
@@ -54,6 +60,9 @@ void Layout::place(Element& e, Point parent_origin, Bounds clip) {
         break;
       case ElementKind::Scrollbar:
         place(*c, origin, child_clip);
+        break;
+      case ElementKind::Deferred:  // drawn after everything, above every clip
+        place(*c, Point{origin.x, origin.y + scroll_y}, Bounds{{0, 0}, viewport_});
         break;
       default:
         place(*c, Point{origin.x, origin.y + scroll_y}, child_clip);

@@ -6,18 +6,16 @@
 #include <cassert>
 #include <cstdio>
 
+#include <QPainter>
+
 #include "core/access.hpp"
 #include "core/layout.hpp"
 #include "core/scroll_access.hpp"
 #include "core/text.hpp"
+#include "core/window_impl.hpp"
+#include "uikit/app.hpp"
 
 namespace uikit {
-
-struct Window::Impl {
-  Arena arena;
-  TextShaper shaper;
-  std::vector<ScrollHandle> scrolls;  // bound in the last frame
-};
 
 namespace {
 
@@ -62,9 +60,12 @@ void walk(const Element& e, IdPath& path, F&& visit) {
 
 }  // namespace
 
-Window::Window() : impl_(std::make_unique<Impl>()) {}
+Window::Window(App* app) : impl_(std::make_unique<Impl>()), app_(app) {
+  if (app_) app_->windows_.push_back(this);
+}
 
 Window::~Window() {
+  if (app_) std::erase(app_->windows_, this);
   for (ScrollHandle& handle : impl_->scrolls) {
     auto& state = ScrollAccess::state(handle);
     if (state.window == this) state.window = nullptr;
@@ -95,8 +96,26 @@ void Window::set_frame_requester(std::function<void()> request) {
   request_frame_ = std::move(request);
 }
 
+void Window::set_repaint_requester(std::function<void()> request) {
+  request_repaint_ = std::move(request);
+}
+
+void Window::repaint() {
+  if (request_repaint_) request_repaint_();
+}
+
+void Window::set_assets(const AssetSource* assets) {
+  impl_->assets = assets;
+  repaint();
+}
+
+void Window::ensure_frame() {
+  if (dirty_ && !in_frame_ && dispatching_ == 0) frame();
+}
+
 void Window::frame() {
   assert(!in_frame_ && "frame() called from inside a render");
+  assert(dispatching_ == 0 && "frame() called from inside a listener");
   in_frame_ = true;
   dirty_ = false;
   root_ = nullptr;
@@ -105,6 +124,7 @@ void Window::frame() {
     Cx cx(*this, impl_->arena);
     root_ = &render_(cx);
     Layout layout(impl_->shaper, *this);
+    layout.free_offsets = &impl_->free_offsets;
     layout.run(*root_, viewport_);
     // Areas that left the tree no longer point at this window.
     for (ScrollHandle& old : impl_->scrolls) {
@@ -114,9 +134,28 @@ void Window::frame() {
       if (!kept && state.window == this) state.window = nullptr;
     }
     impl_->scrolls = std::move(layout.scroll_handles);
+    impl_->build_hitboxes(*root_);
+  } else {
+    impl_->hitboxes.clear();
+    impl_->deferred.clear();
   }
   impl_->shaper.end_frame();
+  // Hover follows the pointer onto the new tree; presses and pending clicks keep their id paths.
+  update_hover();
   in_frame_ = false;
+  repaint();
+}
+
+void Window::paint(QPainter& painter) {
+  ensure_frame();
+  PaintInput input{.root = root_,
+                   .deferred = &impl_->deferred,
+                   .interaction = &impl_->interaction,
+                   .caches = &impl_->caches,
+                   .shaper = &impl_->shaper,
+                   .assets = impl_->assets,
+                   .viewport = viewport_};
+  paint_tree(painter, input);
 }
 
 void Window::focus(const FocusHandle& handle) {
@@ -169,10 +208,25 @@ std::optional<Bounds> Window::bounds(const IdPath& query) const {
   return box(*e).bounds;
 }
 
+std::optional<Bounds> Window::visible_bounds(const IdPath& query) const {
+  const Element* e = element(query);
+  if (!e) return std::nullopt;
+  return intersect(box(*e).bounds, box(*e).clip);
+}
+
 std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  return ResolvedStyle{e->style(), box(*e).text};
+  ResolvedStyle resolved{e->style(), box(*e).text};
+  for_each_refinement(*e, impl_->interaction,
+                      [&](const Refinement& r) { refine(resolved.style, r); });
+  resolved.text.color = text_color(*e, impl_->interaction);
+  return resolved;
+}
+
+bool Window::is_hovered(const IdPath& query) const {
+  const Element* e = element(query);
+  return e && impl_->interaction.is_hovered(*e);
 }
 
 std::string Window::font_face(const IdPath& query) const {

@@ -1,7 +1,11 @@
 #include "uikit/test_window.hpp"
 
 #include <QApplication>
+#include <QPainter>
+#include <cstdio>
 #include <cstdlib>
+
+#include "uikit/keystroke.hpp"
 
 #include "uikit/fonts.hpp"
 
@@ -27,9 +31,41 @@ void ensure_test_application() {
   load_fonts();
 }
 
-TestWindow::TestWindow(Size viewport) {
+TestWindow::TestWindow(Size viewport, App* app) : Window(app) {
   ensure_test_application();
   set_viewport(viewport);
+}
+
+Point TestWindow::center_of(const IdPath& target) {
+  if (dirty()) frame();
+  const Element* e = element(target);
+  if (!e) {
+    std::fprintf(stderr, "TestWindow: no single element at %s\n%s", to_string(target).c_str(),
+                 dump_tree().c_str());
+    std::abort();
+  }
+  const std::optional<Bounds> clip = visible_bounds(target);
+  const Bounds b = clip && clip->size.width > 0 ? *clip : *bounds(target);
+  return Point{b.left() + b.size.width / 2, b.top() + b.size.height / 2};
+}
+
+bool TestWindow::press_keys(std::string_view text) {
+  const Keystroke stroke = keystroke(text);
+  return key_down(KeyDownEvent{stroke.key, stroke.modifiers, false});
+}
+
+QImage TestWindow::render(float device_pixel_ratio) {
+  if (dirty()) frame();
+  const Size size = viewport();
+  QImage image(static_cast<int>(size.width * device_pixel_ratio),
+               static_cast<int>(size.height * device_pixel_ratio),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(device_pixel_ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  paint(painter);
+  painter.end();
+  return image;
 }
 
 }  // namespace uikit

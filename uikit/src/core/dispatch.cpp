@@ -1,0 +1,317 @@
+// Hit testing and the dispatch of mouse, wheel, key and action events.
+//
+// Mouse events are spatial: the elements under the pointer, front to back, in paint order
+// (deferred elements last), stopping beneath the first element that takes the mouse.
+
+#include <algorithm>
+
+#include "core/access.hpp"
+#include "core/scroll_access.hpp"
+#include "core/window_impl.hpp"
+#include "uikit/app.hpp"
+
+namespace uikit {
+
+namespace {
+
+constexpr float wheel_pixels_per_notch = 60;
+
+bool has_hitbox(const Element& e) {
+  switch (e.kind()) {
+    case ElementKind::Div:
+    case ElementKind::Svg:
+    case ElementKind::Img:
+    case ElementKind::Input:
+    case ElementKind::Scrollbar:
+      return true;
+    case ElementKind::Text:
+    case ElementKind::Anchored:
+    case ElementKind::Deferred:
+    case ElementKind::Empty:
+      return false;
+  }
+  return false;
+}
+
+bool occludes(const Element& e) {
+  const detail::Extras* x = extras(e);
+  return x && x->occlude;
+}
+
+void collect(const Element& e, std::vector<Hitbox>& out, std::vector<const Element*>& deferred,
+             bool top) {
+  if (top && e.kind() == ElementKind::Deferred) {
+    deferred.push_back(&e);
+    return;
+  }
+  if (has_hitbox(e)) {
+    const Bounds visible = intersect(box(e).bounds, box(e).clip);
+    if (visible.size.width > 0 && visible.size.height > 0) {
+      out.push_back(Hitbox{&e, visible, occludes(e)});
+    }
+  }
+  for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
+    collect(*c, out, deferred, top);
+  }
+}
+
+const Element* focused_element(const Element* root, const char* token) {
+  if (!root || !token) return nullptr;
+  std::vector<const Element*> stack{root};
+  while (!stack.empty()) {
+    const Element* e = stack.back();
+    stack.pop_back();
+    const detail::Extras* x = extras(*e);
+    if (x && x->focus && WindowAccessFocus::token(*x->focus) == token) return e;
+    for (const Element* c = e->first_child(); c; c = c->next_sibling()) stack.push_back(c);
+  }
+  return nullptr;
+}
+
+// Keeps the tree alive while listeners run: a notify inside one only marks the window dirty.
+class Dispatching {
+ public:
+  explicit Dispatching(int& depth) : depth_(depth) { ++depth_; }
+  ~Dispatching() { --depth_; }
+  Dispatching(const Dispatching&) = delete;
+  Dispatching& operator=(const Dispatching&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+void Window::Impl::build_hitboxes(const Element& root) {
+  hitboxes.clear();
+  deferred.clear();
+  collect(root, hitboxes, deferred, true);
+  std::stable_sort(deferred.begin(), deferred.end(), [](const Element* a, const Element* b) {
+    return static_cast<const Deferred*>(a)->priority() <
+           static_cast<const Deferred*>(b)->priority();
+  });
+  for (const Element* d : deferred) collect(*d, hitboxes, deferred, false);
+}
+
+std::vector<const Element*> Window::Impl::hit_test(Point point) const {
+  std::vector<const Element*> hits;
+  for (auto it = hitboxes.rbegin(); it != hitboxes.rend(); ++it) {
+    if (!it->visible.contains(point)) continue;
+    hits.push_back(it->element);
+    if (it->occludes) break;
+  }
+  return hits;
+}
+
+void Window::update_hover() {
+  Interaction& state = impl_->interaction;
+  std::vector<std::uint64_t> hovered;
+  std::vector<std::string> groups;
+  if (impl_->pointer) {
+    for (const Element* e : impl_->hit_test(*impl_->pointer)) {
+      hovered.push_back(box(*e).key);
+      const detail::Extras* x = extras(*e);
+      if (x && x->group) groups.push_back(*x->group);
+    }
+  }
+  if (hovered == state.hovered && groups == state.hovered_groups) return;
+  state.hovered = std::move(hovered);
+  state.hovered_groups = std::move(groups);
+  repaint();
+}
+
+void Window::mouse_move(Point position, Modifiers) {
+  ensure_frame();
+  impl_->pointer = position;
+  if (auto& drag = impl_->scrollbar_drag) {
+    const float max = drag->handle.max_offset().height;
+    const float offset =
+        drag->start_offset - (position.y - drag->start_y) * drag->content_per_pixel;
+    drag->handle.set_offset({0, std::clamp(offset, -max, 0.f)});
+  }
+  update_hover();
+}
+
+void Window::mouse_leave() {
+  impl_->pointer.reset();
+  update_hover();
+}
+
+void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers, int click_count) {
+  ensure_frame();
+  const Dispatching guard(dispatching_);
+  impl_->pointer = position;
+  update_hover();
+  const MouseDownEvent event{position, button, modifiers, click_count};
+
+  // Capture: every mouse-down-outside listener, back to front.
+  {
+    EventCx cx(*this);
+    std::vector<const Element*> outside;
+    for (const Hitbox& h : impl_->hitboxes) {
+      const detail::Extras* x = extras(*h.element);
+      if (x && !x->mouse_down_out.empty() && !box(*h.element).bounds.contains(position)) {
+        outside.push_back(h.element);
+      }
+    }
+    for (const Element* e : outside) {
+      for (const MouseDownListener& listener : extras(*e)->mouse_down_out) {
+        const MouseDownListener run = listener;
+        run(event, cx);
+        if (cx.propagation_stopped()) return;
+      }
+    }
+  }
+
+  const std::vector<const Element*> hits = impl_->hit_test(position);
+  if (button == MouseButton::Left && !hits.empty() &&
+      hits.front()->kind() == ElementKind::Scrollbar) {
+    const auto& bar = static_cast<const Scrollbar&>(*hits.front());
+    const float track = box(*hits.front()).size.height;
+    const float max = bar.handle().max_offset().height;
+    if (track > 0 && max > 0) {
+      impl_->scrollbar_drag = Impl::ScrollbarDrag{bar.handle(), position.y, bar.handle().offset().y,
+                                                  (track + max) / track};
+    }
+    return;
+  }
+
+  // Bubble: front to back, until a listener stops the press.
+  EventCx cx(*this);
+  std::vector<std::uint64_t> pending;
+  std::vector<std::uint64_t> active;
+  std::optional<FocusHandle> focus;
+  for (const Element* e : hits) {
+    const detail::Extras* x = extras(*e);
+    if (!x) continue;
+    if (button == MouseButton::Left) {
+      if (!x->click.empty()) pending.push_back(box(*e).key);
+      if (x->active) active.push_back(box(*e).key);
+      if (x->focus && !focus) focus = x->focus;
+    }
+    for (const auto& [wanted, listener] : x->mouse_down) {
+      if (wanted != button) continue;
+      const MouseDownListener run = listener;
+      run(event, cx);
+    }
+    if (cx.propagation_stopped()) break;
+  }
+  if (button == MouseButton::Left) {
+    impl_->pending_click = std::move(pending);
+    impl_->interaction.active = std::move(active);
+    if (focus) this->focus(*focus);
+    repaint();
+  }
+}
+
+void Window::mouse_up(Point position, MouseButton button, Modifiers modifiers) {
+  ensure_frame();
+  const Dispatching guard(dispatching_);
+  impl_->pointer = position;
+  update_hover();
+  if (button != MouseButton::Left) return;
+  if (impl_->scrollbar_drag) {
+    impl_->scrollbar_drag.reset();
+    return;
+  }
+  const std::vector<std::uint64_t> pending = std::move(impl_->pending_click);
+  impl_->pending_click.clear();
+  if (!impl_->interaction.active.empty()) {
+    impl_->interaction.active.clear();
+    repaint();
+  }
+  // A click is a press and a release on the same element, matched by id path, so that a
+  // rebuild between the two keeps it.
+  const ClickEvent event{position, modifiers, false};
+  EventCx cx(*this);
+  for (const Element* e : impl_->hit_test(position)) {
+    const detail::Extras* x = extras(*e);
+    if (!x || x->click.empty()) continue;
+    if (std::find(pending.begin(), pending.end(), box(*e).key) == pending.end()) continue;
+    const std::vector<ClickListener> listeners = x->click;  // the tree may be rebuilt
+    for (const ClickListener& listener : listeners) listener(event, cx);
+    if (cx.propagation_stopped()) break;
+  }
+}
+
+void Window::wheel(Point position, WheelDelta delta) {
+  ensure_frame();
+  impl_->pointer = position;
+  float dy = delta.pixels.y;
+  if (dy == 0) dy = delta.angle.y / 120.f * wheel_pixels_per_notch;
+  if (dy == 0) return;
+  // The innermost scroll area under the pointer: the front-most one hit.
+  for (const Element* e : impl_->hit_test(position)) {
+    if (e->style().overflow_y != Overflow::Scroll) continue;
+    const detail::Extras* x = extras(*e);
+    if (x && x->scroll) {
+      ScrollHandle handle = *x->scroll;
+      const float max = handle.max_offset().height;
+      const float offset = std::clamp(handle.offset().y + dy, -max, 0.f);
+      if (offset != handle.offset().y) handle.set_offset({0, offset});
+    } else {
+      impl_->free_offsets[box(*e).key] += dy;  // clamped by the next layout
+      notify();
+    }
+    return;
+  }
+}
+
+bool Window::key_down(const KeyDownEvent& event) {
+  ensure_frame();
+  const Dispatching guard(dispatching_);
+  const Element* focused = focused_element(root_, focused_);
+  if (!focused) focused = root_;
+  if (!focused) return false;
+
+  // Key bindings first: the later binding of a keystroke wins; a context must be on the path.
+  if (app_) {
+    const auto& bindings = app_->key_bindings();
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it) {
+      if (!matches(it->keystroke, event)) continue;
+      bool in_context = !it->context;
+      for (const Element* e = focused; e && !in_context; e = e->parent()) {
+        const detail::Extras* x = extras(*e);
+        in_context = x && x->key_context == it->context;
+      }
+      if (!in_context) continue;
+      const std::shared_ptr<const Action> action = it->action;
+      if (dispatch_action(*action)) return true;
+      break;
+    }
+  }
+
+  EventCx cx(*this);
+  for (const Element* e = focused; e; e = e->parent()) {
+    const detail::Extras* x = extras(*e);
+    if (!x) continue;
+    for (const KeyDownListener& listener : x->key_down) {
+      const KeyDownListener run = listener;
+      run(event, cx);
+    }
+    if (cx.propagation_stopped()) return true;
+  }
+  return false;
+}
+
+bool Window::dispatch_action(const Action& action) {
+  ensure_frame();
+  const Dispatching guard(dispatching_);
+  const Element* focused = focused_element(root_, focused_);
+  if (!focused) focused = root_;
+  EventCx cx(*this);
+  for (const Element* e = focused; e; e = e->parent()) {
+    const detail::Extras* x = extras(*e);
+    if (!x) continue;
+    for (const auto& [type, listener] : x->actions) {
+      if (type != action.type()) continue;
+      const ActionListener run = listener;
+      cx.stop_propagation();  // handled unless the listener lets it go on
+      run(action, cx);
+      if (cx.propagation_stopped()) return true;
+    }
+  }
+  return app_ && app_->dispatch_action(action);
+}
+
+}  // namespace uikit

@@ -1,0 +1,61 @@
+#pragma once
+
+// Hover, press and group-hover state of a window, and how it refines an element's style.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/access.hpp"
+
+namespace uikit {
+
+struct Interaction {
+  std::vector<std::uint64_t> hovered;       // keys of the elements under the pointer
+  std::vector<std::string> hovered_groups;  // groups of those elements
+  std::vector<std::uint64_t> active;        // keys of the elements being pressed
+
+  bool is_hovered(const Element& e) const { return contains(hovered, box(e).key); }
+  bool is_active(const Element& e) const { return contains(active, box(e).key); }
+  bool group_hovered(const std::string& group) const { return contains(hovered_groups, group); }
+
+  template <typename T>
+  static bool contains(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  }
+};
+
+// The refinements in force on an element, weakest first: group hover, hover, active.
+template <typename F>
+void for_each_refinement(const Element& e, const Interaction& state, F&& apply) {
+  const detail::Extras* x = extras(e);
+  if (!x) return;
+  if (x->group_hover && state.group_hovered(x->group_hover->first)) apply(x->group_hover->second);
+  if (x->hover && state.is_hovered(e)) apply(*x->hover);
+  if (x->active && state.is_active(e)) apply(*x->active);
+}
+
+inline void refine(Style& style, const Refinement& r) {
+  if (r.background) style.background = r.background;
+  if (r.border_color) style.border_color = *r.border_color;
+  if (r.opacity) style.opacity = *r.opacity;
+  if (r.text_color) style.text.color = r.text_color;
+}
+
+// The text colour an element draws with: the nearest of its own or an ancestor's colour,
+// set or refined.
+inline Rgba text_color(const Element& e, const Interaction& state) {
+  for (const Element* at = &e; at; at = at->parent()) {
+    std::optional<Rgba> refined;
+    for_each_refinement(*at, state, [&](const Refinement& r) {
+      if (r.text_color) refined = r.text_color;
+    });
+    if (refined) return *refined;
+    if (at->style().text.color) return *at->style().text.color;
+  }
+  return ResolvedText{}.color;
+}
+
+}  // namespace uikit

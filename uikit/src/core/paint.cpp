@@ -1,0 +1,383 @@
+#include "core/paint.hpp"
+
+#include <QByteArray>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "core/layout.hpp"
+#include "uikit/assets.hpp"
+
+namespace uikit {
+
+using namespace layout_util;
+
+namespace {
+
+QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+QRectF to_rect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
+
+// Radii no larger than half the shorter side, so a 55 px radius on a 28 px pill is a pill.
+Corners<float> clamp_radii(Corners<float> r, Size size) {
+  const float limit = std::max(0.f, std::min(size.width, size.height) / 2);
+  r.top_left = std::min(r.top_left, limit);
+  r.top_right = std::min(r.top_right, limit);
+  r.bottom_right = std::min(r.bottom_right, limit);
+  r.bottom_left = std::min(r.bottom_left, limit);
+  return r;
+}
+
+bool any_radius(const Corners<float>& r) {
+  return r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0;
+}
+
+QPainterPath rounded_path(const QRectF& rect, const Corners<float>& r) {
+  QPainterPath path;
+  const qreal l = rect.left(), t = rect.top(), rt = rect.right(), b = rect.bottom();
+  path.moveTo(l + r.top_left, t);
+  path.lineTo(rt - r.top_right, t);
+  if (r.top_right > 0)
+    path.arcTo(rt - 2 * r.top_right, t, 2 * r.top_right, 2 * r.top_right, 90, -90);
+  path.lineTo(rt, b - r.bottom_right);
+  if (r.bottom_right > 0) {
+    path.arcTo(rt - 2 * r.bottom_right, b - 2 * r.bottom_right, 2 * r.bottom_right,
+               2 * r.bottom_right, 0, -90);
+  }
+  path.lineTo(l + r.bottom_left, b);
+  if (r.bottom_left > 0) {
+    path.arcTo(l, b - 2 * r.bottom_left, 2 * r.bottom_left, 2 * r.bottom_left, 270, -90);
+  }
+  path.lineTo(l, t + r.top_left);
+  if (r.top_left > 0) path.arcTo(l, t, 2 * r.top_left, 2 * r.top_left, 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+Corners<float> inner_radii(const Corners<float>& r, const Edges<float>& border) {
+  return Corners<float>{std::max(0.f, r.top_left - std::max(border.top, border.left)),
+                        std::max(0.f, r.top_right - std::max(border.top, border.right)),
+                        std::max(0.f, r.bottom_right - std::max(border.bottom, border.right)),
+                        std::max(0.f, r.bottom_left - std::max(border.bottom, border.left))};
+}
+
+Bounds inset_by(const Bounds& b, const Edges<float>& e) {
+  return Bounds{{b.left() + e.left, b.top() + e.top},
+                {std::max(0.f, b.size.width - e.left - e.right),
+                 std::max(0.f, b.size.height - e.top - e.bottom)}};
+}
+
+// Three box blurs come close to a Gaussian of sigma blur / 2, as box shadows are defined.
+void blur(QImage& image, float radius) {
+  const float sigma = radius / 2;
+  if (sigma <= 0.f) return;
+  const int box = std::max(1, static_cast<int>(std::lround(std::sqrt(4 * sigma * sigma + 1))));
+  const int half = box / 2;
+  const int w = image.width(), h = image.height();
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  auto pass = [&](bool horizontal) {
+    const int count = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    for (int i = 0; i < count; ++i) {
+      auto px = [&](int j) -> QRgb* {
+        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i)) + j
+                          : reinterpret_cast<QRgb*>(image.scanLine(j)) + i;
+      };
+      for (int j = 0; j < length; ++j) line[static_cast<std::size_t>(j)] = *px(j);
+      int sum[4] = {0, 0, 0, 0};
+      auto add = [&](int j, int sign) {
+        if (j < 0 || j >= length) return;
+        const std::uint32_t v = line[static_cast<std::size_t>(j)];
+        sum[0] += sign * static_cast<int>((v >> 24) & 0xff);
+        sum[1] += sign * static_cast<int>((v >> 16) & 0xff);
+        sum[2] += sign * static_cast<int>((v >> 8) & 0xff);
+        sum[3] += sign * static_cast<int>(v & 0xff);
+      };
+      for (int j = -half; j < box - half; ++j) add(j, 1);
+      for (int j = 0; j < length; ++j) {
+        *px(j) = qRgba(sum[1] / box, sum[2] / box, sum[3] / box, sum[0] / box);
+        add(j - half, -1);
+        add(j + box - half, 1);
+      }
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    pass(true);
+    pass(false);
+  }
+}
+
+class TreePainter {
+ public:
+  TreePainter(QPainter& painter, const PaintInput& input) : p_(painter), in_(input) {}
+
+  void paint_all() {
+    paint(*in_.root, 1.f, true);
+    for (const Element* d : *in_.deferred) {
+      float opacity = 1.f;
+      for (const Element* a = d->parent(); a; a = a->parent()) opacity *= effective(*a).opacity;
+      p_.save();
+      p_.setClipping(false);
+      paint(*d, opacity, false);
+      p_.restore();
+    }
+  }
+
+ private:
+  Style effective(const Element& e) const {
+    Style s = e.style();
+    for_each_refinement(e, *in_.interaction, [&](const Refinement& r) { refine(s, r); });
+    return s;
+  }
+
+  void paint(const Element& e, float parent_opacity, bool skip_deferred) {
+    if (skip_deferred && e.kind() == ElementKind::Deferred) return;
+    const detail::LayoutBox& b = box(e);
+    const Style s = effective(e);
+    const float opacity = parent_opacity * s.opacity;
+    const bool clips = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
+    const Bounds visible = intersect(b.bounds, b.clip);
+    const bool shown = visible.size.width > 0 && visible.size.height > 0;
+    if (opacity <= 0.f) return;  // nothing beneath shows either: opacity multiplies down
+    if (!shown && clips && s.shadows.empty()) return;
+
+    if (shown || !s.shadows.empty()) draw_box(e, s, opacity);
+    if (e.kind() == ElementKind::Text && shown) draw_text(e, s, opacity);
+    if (e.kind() == ElementKind::Svg && shown) draw_svg(e, opacity);
+    if (e.kind() == ElementKind::Img && shown) draw_img(e, s, opacity);
+    if (e.kind() == ElementKind::Scrollbar && shown) draw_scrollbar(e, opacity);
+    if (!e.first_child()) return;
+
+    const bool saved = clips;
+    if (saved) {
+      p_.save();
+      const Bounds padding = inset_by(b.bounds, s.border);
+      const Corners<float> radii = clamp_radii(s.radius, b.size);
+      if (any_radius(radii)) {
+        p_.setClipPath(rounded_path(to_rect(padding), inner_radii(radii, s.border)),
+                       Qt::IntersectClip);
+      } else {
+        p_.setClipRect(to_rect(padding), Qt::IntersectClip);
+      }
+    }
+    for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
+      if (c->kind() == ElementKind::Anchored) {
+        p_.save();
+        p_.setClipping(false);
+        paint(*c, opacity, skip_deferred);
+        p_.restore();
+      } else {
+        paint(*c, opacity, skip_deferred);
+      }
+    }
+    if (saved) p_.restore();
+  }
+
+  void draw_box(const Element& e, const Style& s, float opacity) {
+    const detail::LayoutBox& b = box(e);
+    const QRectF rect = to_rect(b.bounds);
+    const Corners<float> radii = clamp_radii(s.radius, b.size);
+    const bool rounded = any_radius(radii);
+    p_.setOpacity(opacity);
+    for (const BoxShadow& shadow : s.shadows) {
+      const QImage& image = in_.caches->shadows.shadow(b.size, radii, shadow);
+      const float margin = std::ceil(shadow.blur) + shadow.spread;
+      p_.drawImage(
+          QPointF(rect.left() + shadow.offset.x - margin, rect.top() + shadow.offset.y - margin),
+          image);
+    }
+    if (s.background && s.background->a > 0) {
+      if (rounded) {
+        p_.setRenderHint(QPainter::Antialiasing, true);
+        p_.fillPath(rounded_path(rect, radii), to_qcolor(*s.background));
+      } else {
+        p_.fillRect(rect, to_qcolor(*s.background));
+      }
+    }
+    const Edges<float>& w = s.border;
+    if ((w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && s.border_color.a > 0) {
+      const QColor color = to_qcolor(s.border_color);
+      if (rounded) {
+        QPainterPath ring = rounded_path(rect, radii);
+        ring.addPath(rounded_path(to_rect(inset_by(b.bounds, w)), inner_radii(radii, w)));
+        ring.setFillRule(Qt::OddEvenFill);
+        p_.setRenderHint(QPainter::Antialiasing, true);
+        p_.fillPath(ring, color);
+      } else {
+        if (w.top > 0) p_.fillRect(QRectF(rect.left(), rect.top(), rect.width(), w.top), color);
+        if (w.bottom > 0) {
+          p_.fillRect(QRectF(rect.left(), rect.bottom() - w.bottom, rect.width(), w.bottom), color);
+        }
+        const qreal middle = std::max<qreal>(0, rect.height() - w.top - w.bottom);
+        if (w.left > 0) p_.fillRect(QRectF(rect.left(), rect.top() + w.top, w.left, middle), color);
+        if (w.right > 0) {
+          p_.fillRect(QRectF(rect.right() - w.right, rect.top() + w.top, w.right, middle), color);
+        }
+      }
+    }
+    p_.setRenderHint(QPainter::Antialiasing, false);
+  }
+
+  void draw_text(const Element& e, const Style& s, float opacity) {
+    const detail::LayoutBox& b = box(e);
+    const auto& text = static_cast<const Text&>(e);
+    const float content_width = std::max(0.f, b.size.width - frame_x(s));
+    const ShapedText& shaped = in_.shaper->shape(text.content(), b.text, content_width);
+    p_.setOpacity(opacity);
+    p_.setPen(to_qcolor(text_color(e, *in_.interaction)));
+    const float x = b.bounds.left() + s.border.left + s.padding.left;
+    const float y = b.bounds.top() + s.border.top + s.padding.top;
+    const QTextLayout& layout = shaped.layout;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine line = layout.lineAt(i);
+      float dx = 0;
+      if (b.text.align == TextAlign::Center) {
+        dx = (content_width - static_cast<float>(line.naturalTextWidth())) / 2;
+      }
+      line.draw(&p_, QPointF(x + dx, y));
+    }
+  }
+
+  QSize device_size(const Bounds& b) const {
+    const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+    return QSize(std::max(1, static_cast<int>(std::lround(b.size.width * ratio))),
+                 std::max(1, static_cast<int>(std::lround(b.size.height * ratio))));
+  }
+
+  void draw_svg(const Element& e, float opacity) {
+    const detail::LayoutBox& b = box(e);
+    const auto& svg = static_cast<const Svg&>(e);
+    const QImage* image = in_.caches->assets.svg(in_.assets, svg.path(), device_size(b.bounds));
+    if (!image) return;
+    p_.setOpacity(opacity);
+    p_.drawImage(to_rect(b.bounds), *image);
+  }
+
+  void draw_img(const Element& e, const Style& s, float opacity) {
+    const detail::LayoutBox& b = box(e);
+    const auto& img = static_cast<const Img&>(e);
+    if (img.source().find("://") != std::string::npos) return;  // remote images come later
+    const QImage* image = in_.caches->assets.bitmap(in_.assets, img.source());
+    if (!image || image->isNull()) return;
+    const QRectF rect = to_rect(b.bounds);
+    QRectF target = rect;
+    const qreal iw = image->width(), ih = image->height();
+    if (s.object_fit != ObjectFit::Fill && iw > 0 && ih > 0) {
+      const qreal sx = rect.width() / iw, sy = rect.height() / ih;
+      const qreal scale = s.object_fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+      const QSizeF size(iw * scale, ih * scale);
+      target = QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
+                      size.width(), size.height());
+    }
+    p_.save();
+    const Corners<float> radii = clamp_radii(s.radius, b.size);
+    if (any_radius(radii)) {
+      p_.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
+    } else {
+      p_.setClipRect(rect, Qt::IntersectClip);
+    }
+    p_.setOpacity(opacity);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p_.drawImage(target, *image);
+    p_.restore();
+  }
+
+  // The kit's scrollbar: a thumb in the right edge of the area, only when it can scroll.
+  void draw_scrollbar(const Element& e, float opacity) {
+    const auto& bar = static_cast<const Scrollbar&>(e);
+    const ScrollHandle& handle = bar.handle();
+    const float max = handle.max_offset().height;
+    if (max <= 0) return;
+    const Bounds& b = box(e).bounds;
+    const float track = b.size.height;
+    const float thumb = std::max(24.f, track * track / (track + max));
+    const float at = b.top() + (track - thumb) * (-handle.offset().y / max);
+    p_.setOpacity(opacity);
+    p_.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(b.left() + 2, at + 2, b.size.width - 4, thumb - 4), 2, 2);
+    p_.fillPath(path, QColor(128, 128, 128, 140));
+    p_.setRenderHint(QPainter::Antialiasing, false);
+  }
+
+  QPainter& p_;
+  const PaintInput& in_;
+};
+
+}  // namespace
+
+const QImage& ShadowCache::shadow(Size size, const Corners<float>& radii, const BoxShadow& shadow) {
+  char key[256];
+  std::snprintf(key, sizeof key, "%g %g %g %g %g %g %g %g %g %g %g %g %g", size.width, size.height,
+                radii.top_left, radii.top_right, radii.bottom_right, radii.bottom_left, shadow.blur,
+                shadow.spread, shadow.color.r, shadow.color.g, shadow.color.b, shadow.color.a, 0.0);
+  auto it = images_.find(key);
+  if (it != images_.end()) return it->second;
+  if (images_.size() > 512) images_.clear();
+
+  const float margin = std::ceil(shadow.blur);
+  const float w = std::max(0.f, size.width + 2 * shadow.spread);
+  const float h = std::max(0.f, size.height + 2 * shadow.spread);
+  QImage image(static_cast<int>(std::ceil(w + 2 * margin)) + 1,
+               static_cast<int>(std::ceil(h + 2 * margin)) + 1,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    Corners<float> grown = radii;
+    for (float* r : {&grown.top_left, &grown.top_right, &grown.bottom_right, &grown.bottom_left}) {
+      if (*r > 0) *r = std::max(0.f, *r + shadow.spread);
+    }
+    painter.fillPath(rounded_path(QRectF(margin, margin, w, h), clamp_radii(grown, {w, h})),
+                     to_qcolor(shadow.color));
+  }
+  blur(image, shadow.blur);
+  return images_.emplace(key, std::move(image)).first->second;
+}
+
+const QImage* AssetCache::svg(const AssetSource* source, const std::string& path,
+                              QSize device_size) {
+  const std::string key =
+      path + "@" + std::to_string(device_size.width()) + "x" + std::to_string(device_size.height());
+  if (auto it = svg_images_.find(key); it != svg_images_.end()) return &it->second;
+  auto renderer = renderers_.find(path);
+  if (renderer == renderers_.end()) {
+    std::unique_ptr<QSvgRenderer> loaded;
+    if (source) {
+      if (auto bytes = source->load(path)) {
+        loaded = std::make_unique<QSvgRenderer>(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
+        if (!loaded->isValid()) loaded.reset();
+      }
+    }
+    renderer = renderers_.emplace(path, std::move(loaded)).first;
+  }
+  if (!renderer->second) return nullptr;
+  QImage image(device_size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    renderer->second->render(&painter, QRectF(QPointF(0, 0), QSizeF(device_size)));
+  }
+  return &svg_images_.emplace(key, std::move(image)).first->second;
+}
+
+const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& path) {
+  if (auto it = bitmaps_.find(path); it != bitmaps_.end()) return &it->second;
+  QImage image;
+  if (source) {
+    if (auto bytes = source->load(path)) {
+      image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                         static_cast<int>(bytes->size()));
+    }
+  }
+  return &bitmaps_.emplace(path, std::move(image)).first->second;
+}
+
+void paint_tree(QPainter& painter, const PaintInput& input) {
+  if (!input.root) return;
+  TreePainter(painter, input).paint_all();
+}
+
+}  // namespace uikit

@@ -1,0 +1,61 @@
+#pragma once
+
+// Painting a laid-out tree with QPainter, and the caches that keep repeated frames cheap.
+
+#include <QImage>
+#include <QSvgRenderer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/interaction.hpp"
+#include "core/text.hpp"
+
+class QPainter;
+
+namespace uikit {
+
+class AssetSource;
+
+// Blurred shadow shapes by size, radii, blur, spread and colour; cleared when it grows large.
+class ShadowCache {
+ public:
+  const QImage& shadow(Size size, const Corners<float>& radii, const BoxShadow& shadow);
+  std::size_t size() const { return images_.size(); }
+
+ private:
+  std::unordered_map<std::string, QImage> images_;
+};
+
+// Decoded assets: SVG renderers and their images per device size, bitmaps per path.
+class AssetCache {
+ public:
+  const QImage* svg(const AssetSource* source, const std::string& path, QSize device_size);
+  const QImage* bitmap(const AssetSource* source, const std::string& path);
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<QSvgRenderer>> renderers_;
+  std::unordered_map<std::string, QImage> svg_images_;
+  std::unordered_map<std::string, QImage> bitmaps_;
+};
+
+struct PaintCaches {
+  ShadowCache shadows;
+  AssetCache assets;
+};
+
+struct PaintInput {
+  const Element* root = nullptr;
+  const std::vector<const Element*>* deferred = nullptr;
+  const Interaction* interaction = nullptr;
+  PaintCaches* caches = nullptr;
+  TextShaper* shaper = nullptr;
+  const AssetSource* assets = nullptr;
+  Size viewport;
+};
+
+void paint_tree(QPainter& painter, const PaintInput& input);
+
+}  // namespace uikit

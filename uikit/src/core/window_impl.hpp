@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/interaction.hpp"
+#include "core/paint.hpp"
+#include "core/text.hpp"
+#include "uikit/cx.hpp"
+#include "uikit/scroll.hpp"
+#include "uikit/window.hpp"
+
+namespace uikit {
+
+struct Hitbox {
+  const Element* element = nullptr;
+  Bounds visible;  // bounds within the clips of the ancestors
+  bool occludes = false;
+};
+
+struct Window::Impl {
+  Arena arena;
+  TextShaper shaper;
+  PaintCaches caches;
+  const AssetSource* assets = nullptr;
+  std::vector<ScrollHandle> scrolls;                      // bound in the last frame
+  std::unordered_map<std::uint64_t, float> free_offsets;  // scroll areas without a handle
+
+  std::vector<Hitbox> hitboxes;          // paint order, deferred elements last
+  std::vector<const Element*> deferred;  // by priority
+
+  Interaction interaction;
+  std::optional<Point> pointer;
+  std::vector<std::uint64_t> pending_click;  // pressed clickable elements, by id path
+  struct ScrollbarDrag {
+    ScrollHandle handle;
+    float start_y = 0;
+    float start_offset = 0;
+    float content_per_pixel = 0;
+  };
+  std::optional<ScrollbarDrag> scrollbar_drag;
+
+  void build_hitboxes(const Element& root);
+  std::vector<const Element*> hit_test(Point point) const;  // front to back
+};
+
+// What paint and dispatch need from a window.
+struct WindowAccess {
+  static Window::Impl& impl(Window& w) { return *w.impl_; }
+};
+
+}  // namespace uikit

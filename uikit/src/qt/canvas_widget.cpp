@@ -1,0 +1,165 @@
+#include "qt/canvas_widget.hpp"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace uikit {
+
+namespace {
+
+std::optional<MouseButton> button_of(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return MouseButton::Left;
+    case Qt::RightButton:
+      return MouseButton::Right;
+    case Qt::MiddleButton:
+      return MouseButton::Middle;
+    default:
+      return std::nullopt;
+  }
+}
+
+Point point_of(const QPointF& p) {
+  return Point{static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+}  // namespace
+
+Modifiers modifiers_of(Qt::KeyboardModifiers modifiers) {
+  return Modifiers{.control = modifiers.testFlag(Qt::ControlModifier),
+                   .alt = modifiers.testFlag(Qt::AltModifier),
+                   .shift = modifiers.testFlag(Qt::ShiftModifier),
+                   .platform = modifiers.testFlag(Qt::MetaModifier),
+                   .function = false};
+}
+
+std::string key_name(int key, const QString& text) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    return std::string(1, static_cast<char>('a' + key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    return std::string(1, static_cast<char>('0' + key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+    std::string name(1, 'f');  // appended, not "f" + ...: GCC 12 at -O3 warns wrongly on that
+    name += std::to_string(key - Qt::Key_F1 + 1);
+    return name;
+  }
+  switch (key) {
+    case Qt::Key_Escape:
+      return "escape";
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return "enter";
+    case Qt::Key_Tab:
+      return "tab";
+    case Qt::Key_Space:
+      return "space";
+    case Qt::Key_Backspace:
+      return "backspace";
+    case Qt::Key_Delete:
+      return "delete";
+    case Qt::Key_Insert:
+      return "insert";
+    case Qt::Key_Up:
+      return "up";
+    case Qt::Key_Down:
+      return "down";
+    case Qt::Key_Left:
+      return "left";
+    case Qt::Key_Right:
+      return "right";
+    case Qt::Key_Home:
+      return "home";
+    case Qt::Key_End:
+      return "end";
+    case Qt::Key_PageUp:
+      return "pageup";
+    case Qt::Key_PageDown:
+      return "pagedown";
+    default:
+      break;
+  }
+  if (text.size() == 1 && text[0].unicode() < 128 && text[0].isPrint()) {
+    return std::string(1, static_cast<char>(text[0].toLower().unicode()));
+  }
+  return {};
+}
+
+CanvasWidget::CanvasWidget(Window& window) : window_(window) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // QWidget::update() coalesces: one paint, and so one frame, per pass of the event loop.
+  window_.set_frame_requester([this] { update(); });
+  window_.set_repaint_requester([this] { update(); });
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  window_.paint(painter);
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent*) {
+  window_.set_viewport(Size{static_cast<float>(width()), static_cast<float>(height())});
+  report_bounds();
+}
+
+void CanvasWidget::moveEvent(QMoveEvent*) { report_bounds(); }
+
+void CanvasWidget::report_bounds() {
+  if (!bounds_changed) return;
+  const QRect g = frameGeometry();
+  bounds_changed(Bounds{{static_cast<float>(g.x()), static_cast<float>(g.y())},
+                        {static_cast<float>(g.width()), static_cast<float>(g.height())}});
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+  if (auto button = button_of(event->button())) {
+    window_.mouse_down(point_of(event->position()), *button, modifiers_of(event->modifiers()));
+  }
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (auto button = button_of(event->button())) {
+    window_.mouse_up(point_of(event->position()), *button, modifiers_of(event->modifiers()));
+  }
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+  window_.mouse_move(point_of(event->position()), modifiers_of(event->modifiers()));
+}
+
+void CanvasWidget::leaveEvent(QEvent*) { window_.mouse_leave(); }
+
+void CanvasWidget::wheelEvent(QWheelEvent* event) {
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  window_.wheel(
+      point_of(event->position()),
+      WheelDelta{.pixels = {static_cast<float>(pixels.x()), static_cast<float>(pixels.y())},
+                 .angle = {static_cast<float>(angle.x()), static_cast<float>(angle.y())}});
+  event->accept();
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+  const std::string key = key_name(event->key(), event->text());
+  if (key.empty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const KeyDownEvent down{key, modifiers_of(event->modifiers()), event->isAutoRepeat()};
+  if (!window_.key_down(down)) QWidget::keyPressEvent(event);
+}
+
+void CanvasWidget::closeEvent(QCloseEvent* event) {
+  if (should_close && !should_close()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace uikit

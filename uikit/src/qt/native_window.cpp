@@ -1,0 +1,65 @@
+#include "uikit/native_window.hpp"
+
+#include <QGuiApplication>
+
+#include "qt/canvas_widget.hpp"
+#include "uikit/app.hpp"
+
+namespace uikit {
+
+NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn render)
+    : Window(&app), canvas_(std::make_unique<CanvasWidget>(*this)) {
+  if (!options.app_id.empty()) {
+    QGuiApplication::setDesktopFileName(QString::fromStdString(options.app_id));
+  }
+  canvas_->setWindowTitle(QString::fromStdString(options.title));
+  canvas_->setMinimumSize(static_cast<int>(options.min_size.width),
+                          static_cast<int>(options.min_size.height));
+  if (options.bounds) {
+    const Bounds& b = *options.bounds;
+    canvas_->setGeometry(static_cast<int>(b.left()), static_cast<int>(b.top()),
+                         static_cast<int>(b.size.width), static_cast<int>(b.size.height));
+  }
+  if (!options.resizable) canvas_->setFixedSize(canvas_->size());
+  set_viewport(Size{static_cast<float>(canvas_->width()), static_cast<float>(canvas_->height())});
+  set_render(std::move(render));
+  canvas_->show();
+}
+
+NativeWindow::~NativeWindow() {
+  // The widget goes first; nothing may call back into it while it does.
+  set_frame_requester({});
+  set_repaint_requester({});
+  canvas_.reset();
+}
+
+Bounds NativeWindow::window_bounds() const {
+  const QRect g = canvas_->frameGeometry();
+  return Bounds{{static_cast<float>(g.x()), static_cast<float>(g.y())},
+                {static_cast<float>(g.width()), static_cast<float>(g.height())}};
+}
+
+bool NativeWindow::maximized_or_fullscreen() const {
+  return canvas_->isMaximized() || canvas_->isFullScreen();
+}
+
+void NativeWindow::minimize() { canvas_->showMinimized(); }
+
+void NativeWindow::activate() {
+  canvas_->raise();
+  canvas_->activateWindow();
+}
+
+void NativeWindow::close() { canvas_->close(); }
+
+void NativeWindow::on_bounds_changed(std::function<void(Bounds)> observer) {
+  canvas_->bounds_changed = std::move(observer);
+}
+
+void NativeWindow::on_should_close(std::function<bool()> hook) {
+  canvas_->should_close = std::move(hook);
+}
+
+QWidget* NativeWindow::widget() const { return canvas_.get(); }
+
+}  // namespace uikit

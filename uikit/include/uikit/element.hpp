@@ -6,6 +6,7 @@
 // An element belongs to its frame: never keep a pointer to one past the render.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -374,7 +375,11 @@ class Svg : public Styled<Svg> {
   friend class Arena;
 };
 
-// A bitmap: a URI names a remote image, any other text an embedded asset.
+class Cx;
+using ElementBuilder = std::function<Element&(Cx&)>;
+
+// A bitmap: a URI names a remote image, any other text an embedded asset. While a remote image
+// loads, the loading builder's element stands in its place; when it failed, the fallback's.
 class Img : public Styled<Img> {
  public:
   const std::string& source() const { return source_; }
@@ -382,10 +387,22 @@ class Img : public Styled<Img> {
     style_.object_fit = fit;
     return *this;
   }
+  Img& with_loading(ElementBuilder build) {
+    loading_ = std::move(build);
+    return *this;
+  }
+  Img& with_fallback(ElementBuilder build) {
+    fallback_ = std::move(build);
+    return *this;
+  }
+  const ElementBuilder& loading() const { return loading_; }
+  const ElementBuilder& fallback() const { return fallback_; }
 
  private:
   explicit Img(std::string source) : Styled(ElementKind::Img), source_(std::move(source)) {}
   std::string source_;
+  ElementBuilder loading_;
+  ElementBuilder fallback_;
   friend class Arena;
 };
 

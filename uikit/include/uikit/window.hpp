@@ -100,6 +100,9 @@ class Window {
   int dispatching_ = 0;  // listeners are running: the tree must stay until they return
   Element* root_ = nullptr;
   const char* focused_ = nullptr;  // the token of the focused handle
+  // Animations and images between frames (core/window_services.hpp).
+  std::shared_ptr<struct WindowServices> services_;
+  friend struct WindowServicesAccess;
   friend class ScrollHandle;
   friend struct WindowAccess;
 };

@@ -12,6 +12,24 @@ struct ElementAccess {
   static const detail::LayoutBox& box(const Element& e) { return e.box_; }
   static const detail::Extras* extras(const Element& e) { return e.extras_.get(); }
   static Element* last_child(const Element& e) { return e.last_child_; }
+  // Puts `with` (a fresh element without a parent) where `old` is; old leaves the tree.
+  static void replace(Element& old, Element& with) {
+    Element* parent = old.parent_;
+    with.parent_ = parent;
+    with.next_ = old.next_;
+    if (parent) {
+      if (parent->first_child_ == &old) {
+        parent->first_child_ = &with;
+      } else {
+        Element* before = parent->first_child_;
+        while (before->next_ != &old) before = before->next_;
+        before->next_ = &with;
+      }
+      if (parent->last_child_ == &old) parent->last_child_ = &with;
+    }
+    old.parent_ = nullptr;
+    old.next_ = nullptr;
+  }
 };
 
 inline detail::LayoutBox& box(Element& e) { return ElementAccess::box(e); }

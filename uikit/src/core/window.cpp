@@ -1,4 +1,5 @@
 #include "uikit/window.hpp"
+#include "core/window_services.hpp"  // the frame hooks
 
 #include <QRawFont>
 #include <QString>
@@ -123,9 +124,11 @@ void Window::frame() {
   if (render_) {
     Cx cx(*this, impl_->arena);
     root_ = &render_(cx);
+    root_ = &before_layout(*this, cx, *root_);
     Layout layout(impl_->shaper, *this);
     layout.free_offsets = &impl_->free_offsets;
     layout.run(*root_, viewport_);
+    after_layout(*this);
     // Areas that left the tree no longer point at this window.
     for (ScrollHandle& old : impl_->scrolls) {
       auto& state = ScrollAccess::state(old);

@@ -1,0 +1,13 @@
+#pragma once
+
+// The project's Result and fail(), so that the kit's fallible operations read like the rest.
+
+#include "lumora/api/result.hpp"
+
+namespace uikit {
+
+using lumora::Error;
+using lumora::fail;
+using lumora::Result;
+
+}  // namespace uikit

@@ -1,0 +1,46 @@
+#pragma once
+
+// What a window keeps for animations and images between frames, and the two hooks of the
+// frame pipeline: before layout (animation steps, image placeholders and fallbacks) and after
+// it (forgetting animations whose element left, asking for the next frame while one runs).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "uikit/animation.hpp"
+#include "uikit/window.hpp"
+
+namespace uikit {
+
+class ImageCache;
+
+struct WindowServices {
+  struct PendingAnimation {
+    Element* element = nullptr;
+    Animation animation;
+    std::function<void(Cx&, float)> step;
+  };
+  const Executor* clock = nullptr;
+  std::vector<PendingAnimation> pending;              // this frame's, in build order
+  std::unordered_map<std::string, TimePoint> starts;  // by id path
+  bool animating = false;
+
+  ImageCache* images = nullptr;
+  std::shared_ptr<void> image_observer;  // dropping it stops the cache's re-render calls
+
+  TimePoint now() const;
+};
+
+struct WindowServicesAccess {
+  static WindowServices& get(Window& window);  // made on first use
+  static WindowServices* find(Window& window) { return window.services_.get(); }
+};
+
+// Returns the root, which an image placeholder or fallback may have replaced.
+Element& before_layout(Window& window, Cx& cx, Element& root);
+void after_layout(Window& window);
+
+}  // namespace uikit

@@ -1,0 +1,123 @@
+#include "uikit/platform.hpp"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QUrl>
+
+namespace uikit {
+
+namespace {
+
+QString qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::Icon icon(PromptLevel level) {
+  switch (level) {
+    case PromptLevel::Info:
+      return QMessageBox::Information;
+    case PromptLevel::Warning:
+      return QMessageBox::Warning;
+    case PromptLevel::Critical:
+      return QMessageBox::Critical;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+bool is_openable_url(std::string_view text) {
+  const QUrl url(qstring(text), QUrl::StrictMode);
+  if (!url.isValid()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
+  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
+QtPlatform::QtPlatform(std::function<QWidget*(Window&)> parent_of, Launcher launch)
+    : parent_of_(std::move(parent_of)), launch_(std::move(launch)) {
+  if (!launch_) {
+    launch_ = [](const std::string& url) {
+      return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    };
+  }
+}
+
+QWidget* QtPlatform::parent(Window* window) const {
+  return window && parent_of_ ? parent_of_(*window) : nullptr;
+}
+
+Result<void> QtPlatform::open_url(std::string_view url) {
+  if (!is_openable_url(url)) return fail(Error{"only web and mail links are opened"});
+  if (!launch_(std::string(url))) {
+    return fail(Error{"no program opened the link"});
+  }
+  return {};
+}
+
+void QtPlatform::write_clipboard_text(std::string text) {
+  QGuiApplication::clipboard()->setText(qstring(text));
+}
+
+Result<void> QtPlatform::write_clipboard_image(const ClipboardImage& image) {
+  const std::int64_t expected = std::int64_t{image.width} * image.height * 4;
+  if (image.width <= 0 || image.height <= 0 ||
+      expected != static_cast<std::int64_t>(image.rgba.size())) {
+    return fail(Error{"the image's pixels do not match its size"});
+  }
+  // copy(): the QImage must not point into the caller's buffer once we return.
+  const QImage view(image.rgba.data(), image.width, image.height, image.width * 4,
+                    QImage::Format_RGBA8888);
+  QGuiApplication::clipboard()->setImage(view.copy());
+  return {};
+}
+
+void QtPlatform::prompt(Window* window, Prompt prompt, PromptAnswer answer) {
+  auto* box = new QMessageBox(icon(prompt.level), QGuiApplication::applicationDisplayName(),
+                              qstring(prompt.message), QMessageBox::NoButton, parent(window));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  if (!prompt.detail.empty()) box->setInformativeText(qstring(prompt.detail));
+  std::vector<QAbstractButton*> buttons;
+  for (std::size_t i = 0; i < prompt.buttons.size(); ++i) {
+    buttons.push_back(box->addButton(qstring(prompt.buttons[i]),
+                                     i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+  }
+  QObject::connect(box, &QMessageBox::finished, box,
+                   [box, buttons, answer = std::move(answer)](int) {
+                     std::optional<std::size_t> chosen;
+                     for (std::size_t i = 0; i < buttons.size(); ++i) {
+                       if (box->clickedButton() == buttons[i]) chosen = i;
+                     }
+                     answer(chosen);
+                   });
+  box->open();
+}
+
+void QtPlatform::pick_folders(Window* window, FolderPickOptions options, FoldersPicked picked) {
+  auto* dialog = new QFileDialog(parent(window));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  dialog->setLabelText(QFileDialog::Accept, qstring(options.confirm_label));
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [dialog, picked = std::move(picked)](int result) {
+                     std::vector<std::filesystem::path> folders;
+                     if (result == QDialog::Accepted) {
+                       for (const QString& folder : dialog->selectedFiles()) {
+                         folders.emplace_back(folder.toStdString());
+                       }
+                     }
+                     picked(std::move(folders));
+                   });
+  dialog->open();
+}
+
+}  // namespace uikit

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "uikit/assets.hpp"
+#include "uikit/http.hpp"
+#include "uikit/image.hpp"
+#include "uikit/test_window.hpp"
+
+namespace uikit {
+namespace {
+
+// Answers requests only when the test says so, as a network would, later.
+class FakeHttp : public HttpClient {
+ public:
+  std::string user_agent() const override { return "test"; }
+  std::optional<std::string> proxy() const override { return std::nullopt; }
+  void send(HttpRequest request, HttpCallback done) override {
+    sent.push_back(request);
+    waiting.emplace(request.url, std::move(done));
+  }
+  void answer(const std::string& url, int status, std::string body) {
+    take(url)(HttpResponse{.status = status, .body = std::move(body)});
+  }
+  void fail_request(const std::string& url) { take(url)(fail(Error{"connection refused"})); }
+  bool has_waiting(const std::string& url) const { return waiting.contains(url); }
+
+  std::vector<HttpRequest> sent;
+
+ private:
+  HttpCallback take(const std::string& url) {
+    auto it = waiting.lower_bound(url);  // the oldest request for it
+    if (it != waiting.end() && it->first != url) it = waiting.end();
+    EXPECT_NE(it, waiting.end()) << url;
+    HttpCallback done = std::move(it->second);
+    waiting.erase(it);
+    return done;
+  }
+  std::multimap<std::string, HttpCallback> waiting;
+};
+
+std::string png(int width, int height, QColor color = Qt::red) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+
+void put_chunk(std::string& out, const std::string& type_and_data) {
+  put32(out, static_cast<std::uint32_t>(type_and_data.size() - 4));
+  out += type_and_data;
+  put32(out, crc32(type_and_data));
+}
+
+// A PNG that declares a size in its header and holds two bytes of pixel data.
+std::string png_header_only(std::uint32_t width, std::uint32_t height) {
+  std::string header = "IHDR";
+  put32(header, width);
+  put32(header, height);
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+  std::string out = "\x89PNG\r\n\x1a\n";
+  put_chunk(out, header);
+  put_chunk(out, std::string("IDAT\x78\x9c", 6));
+  put_chunk(out, "IEND");
+  return out;
+}
+
+std::span<const std::byte> bytes_of(const std::string& s) {
+  return std::as_bytes(std::span(s.data(), s.size()));
+}
+
+TEST(ImageSource, UriOrAsset) {
+  struct Row {
+    const char* text;
+    ImageSource::Kind kind;
+  };
+  const Row rows[] = {{"https://img.example/1.jpg", ImageSource::Kind::Uri},
+                      {"http://img.example/1.jpg", ImageSource::Kind::Uri},
+                      {"data:image/png;base64,AAAA", ImageSource::Kind::Uri},
+                      {"images/background.jpg", ImageSource::Kind::Asset},
+                      {"icon.png", ImageSource::Kind::Asset},
+                      {":broken", ImageSource::Kind::Asset}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(image_source(row.text).kind, row.kind);
+  }
+}
+
+TEST(DecodeImage, RefusesBeforeAllocatingWhatTheHeaderDeclares) {
+  ensure_test_application();
+  const std::string huge = png_header_only(100000, 100000);
+  const auto decoded = decode_image(bytes_of(huge), DecodeLimits{});
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error().message, "image too large");
+
+  const auto garbage = decode_image(bytes_of(std::string("not an image at all")), DecodeLimits{});
+  ASSERT_FALSE(garbage.has_value());
+  EXPECT_EQ(garbage.error().message, "undecodable image");
+
+  const std::string photo = png(400, 200);
+  const auto scaled = decode_image(bytes_of(photo), DecodeLimits{.max_size = QSize(100, 100)});
+  ASSERT_TRUE(scaled.has_value());
+  EXPECT_EQ(scaled->size(), QSize(100, 50)) << "scaled down into the bound, aspect kept";
+}
+
+struct Fixture {
+  Fixture() { ensure_test_application(); }
+  FakeHttp http;
+  MemoryAssets assets;
+  ManualExecutor ui;
+  ImageCache cache{&http, &assets, ui, inline_runner()};
+};
+
+const std::string url = "https://img.example/photo.jpg";
+
+TEST(ImageCache, LoadingThenLoadedThenRemoved) {
+  Fixture f;
+  const ImageSource source = image_source(url);
+  EXPECT_EQ(f.cache.find(source), nullptr);
+  EXPECT_EQ(f.cache.request(source).state, LoadState::Loading);
+  f.cache.request(source);
+  ASSERT_EQ(f.http.sent.size(), 1u) << "one fetch per source";
+  EXPECT_EQ(f.http.sent[0], (HttpRequest{.method = "GET", .url = url}));
+
+  f.http.answer(url, 200, png(8, 4));
+  EXPECT_EQ(f.cache.find(source)->state, LoadState::Loading) << "results arrive on the UI thread";
+  f.ui.run_pending();
+  const ImageEntry* entry = f.cache.find(source);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->state, LoadState::Loaded);
+  EXPECT_EQ(entry->image->bitmap().size(), QSize(8, 4));
+
+  f.cache.remove(source);
+  EXPECT_EQ(f.cache.find(source), nullptr);
+}
+
+TEST(ImageCache, FailuresStayUntilRemoved) {
+  struct Row {
+    const char* name;
+    std::function<void(FakeHttp&)> answer;
+  };
+  const Row rows[] = {
+      {"404", [](FakeHttp& h) { h.answer(url, 404, png(2, 2)); }},
+      {"redirect status left unfollowed", [](FakeHttp& h) { h.answer(url, 302, ""); }},
+      {"no connection", [](FakeHttp& h) { h.fail_request(url); }},
+      {"undecodable body", [](FakeHttp& h) { h.answer(url, 200, "<html>"); }},
+      {"too large", [](FakeHttp& h) { h.answer(url, 200, png_header_only(100000, 100000)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    const ImageSource source = image_source(url);
+    f.cache.request(source);
+    row.answer(f.http);
+    f.ui.run_pending();
+    EXPECT_EQ(f.cache.find(source)->state, LoadState::Failed);
+    f.cache.request(source);
+    EXPECT_EQ(f.http.sent.size(), 1u) << "no retry while the failed entry stays";
+    f.cache.remove(source);
+    EXPECT_EQ(f.cache.request(source).state, LoadState::Loading);
+    EXPECT_EQ(f.http.sent.size(), 2u);
+  }
+}
+
+TEST(ImageCache, OnlyWebAddressesAreFetched) {
+  Fixture f;
+  for (const char* text : {"file:///etc/passwd", "ftp://host/a.png", "data:image/png;base64,AA"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(f.cache.request(image_source(text)).state, LoadState::Failed);
+  }
+  EXPECT_TRUE(f.http.sent.empty());
+}
+
+TEST(ImageCache, ALateResultForARemovedEntryIsDropped) {
+  Fixture f;
+  const ImageSource source = image_source(url);
+  int finished = 0;
+  auto token = f.cache.observe([&] { ++finished; });
+  f.cache.request(source);
+  f.cache.remove(source);
+  f.http.answer(url, 200, png(2, 2));
+  f.ui.run_pending();
+  EXPECT_EQ(f.cache.find(source), nullptr);
+  EXPECT_EQ(finished, 0);
+
+  // Removed and asked for again: only the second fetch may complete the entry.
+  f.cache.request(source);
+  f.cache.remove(source);
+  f.cache.request(source);
+  ASSERT_EQ(f.http.sent.size(), 3u);
+  f.http.answer(url, 404, "");  // the older request
+  f.ui.run_pending();
+  EXPECT_EQ(f.cache.find(source)->state, LoadState::Loading);
+  f.http.answer(url, 200, png(2, 2));
+  f.ui.run_pending();
+  EXPECT_EQ(f.cache.find(source)->state, LoadState::Loaded);
+  EXPECT_EQ(finished, 1);
+}
+
+TEST(ImageCache, CompletionAfterTheCacheIsGoneDoesNothing) {
+  ensure_test_application();
+  FakeHttp http;
+  ManualExecutor ui;
+  {
+    ImageCache cache(&http, nullptr, ui, inline_runner());
+    cache.request(image_source(url));
+  }
+  http.answer(url, 200, png(2, 2));
+  EXPECT_EQ(ui.run_pending(), 1u);  // ran, found no cache, did nothing
+}
+
+TEST(ImageCache, AssetsLoadThroughTheSource) {
+  Fixture f;
+  f.assets.add("images/icon.png", png(68, 68));
+  const ImageSource icon = image_source("images/icon.png");
+  EXPECT_EQ(f.cache.request(icon).state, LoadState::Loading);
+  f.ui.run_pending();
+  EXPECT_EQ(f.cache.find(icon)->state, LoadState::Loaded);
+  EXPECT_EQ(f.cache.request(image_source("images/missing.png")).state, LoadState::Failed);
+  EXPECT_TRUE(f.http.sent.empty());
+}
+
+TEST(ImageCache, ScaledTexturesPerDeviceSizeUntilDropped) {
+  Fixture f;
+  const ImageSource a = image_source(url), b = image_source("https://img.example/b.jpg");
+  f.cache.request(a);
+  f.cache.request(b);
+  f.http.answer(url, 200, png(40, 40));
+  f.http.answer("https://img.example/b.jpg", 200, png(40, 40));
+  f.ui.run_pending();
+  const Image& image_a = *f.cache.find(a)->image;
+  const Image& image_b = *f.cache.find(b)->image;
+  const QPixmap* first = &f.cache.texture(image_a, QSize(20, 10));
+  EXPECT_EQ(first->size(), QSize(20, 10));
+  EXPECT_EQ(&f.cache.texture(image_a, QSize(20, 10)), first) << "cached";
+  f.cache.texture(image_a, QSize(40, 20));
+  f.cache.texture(image_b, QSize(20, 10));
+  EXPECT_EQ(f.cache.texture_count(), 3u);
+  f.cache.drop_textures(image_a);
+  EXPECT_EQ(f.cache.texture_count(), 1u);
+  EXPECT_EQ(f.cache.find(a)->state, LoadState::Loaded) << "the decoded image stays";
+}
+
+TEST(HttpClient, GetAndPostJsonGoThroughSend) {
+  FakeHttp http;
+  http.get("https://api.example/a", [](Result<HttpResponse>) {});
+  http.post_json("https://api.example/b", R"({"k":1})", [](Result<HttpResponse>) {});
+  ASSERT_EQ(http.sent.size(), 2u);
+  EXPECT_EQ(http.sent[0], (HttpRequest{.method = "GET", .url = "https://api.example/a"}));
+  EXPECT_EQ(http.sent[1], (HttpRequest{.method = "POST",
+                                       .url = "https://api.example/b",
+                                       .headers = {{"Content-Type", "application/json"}},
+                                       .body = R"({"k":1})"}));
+}
+
+// The views' item image: a spinner while it loads; when it fails, the preview image, whose
+// own failure shows the "unavailable" text.
+struct ImageScene {
+  ImageScene() { set_image_cache(window, &f.cache); }
+  Fixture f;
+  TestWindow window{{400, 300}};
+};
+
+const std::string full = "https://img.example/full.jpg";
+const std::string preview = "https://img.example/preview.jpg";
+
+Element& render_item_image(Cx& cx) {
+  return cx.div().id("root").size(400, 300).child(
+      cx.img(full)
+          .id("full")
+          .size(200, 100)
+          .with_loading([](Cx& c) -> Element& { return c.div().id("spinner").size(24, 24); })
+          .with_fallback([](Cx& c) -> Element& {
+            return c.img(preview).id("preview").size(200, 100).with_fallback(
+                [](Cx& c2) -> Element& { return c2.text("Photo unavailable").id("unavailable"); });
+          }));
+}
+
+TEST(ImageElements, PlaceholderThenImage) {
+  ImageScene s;
+  s.window.set_render(render_item_image);
+  s.window.layout();
+  EXPECT_NE(s.window.element({"spinner"}), nullptr);
+  EXPECT_EQ(s.window.element({"full"}), nullptr);
+  EXPECT_FALSE(s.window.dirty());
+
+  s.f.http.answer(full, 200, png(20, 10));
+  s.f.ui.run_pending();
+  EXPECT_TRUE(s.window.dirty()) << "a finished load re-renders";
+  s.window.layout();
+  EXPECT_EQ(s.window.element({"spinner"}), nullptr);
+  EXPECT_EQ(s.window.bounds({"full"}), (Bounds{{0, 0}, {200, 100}}));
+}
+
+TEST(ImageElements, FailedImageShowsItsFallbackAndAFailingFallbackTheNestedOne) {
+  ImageScene s;
+  s.window.set_render(render_item_image);
+  s.window.layout();
+  s.f.http.answer(full, 500, "");
+  s.f.ui.run_pending();
+  s.window.layout();
+  EXPECT_NE(s.window.element({"preview"}), nullptr) << s.window.dump_tree();
+  EXPECT_EQ(s.window.element({"spinner"}), nullptr);
+
+  s.f.http.answer(preview, 404, "");
+  s.f.ui.run_pending();
+  s.window.layout();
+  EXPECT_EQ(s.window.element({"preview"}), nullptr);
+  EXPECT_NE(s.window.element({"unavailable"}), nullptr) << s.window.dump_tree();
+  EXPECT_EQ(s.f.http.sent.size(), 2u);
+}
+
+}  // namespace
+}  // namespace uikit

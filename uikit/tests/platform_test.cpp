@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "uikit/platform.hpp"
+#include "uikit/test_window.hpp"
+
+namespace uikit {
+namespace {
+
+TEST(OpenUrl, OnlyWebAndMailLinksReachTheBrowser) {
+  ensure_test_application();
+  std::vector<std::string> launched;
+  QtPlatform platform({}, [&](const std::string& url) {
+    launched.push_back(url);
+    return true;
+  });
+  struct Row {
+    const char* url;
+    bool opened;
+  };
+  const Row rows[] = {{"https://lumoraapp.example/licence", true},
+                      {"http://lumoraapp.example/", true},
+                      {"HTTPS://lumoraapp.example/upper", true},
+                      {"mailto:support@lumoraapp.example", true},
+                      {"file:///etc/passwd", false},
+                      {"lumora://open?item=1", false},
+                      {"javascript:alert(1)", false},
+                      {"https://", false},
+                      {"mailto:", false},
+                      {"not a url", false},
+                      {"", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    EXPECT_EQ(is_openable_url(row.url), row.opened);
+    launched.clear();
+    const Result<void> result = platform.open_url(row.url);
+    EXPECT_EQ(result.has_value(), row.opened);
+    EXPECT_EQ(launched,
+              row.opened ? std::vector<std::string>{row.url} : std::vector<std::string>{});
+  }
+}
+
+TEST(Clipboard, TextAndRgbaImage) {
+  ensure_test_application();
+  QtPlatform platform;
+  platform.write_clipboard_text("Photo by Ada on Lumora");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Photo by Ada on Lumora");
+
+  // 2 x 1: red, then half-transparent blue.
+  const ClipboardImage image{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  ASSERT_TRUE(platform.write_clipboard_image(image).has_value());
+  const QImage got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(got.size(), QSize(2, 1));
+  EXPECT_EQ(got.pixelColor(0, 0), QColor(255, 0, 0, 255));
+  EXPECT_EQ(got.pixelColor(1, 0).alpha(), 128);
+
+  EXPECT_FALSE(platform.write_clipboard_image(ClipboardImage{2, 2, {1, 2, 3, 4}}).has_value());
+  EXPECT_FALSE(platform.write_clipboard_image(ClipboardImage{-1, -4, {1, 2, 3, 4}}).has_value());
+}
+
+template <typename T>
+T* open_dialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+TEST(Prompt, AnswersLaterWithTheChosenButton) {
+  ensure_test_application();
+  QtPlatform platform;
+  struct Row {
+    const char* name;
+    int click;  // -1: closed without a button
+    std::optional<std::size_t> answer;
+  };
+  const Row rows[] = {{"first", 0, 0}, {"second", 1, 1}, {"dismissed", -1, std::nullopt}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool answered = false;
+    std::optional<std::size_t> answer;
+    platform.prompt(nullptr,
+                    Prompt{.level = PromptLevel::Info,
+                           .message = "An update is ready",
+                           .detail = "Version 4.2.0",
+                           .buttons = {"Download now", "Skip"}},
+                    [&](std::optional<std::size_t> a) {
+                      answered = true;
+                      answer = a;
+                    });
+    EXPECT_FALSE(answered) << "the prompt does not block";
+    QMessageBox* box = open_dialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "An update is ready");
+    EXPECT_EQ(box->informativeText().toStdString(), "Version 4.2.0");
+    ASSERT_EQ(box->buttons().size(), 2);
+    if (row.click >= 0) {
+      const char* label = row.click == 0 ? "Download now" : "Skip";
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == label) b->click();
+      }
+    } else {
+      box->done(QDialog::Rejected);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answer, row.answer);
+  }
+}
+
+TEST(FolderPicker, ConfirmLabelAndAnswers) {
+  ensure_test_application();
+  QtPlatform platform;
+  std::optional<std::vector<std::filesystem::path>> picked;
+  platform.pick_folders(nullptr, FolderPickOptions{.confirm_label = "Pick Downloads folder"},
+                        [&](std::vector<std::filesystem::path> folders) { picked = folders; });
+  EXPECT_FALSE(picked.has_value());
+  QFileDialog* dialog = open_dialog<QFileDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->labelText(QFileDialog::Accept).toStdString(), "Pick Downloads folder");
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+  dialog->reject();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_TRUE(picked->empty()) << "cancel gives an empty list";
+}
+
+}  // namespace
+}  // namespace uikit

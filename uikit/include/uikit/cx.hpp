@@ -26,10 +26,12 @@ class Arena {
   T& make(Args&&... args) {
     void* place = allocate(sizeof(T), alignof(T));
     T* element = new (place) T(std::forward<Args>(args)...);
+    element->arena_ = this;
     elements_.push_back(element);
     return *element;
   }
-  void reset();  // destroys every element made since the last reset
+  detail::Extras& make_extras();  // an element's listeners and interaction data
+  void reset();                   // destroys every element made since the last reset
   std::size_t size() const { return elements_.size(); }
 
  private:
@@ -39,6 +41,7 @@ class Arena {
   std::size_t block_ = 0;  // index of the block being filled
   std::size_t used_ = 0;   // bytes used in it
   std::vector<Element*> elements_;
+  std::vector<detail::Extras*> extras_;
 };
 
 class Cx {

@@ -71,10 +71,12 @@ class Element {
   Element* first_child_ = nullptr;
   Element* last_child_ = nullptr;
   Element* next_ = nullptr;
-  std::unique_ptr<detail::Extras> extras_;
+  detail::Extras* extras_ = nullptr;  // in the frame's arena
+  class Arena* arena_ = nullptr;
   detail::LayoutBox box_;
 
   friend struct ElementAccess;
+  friend class Arena;
 };
 
 // Text properties, inherited by everything below the element that sets them.

@@ -29,7 +29,7 @@ class NativeWindow : public Window {
   NativeWindow(App& app, const WindowOptions& options, RenderFn render);  // shown at once
   ~NativeWindow() override;
 
-  Bounds window_bounds() const;  // the frame's place on the screen, logical pixels
+  Bounds window_bounds() const;  // the client area on the screen, logical pixels
   bool maximized_or_fullscreen() const;
   void minimize();
   void activate();

@@ -10,7 +10,7 @@ namespace uikit {
 struct ElementAccess {
   static detail::LayoutBox& box(Element& e) { return e.box_; }
   static const detail::LayoutBox& box(const Element& e) { return e.box_; }
-  static const detail::Extras* extras(const Element& e) { return e.extras_.get(); }
+  static const detail::Extras* extras(const Element& e) { return e.extras_; }
   static Element* last_child(const Element& e) { return e.last_child_; }
   // Puts `with` (a fresh element without a parent) where `old` is; old leaves the tree.
   static void replace(Element& old, Element& with) {

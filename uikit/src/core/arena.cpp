@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "core/extras.hpp"
 #include "uikit/cx.hpp"
 
 namespace uikit {
@@ -9,8 +10,16 @@ void Arena::reset() {
   // own each other, so any order is fine.
   for (Element* element : elements_) element->~Element();
   elements_.clear();
+  for (detail::Extras* extras : extras_) extras->~Extras();
+  extras_.clear();
   block_ = 0;
   used_ = 0;
+}
+
+detail::Extras& Arena::make_extras() {
+  auto* extras = new (allocate(sizeof(detail::Extras), alignof(detail::Extras))) detail::Extras();
+  extras_.push_back(extras);
+  return *extras;
 }
 
 void* Arena::allocate(std::size_t size, std::size_t alignment) {

@@ -1,6 +1,7 @@
 #include "uikit/element.hpp"
 
 #include "core/extras.hpp"
+#include "uikit/cx.hpp"
 
 namespace uikit {
 
@@ -18,7 +19,7 @@ void Element::append_child(Element& child) {
 }
 
 detail::Extras& Element::extras() {
-  if (!extras_) extras_ = std::make_unique<detail::Extras>();
+  if (!extras_) extras_ = &arena_->make_extras();
   return *extras_;
 }
 

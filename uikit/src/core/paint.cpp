@@ -133,19 +133,29 @@ class TreePainter {
   void paint(const Element& e, float parent_opacity, bool skip_deferred) {
     if (skip_deferred && e.kind() == ElementKind::Deferred) return;
     const detail::LayoutBox& b = box(e);
-    const Style s = effective(e);
-    const float opacity = parent_opacity * s.opacity;
+    const Style& s = e.style();
+    float own_opacity = s.opacity;
+    for_each_refinement(e, *in_.interaction, [&](const Refinement& r) {
+      if (r.opacity) own_opacity = *r.opacity;
+    });
+    const float opacity = parent_opacity * own_opacity;
+    if (opacity <= 0.f) return;  // nothing beneath shows either: opacity multiplies down
     const bool clips = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
     const Bounds visible = intersect(b.bounds, b.clip);
     const bool shown = visible.size.width > 0 && visible.size.height > 0;
-    if (opacity <= 0.f) return;  // nothing beneath shows either: opacity multiplies down
+    // Off screen and clipping: its subtree is off screen too. Most cards of a long grid.
     if (!shown && clips && s.shadows.empty()) return;
 
-    if (shown || !s.shadows.empty()) draw_box(e, s, opacity);
-    if (e.kind() == ElementKind::Text && shown) draw_text(e, s, opacity);
-    if (e.kind() == ElementKind::Svg && shown) draw_svg(e, opacity);
-    if (e.kind() == ElementKind::Img && shown) draw_img(e, s, opacity);
-    if (e.kind() == ElementKind::Scrollbar && shown) draw_scrollbar(e, opacity);
+    if (shown || !s.shadows.empty()) {
+      const Style refined = effective(e);
+      draw_box(e, refined, opacity);
+      if (shown) {
+        if (e.kind() == ElementKind::Text) draw_text(e, refined, opacity);
+        if (e.kind() == ElementKind::Svg) draw_svg(e, opacity);
+        if (e.kind() == ElementKind::Img) draw_img(e, refined, opacity);
+        if (e.kind() == ElementKind::Scrollbar) draw_scrollbar(e, opacity);
+      }
+    }
     if (!e.first_child()) return;
 
     const bool saved = clips;

@@ -111,7 +111,7 @@ void CanvasWidget::moveEvent(QMoveEvent*) { report_bounds(); }
 
 void CanvasWidget::report_bounds() {
   if (!bounds_changed) return;
-  const QRect g = frameGeometry();
+  const QRect g = geometry();
   bounds_changed(Bounds{{static_cast<float>(g.x()), static_cast<float>(g.y())},
                         {static_cast<float>(g.width()), static_cast<float>(g.height())}});
 }

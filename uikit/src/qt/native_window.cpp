@@ -34,7 +34,7 @@ NativeWindow::~NativeWindow() {
 }
 
 Bounds NativeWindow::window_bounds() const {
-  const QRect g = canvas_->frameGeometry();
+  const QRect g = canvas_->geometry();  // the client area: what setGeometry takes back
   return Bounds{{static_cast<float>(g.x()), static_cast<float>(g.y())},
                 {static_cast<float>(g.width()), static_cast<float>(g.height())}};
 }

@@ -8,5 +8,7 @@ cd "$(dirname "$0")"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# Tests talk to servers on loopback; a proxy from the environment must not catch that.
+export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --preset test -j "$(nproc)" "$@"

@@ -4,20 +4,10 @@
 #include <string_view>
 
 #include "lumora/api/json/writer.hpp"
+#include "lumora/api/overloaded.hpp"
 #include "lumora/api/text/text.hpp"
 
 namespace lumora {
-
-namespace {
-
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-overloaded(Ts...) -> overloaded<Ts...>;
-
-}  // namespace
 
 ApiError decode_error(std::string source, std::string_view body) {
   // A scalar value takes at most four bytes, so this prefix holds the first 500 whole ones
@@ -30,7 +20,7 @@ ApiError decode_error(std::string source, std::string_view body) {
 
 std::string debug_string(const ApiError& error) {
   return std::visit(
-      overloaded{
+      Overloaded{
           [](const api_error::Offline& e) { return "Offline(" + json::quote(e.error) + ")"; },
           [](const api_error::Http& e) {
             return "Http { status: " + std::to_string(e.status) +

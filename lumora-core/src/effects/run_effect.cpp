@@ -4,18 +4,12 @@
 #include <variant>
 
 #include "lumora/api/client/service.hpp"
+#include "lumora/api/overloaded.hpp"
 #include "lumora/core/effects/hardware_id.hpp"
 #include "lumora/core/updates/release_check.hpp"
 
 namespace lumora {
 namespace {
-
-template <typename... Cases>
-struct Overloaded : Cases... {
-  using Cases::operator()...;
-};
-template <typename... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
 
 // Every helper takes its arguments by value: a coroutine must not hold references into a
 // caller's frame that may be gone when it resumes.

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "lumora/api/overloaded.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/ledger/ledger_search.hpp"
 #include "lumora/core/state/item_helpers.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/selection.hpp"
-#include "overloaded.hpp"
 #include "state_internal.hpp"
 
 namespace lumora {

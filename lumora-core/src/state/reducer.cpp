@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "lumora/api/overloaded.hpp"
 #include "lumora/core/state/id_list.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/state/selection.hpp"
-#include "overloaded.hpp"
 #include "state_internal.hpp"
 
 namespace lumora {

@@ -7,19 +7,13 @@
 #include <string>
 #include <variant>
 
+#include "lumora/api/overloaded.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "lumora/core/state/effects.hpp"
 
 namespace lumora {
 
 namespace printing {
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 inline std::string optional_text(const std::optional<std::string>& text) {
   return text ? '"' + *text + '"' : std::string("none");

@@ -97,6 +97,7 @@ class Window {
   Size viewport_{800, 600};
   bool dirty_ = true;
   bool in_frame_ = false;
+  bool painting_ = false;
   int dispatching_ = 0;  // listeners are running: the tree must stay until they return
   Element* root_ = nullptr;
   const char* focused_ = nullptr;  // the token of the focused handle

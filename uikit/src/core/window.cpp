@@ -102,7 +102,8 @@ void Window::set_repaint_requester(std::function<void()> request) {
 }
 
 void Window::repaint() {
-  if (request_repaint_) request_repaint_();
+  // A frame run by paint() is painted right away; asking again would paint twice.
+  if (!painting_ && request_repaint_) request_repaint_();
 }
 
 void Window::set_assets(const AssetSource* assets) {
@@ -150,7 +151,9 @@ void Window::frame() {
 }
 
 void Window::paint(QPainter& painter) {
+  painting_ = true;
   ensure_frame();
+  painting_ = false;
   PaintInput input{.root = root_,
                    .deferred = &impl_->deferred,
                    .interaction = &impl_->interaction,

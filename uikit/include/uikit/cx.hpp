@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "uikit/element.hpp"
@@ -31,7 +32,12 @@ class Arena {
     return *element;
   }
   detail::Extras& make_extras();  // an element's listeners and interaction data
-  void reset();                   // destroys every element made since the last reset
+  template <typename T>
+  T& make_plain(const T& value) {  // for values that need no destructor
+    static_assert(std::is_trivially_destructible_v<T>, "the arena does not destroy it");
+    return *new (allocate(sizeof(T), alignof(T))) T(value);
+  }
+  void reset();  // destroys every element made since the last reset
   std::size_t size() const { return elements_.size(); }
 
  private:

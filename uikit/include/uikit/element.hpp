@@ -34,7 +34,7 @@ struct LayoutBox {
   Bounds bounds;             // border box in window coordinates, scrolling applied
   Bounds clip;               // what ancestors leave visible, window coordinates
   float content_height = 0;  // scroll areas: the extent of the content below the padding top
-  ResolvedText text;
+  const ResolvedText* text = nullptr;  // shared with the parent unless this element sets text
   std::uint64_t key = 0;  // identity: hash of the id path (or of the position under it)
   // Memo of the last layout call within this frame.
   float memo_width = -1;

@@ -84,7 +84,8 @@ bool settles_at(const Element& e, const detail::LayoutBox& b, std::optional<floa
 void Layout::run(Element& root, Size viewport) {
   viewport_ = viewport;
   scroll_handles.clear();
-  resolve(root, ResolvedText{}, 0, 1);
+  static const ResolvedText defaults;
+  resolve(root, &defaults, 0, 1);
   const Style& s = root.style();
   const float width =
       clamp_width(s, resolve_length(s.width, viewport.width).value_or(viewport.width));
@@ -93,10 +94,13 @@ void Layout::run(Element& root, Size viewport) {
 }
 
 // Text styles and identity keys, top-down, before any size is asked for.
-void Layout::resolve(Element& e, const ResolvedText& inherited, std::uint64_t scope,
+void Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
                      std::uint64_t index_key) {
   detail::LayoutBox& b = box(e);
-  b.text = inherit(inherited, e.style().text);
+  const TextStyle& own = e.style().text;
+  const bool sets_text =
+      own.family || own.size || own.weight || own.color || own.line_height || own.align;
+  b.text = sets_text ? &arena_.make_plain(inherit(*inherited, own)) : inherited;
   if (e.element_id()) {
     scope = hash_id(scope, *e.element_id());
     b.key = scope;
@@ -135,9 +139,9 @@ float Layout::content_height(Element& e, float content_width, std::optional<floa
   const detail::LayoutBox& b = box(e);
   switch (e.kind()) {
     case ElementKind::Text:
-      return shaper_.shape(static_cast<const Text&>(e).content(), b.text, content_width).height;
+      return shaper_.shape(static_cast<const Text&>(e).content(), *b.text, content_width).height;
     case ElementKind::Input:
-      return b.text.line_height.resolve(b.text.size);
+      return b.text->line_height.resolve(b.text->size);
     case ElementKind::Svg:
     case ElementKind::Img:
     case ElementKind::Scrollbar:
@@ -201,7 +205,7 @@ float Layout::intrinsic(Element& e, bool max, bool content_only) {
   switch (e.kind()) {
     case ElementKind::Text:
       content =
-          shaper_.shape(static_cast<const Text&>(e).content(), b.text, max ? no_wrap : 0).width;
+          shaper_.shape(static_cast<const Text&>(e).content(), *b.text, max ? no_wrap : 0).width;
       break;
     case ElementKind::Input:
     case ElementKind::Svg:

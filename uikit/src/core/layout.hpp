@@ -12,6 +12,7 @@
 
 #include "core/access.hpp"
 #include "core/text.hpp"
+#include "uikit/cx.hpp"
 #include "uikit/element.hpp"
 
 namespace uikit {
@@ -20,7 +21,8 @@ class Window;
 
 class Layout {
  public:
-  Layout(TextShaper& shaper, Window& window) : shaper_(shaper), window_(window) {}
+  Layout(TextShaper& shaper, Window& window, Arena& arena)
+      : shaper_(shaper), window_(window), arena_(arena) {}
   void run(Element& root, Size viewport);
 
   float layout(Element& e, float width, std::optional<float> height);
@@ -32,7 +34,7 @@ class Layout {
   std::unordered_map<std::uint64_t, float>* free_offsets = nullptr;  // areas without a handle
 
  private:
-  void resolve(Element& e, const ResolvedText& inherited, std::uint64_t scope,
+  void resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
                std::uint64_t index_key);
   float content_height(Element& e, float content_width, std::optional<float> content_h);
   float layout_block(Element& e, float content_width, std::optional<float> content_h);
@@ -45,6 +47,7 @@ class Layout {
 
   TextShaper& shaper_;
   Window& window_;
+  Arena& arena_;
   Size viewport_;
 };
 

@@ -232,7 +232,7 @@ class TreePainter {
     const detail::LayoutBox& b = box(e);
     const auto& text = static_cast<const Text&>(e);
     const float content_width = std::max(0.f, b.size.width - frame_x(s));
-    const ShapedText& shaped = in_.shaper->shape(text.content(), b.text, content_width);
+    const ShapedText& shaped = in_.shaper->shape(text.content(), *b.text, content_width);
     p_.setOpacity(opacity);
     p_.setPen(to_qcolor(text_color(e, *in_.interaction)));
     const float x = b.bounds.left() + s.border.left + s.padding.left;
@@ -241,7 +241,7 @@ class TreePainter {
     for (int i = 0; i < layout.lineCount(); ++i) {
       const QTextLine line = layout.lineAt(i);
       float dx = 0;
-      if (b.text.align == TextAlign::Center) {
+      if (b.text->align == TextAlign::Center) {
         dx = (content_width - static_cast<float>(line.naturalTextWidth())) / 2;
       }
       line.draw(&p_, QPointF(x + dx, y));

@@ -126,7 +126,7 @@ void Window::frame() {
     Cx cx(*this, impl_->arena);
     root_ = &render_(cx);
     root_ = &before_layout(*this, cx, *root_);
-    Layout layout(impl_->shaper, *this);
+    Layout layout(impl_->shaper, *this, impl_->arena);
     layout.free_offsets = &impl_->free_offsets;
     layout.run(*root_, viewport_);
     after_layout(*this);
@@ -223,7 +223,7 @@ std::optional<Bounds> Window::visible_bounds(const IdPath& query) const {
 std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  ResolvedStyle resolved{e->style(), box(*e).text};
+  ResolvedStyle resolved{e->style(), *box(*e).text};
   for_each_refinement(*e, impl_->interaction,
                       [&](const Refinement& r) { refine(resolved.style, r); });
   resolved.text.color = text_color(*e, impl_->interaction);
@@ -238,7 +238,7 @@ bool Window::is_hovered(const IdPath& query) const {
 std::string Window::font_face(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return {};
-  const QRawFont raw = QRawFont::fromFont(make_font(box(*e).text));
+  const QRawFont raw = QRawFont::fromFont(make_font(*box(*e).text));
   return (raw.familyName() + QStringLiteral(" ") + raw.styleName()).toStdString();
 }
 

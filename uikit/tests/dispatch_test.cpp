@@ -425,3 +425,61 @@ TEST(KeystrokesDeathTest, AnUnparsableBindingIsFatal) {
 
 }  // namespace
 }  // namespace uikit
+
+namespace uikit {
+namespace {
+
+TEST(Keys, KeyDownBubblesFromTheFocusedElementToTheRoot) {
+  Log log;
+  FocusHandle root_focus, field_focus, other_focus;
+  TestWindow window({400, 300});
+  window.set_render([&](Cx& cx) -> Element& {
+    auto listener = [&](std::string name, bool stop) {
+      return [&log, name, stop](const KeyDownEvent& e, EventCx& cx) {
+        log.push_back(name + " " + e.key + (e.repeat ? " again" : ""));
+        if (stop) cx.stop_propagation();
+      };
+    };
+    return root(cx)
+        .track_focus(root_focus)
+        .on_key_down(listener("root", false))
+        .child(cx.div()
+                   .id("box")
+                   .on_key_down(listener("box", false))
+                   .child(cx.div()
+                              .id("field")
+                              .track_focus(field_focus)
+                              .on_key_down(listener("field", false))))
+        .child(cx.div().id("side").track_focus(other_focus).on_key_down(listener("side", true)));
+  });
+  window.layout();
+
+  struct Row {
+    const char* name;
+    const FocusHandle* focus;
+    KeyDownEvent event;
+    Log expected;
+  };
+  const Row rows[] = {
+      {"from the field up through its parents",
+       &field_focus,
+       {"x"},
+       {"field x", "box x", "root x"}},
+      {"a held key repeats",
+       &field_focus,
+       {"left", {}, true},
+       {"field left again", "box left again", "root left again"}},
+      {"a stop ends the bubble", &other_focus, {"x"}, {"side x"}},
+      {"at the root only the root", &root_focus, {"x"}, {"root x"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    log.clear();
+    row.focus->focus(window);
+    window.key_down(row.event);
+    EXPECT_EQ(log, row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace uikit

@@ -6,6 +6,7 @@
 // program with a message.
 
 #include <QImage>
+#include <QLineEdit>
 #include <string_view>
 
 #include "uikit/window.hpp"
@@ -42,6 +43,12 @@ class TestWindow : public Window {
   void wheel(const IdPath& target, float dy) { wheel(center_of(target), WheelDelta{{0, dy}, {}}); }
 
   QImage render(float device_pixel_ratio = 1);  // the last frame (a dirty window runs one)
+
+  // The line edit of an input in the last frame (null when it is not in the tree), and keys
+  // and text sent to it as Qt events.
+  QLineEdit* input_widget(const TextInput& input);
+  void type(const TextInput& input, std::string_view text);
+  void key_into(const TextInput& input, int qt_key, Qt::KeyboardModifiers modifiers = {});
 };
 
 // Creates the process's QApplication on the offscreen platform if there is none yet.

@@ -12,6 +12,7 @@ struct ElementAccess {
   static const detail::LayoutBox& box(const Element& e) { return e.box_; }
   static const detail::Extras* extras(const Element& e) { return e.extras_; }
   static Element* last_child(const Element& e) { return e.last_child_; }
+  static detail::Extras& make_extras(Element& e) { return e.extras(); }
   // Puts `with` (a fresh element without a parent) where `old` is; old leaves the tree.
   static void replace(Element& old, Element& with) {
     Element* parent = old.parent_;

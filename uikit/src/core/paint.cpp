@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "core/layout.hpp"
+#include "qt/input_host.hpp"
 #include "uikit/assets.hpp"
+#include "uikit/image.hpp"
 
 namespace uikit {
 
@@ -154,6 +156,7 @@ class TreePainter {
         if (e.kind() == ElementKind::Svg) draw_svg(e, opacity);
         if (e.kind() == ElementKind::Img) draw_img(e, refined, opacity);
         if (e.kind() == ElementKind::Scrollbar) draw_scrollbar(e, opacity);
+        if (e.kind() == ElementKind::Input && in_.inputs) in_.inputs->paint(p_, e, opacity);
       }
     }
     if (!e.first_child()) return;
@@ -266,8 +269,17 @@ class TreePainter {
   void draw_img(const Element& e, const Style& s, float opacity) {
     const detail::LayoutBox& b = box(e);
     const auto& img = static_cast<const Img&>(e);
-    if (img.source().find("://") != std::string::npos) return;  // remote images come later
-    const QImage* image = in_.caches->assets.bitmap(in_.assets, img.source());
+    const ImageSource source = image_source(img.source());
+    const QImage* image = nullptr;
+    std::shared_ptr<const Image> remote;  // drawn from the image cache's scaled variants
+    if (source.kind == ImageSource::Kind::Uri) {
+      const ImageEntry* entry = in_.images ? in_.images->find(source) : nullptr;
+      if (!entry || entry->state != LoadState::Loaded) return;
+      remote = entry->image;
+      image = &remote->bitmap();
+    } else {
+      image = in_.caches->assets.bitmap(in_.assets, img.source());
+    }
     if (!image || image->isNull()) return;
     const QRectF rect = to_rect(b.bounds);
     QRectF target = rect;
@@ -288,7 +300,13 @@ class TreePainter {
     }
     p_.setOpacity(opacity);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p_.drawImage(target, *image);
+    if (remote) {
+      const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+      const QSize device = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
+      p_.drawPixmap(target, in_.images->texture(*remote, device), QRectF(QPointF(), device));
+    } else {
+      p_.drawImage(target, *image);
+    }
     p_.restore();
   }
 

@@ -18,6 +18,8 @@ class QPainter;
 namespace uikit {
 
 class AssetSource;
+class ImageCache;
+class InputHost;
 
 // Blurred shadow shapes by size, radii, blur, spread and colour; cleared when it grows large.
 class ShadowCache {
@@ -53,6 +55,8 @@ struct PaintInput {
   PaintCaches* caches = nullptr;
   TextShaper* shaper = nullptr;
   const AssetSource* assets = nullptr;
+  ImageCache* images = nullptr;  // remote images; none drawn without it
+  InputHost* inputs = nullptr;   // the line edits of text inputs
   Size viewport;
 };
 

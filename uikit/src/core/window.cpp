@@ -1,5 +1,6 @@
 #include "uikit/window.hpp"
 #include "core/window_services.hpp"  // the frame hooks
+#include "uikit/image.hpp"
 
 #include <QRawFont>
 #include <QString>
@@ -160,6 +161,8 @@ void Window::paint(QPainter& painter) {
                    .caches = &impl_->caches,
                    .shaper = &impl_->shaper,
                    .assets = impl_->assets,
+                   .images = image_cache(*this),
+                   .inputs = input_host(*this),
                    .viewport = viewport_};
   paint_tree(painter, input);
 }

@@ -1,6 +1,7 @@
 #include "core/window_services.hpp"
 
 #include "core/access.hpp"
+#include "qt/input_host.hpp"
 #include "uikit/image.hpp"
 
 namespace uikit {
@@ -27,6 +28,18 @@ void set_image_cache(Window& window, ImageCache* cache) {
 ImageCache* image_cache(Window& window) { return WindowServicesAccess::get(window).images; }
 
 namespace {
+
+// Inputs are focusable elements: their handle is the input's own.
+void prepare_inputs(Window& window, WindowServices& services, Element& e) {
+  if (e.kind() == ElementKind::Input) {
+    ElementAccess::make_extras(e).focus = static_cast<InputView&>(e).input().focus_handle();
+    if (!services.inputs) {
+      services.inputs = std::make_shared<InputHost>(window);
+      if (services.input_parent) services.inputs->set_parent(services.input_parent);
+    }
+  }
+  for (Element* c = e.first_child(); c; c = c->next_sibling()) prepare_inputs(window, services, *c);
+}
 
 // Every remote image in the tree asks for its source. A loading one with a placeholder, or a
 // failed one with a fallback, gives its place to what the builder makes; that element is
@@ -56,17 +69,29 @@ Element& resolve_images(ImageCache& cache, Cx& cx, Element& e) {
 }  // namespace
 
 Element& before_layout(Window& window, Cx& cx, Element& root) {
-  WindowServices* found = WindowServicesAccess::find(window);
-  if (!found) return root;
-  WindowServices& services = *found;
+  WindowServices& services = WindowServicesAccess::get(window);
   run_animations(services, cx);
-  if (!services.images) return root;
-  return resolve_images(*services.images, cx, root);
+  Element& resolved = services.images ? resolve_images(*services.images, cx, root) : root;
+  prepare_inputs(window, services, resolved);
+  return resolved;
+}
+
+InputHost* input_host(Window& window) {
+  WindowServices* services = WindowServicesAccess::find(window);
+  return services ? services->inputs.get() : nullptr;
+}
+
+void set_input_parent(Window& window, QWidget* parent) {
+  WindowServices& services = WindowServicesAccess::get(window);
+  services.input_parent = parent;
+  if (services.inputs) services.inputs->set_parent(parent);
 }
 
 void after_layout(Window& window) {
   const WindowServices* services = WindowServicesAccess::find(window);
-  if (services && services->animating) window.notify();
+  if (!services) return;
+  if (services->inputs) services->inputs->place(window.root());
+  if (services->animating) window.notify();
 }
 
 }  // namespace uikit

@@ -13,9 +13,12 @@
 #include "uikit/animation.hpp"
 #include "uikit/window.hpp"
 
+class QWidget;
+
 namespace uikit {
 
 class ImageCache;
+class InputHost;
 
 struct WindowServices {
   struct PendingAnimation {
@@ -31,8 +34,14 @@ struct WindowServices {
   ImageCache* images = nullptr;
   std::shared_ptr<void> image_observer;  // dropping it stops the cache's re-render calls
 
+  std::shared_ptr<InputHost> inputs;  // made when the first input is in the tree
+  QWidget* input_parent = nullptr;
+
   TimePoint now() const;
 };
+
+InputHost* input_host(Window& window);                   // null while no input was in the tree
+void set_input_parent(Window& window, QWidget* parent);  // the canvas widget
 
 struct WindowServicesAccess {
   static WindowServices& get(Window& window);  // made on first use

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "core/window_services.hpp"
 #include "qt/canvas_widget.hpp"
 #include "uikit/app.hpp"
 
@@ -22,6 +23,7 @@ NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn rend
   }
   if (!options.resizable) canvas_->setFixedSize(canvas_->size());
   set_viewport(Size{static_cast<float>(canvas_->width()), static_cast<float>(canvas_->height())});
+  set_input_parent(*this, canvas_.get());
   set_render(std::move(render));
   canvas_->show();
 }

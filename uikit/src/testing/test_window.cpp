@@ -1,10 +1,13 @@
 #include "uikit/test_window.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/window_services.hpp"
+#include "qt/input_host.hpp"
 #include "uikit/keystroke.hpp"
 
 #include "uikit/fonts.hpp"
@@ -66,6 +69,36 @@ QImage TestWindow::render(float device_pixel_ratio) {
   paint(painter);
   painter.end();
   return image;
+}
+
+QLineEdit* TestWindow::input_widget(const TextInput& input) {
+  if (dirty()) frame();
+  InputHost* host = input_host(*this);
+  return host ? host->edit(input) : nullptr;
+}
+
+namespace {
+QLineEdit* edit_or_die(TestWindow& window, const TextInput& input) {
+  QLineEdit* edit = window.input_widget(input);
+  if (!edit) {
+    std::fprintf(stderr, "TestWindow: the input is not in the tree\n");
+    std::abort();
+  }
+  return edit;
+}
+}  // namespace
+
+void TestWindow::type(const TextInput& input, std::string_view text) {
+  QLineEdit* edit = edit_or_die(*this, input);
+  for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(edit, &press);
+  }
+}
+
+void TestWindow::key_into(const TextInput& input, int qt_key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, qt_key, modifiers);
+  QCoreApplication::sendEvent(edit_or_die(*this, input), &press);
 }
 
 }  // namespace uikit

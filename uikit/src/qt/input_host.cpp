@@ -1,0 +1,240 @@
+#include "qt/input_host.hpp"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include "core/access.hpp"
+#include "core/input_access.hpp"
+#include "core/text.hpp"
+#include "core/window_impl.hpp"
+#include "qt/canvas_widget.hpp"
+
+namespace uikit {
+
+class EmbeddedLineEdit : public QLineEdit {
+ public:
+  EmbeddedLineEdit(Window& window, TextInput input, QWidget* parent)
+      : QLineEdit(parent), window_(window), input_(std::move(input)) {
+    setFrame(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+      InputAccess::set_text_from_user(input_, text.toStdString());
+      InputAccess::send(input_, input_event::Changed{});
+      window_.notify();
+    });
+  }
+
+  // Set only while the canvas draws the edit into its frame.
+  bool rendering = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (rendering) QLineEdit::paintEvent(event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        InputAccess::send(
+            input_,
+            input_event::Enter{.secondary = event->modifiers().testFlag(Qt::ControlModifier)});
+        event->accept();
+        return;
+      case Qt::Key_Escape:
+        // The kit's action, from the input up the tree; the line edit never sees the key.
+        if (!input_.is_focused(window_)) input_.focus(window_);
+        window_.dispatch_action(input::Escape{});
+        event->accept();
+        return;
+      default:
+        // Keys the line edit leaves alone travel on to the canvas's key map.
+        QLineEdit::keyPressEvent(event);
+    }
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    if (!input_.is_focused(window_)) input_.focus(window_);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    const Point at = window_point(event->position());
+    window_.mouse_down(at,
+                       event->button() == Qt::RightButton ? MouseButton::Right : MouseButton::Left,
+                       modifiers_of(event->modifiers()));
+    if (!hit_in_front(at)) return;
+    if (event->button() == Qt::LeftButton) input_.focus(window_);
+    QLineEdit::mousePressEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    window_.mouse_up(window_point(event->position()), MouseButton::Left,
+                     modifiers_of(event->modifiers()));
+    QLineEdit::mouseReleaseEvent(event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    window_.mouse_move(window_point(event->position()), modifiers_of(event->modifiers()));
+    QLineEdit::mouseMoveEvent(event);
+  }
+
+ private:
+  Point window_point(QPointF local) const {
+    const QPointF at = local + QPointF(pos());
+    return Point{static_cast<float>(at.x()), static_cast<float>(at.y())};
+  }
+  // Whether the front-most element at the point is this input (nothing drawn above it).
+  bool hit_in_front(Point at) const {
+    const auto hits = WindowAccess::impl(window_).hit_test(at);
+    if (hits.empty() || hits.front()->kind() != ElementKind::Input) return false;
+    return static_cast<const InputView*>(hits.front())->input() == input_;
+  }
+
+  Window& window_;
+  TextInput input_;
+};
+
+InputHost::InputHost(Window& window) : window_(window) {}
+
+InputHost::~InputHost() {
+  for (auto& [key, entry] : entries_) {
+    InputAccess::state(entry.input).text_set = nullptr;
+    delete entry.edit.data();
+  }
+}
+
+void InputHost::set_parent(QWidget* parent) {
+  parent_ = parent;
+  for (auto& [key, entry] : entries_) {
+    if (entry.edit) entry.edit->setParent(this->parent());
+  }
+}
+
+QWidget* InputHost::parent() {
+  if (parent_) return parent_;
+  if (!own_parent_) own_parent_ = std::make_unique<QWidget>();
+  return own_parent_.get();
+}
+
+QLineEdit* InputHost::edit(const TextInput& input) const {
+  auto it = entries_.find(InputAccess::identity(input));
+  return it == entries_.end() ? nullptr : it->second.edit.data();
+}
+
+namespace {
+
+QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+
+template <typename F>
+void each_input(const Element& e, F&& visit) {
+  if (e.kind() == ElementKind::Input) visit(static_cast<const InputView&>(e));
+  for (const Element* c = e.first_child(); c; c = c->next_sibling()) each_input(*c, visit);
+}
+
+}  // namespace
+
+void InputHost::give_focus_to_root(const Element* root) {
+  const detail::Extras* x = root ? extras(*root) : nullptr;
+  if (x && x->focus) {
+    window_.focus(*x->focus);
+  } else {
+    window_.focus(FocusHandle{});  // nobody's
+  }
+}
+
+void InputHost::place(const Element* root) {
+  std::unordered_map<const void*, bool> seen;
+  if (root) {
+    each_input(*root, [&](const InputView& view) {
+      const TextInput& input = view.input();
+      const void* key = InputAccess::identity(input);
+      seen[key] = true;
+      Entry& entry = entries_.try_emplace(key, Entry{input, nullptr, false}).first->second;
+      if (!entry.edit) {
+        entry.edit = new EmbeddedLineEdit(window_, input, parent());
+        QPointer<EmbeddedLineEdit> edit = entry.edit;
+        InputAccess::state(input).text_set = [edit, input] {
+          const QString text = QString::fromStdString(input.text());
+          if (edit && edit->text() != text) edit->setText(text);
+        };
+      }
+      EmbeddedLineEdit& edit = *entry.edit;
+      const detail::LayoutBox& b = box(view);
+      edit.setGeometry(QRect(static_cast<int>(std::lround(b.bounds.left())),
+                             static_cast<int>(std::lround(b.bounds.top())),
+                             static_cast<int>(std::lround(b.size.width)),
+                             static_cast<int>(std::lround(b.size.height))));
+      edit.setFont(make_font(b.text));
+      QPalette palette = edit.palette();
+      palette.setColor(QPalette::Text, to_qcolor(b.text.color));
+      palette.setColor(QPalette::Base, Qt::transparent);
+      edit.setPalette(palette);
+      edit.setPlaceholderText(QString::fromStdString(input.placeholder()));
+      edit.setEchoMode(input.mode() == InputMode::Masked ? QLineEdit::Password : QLineEdit::Normal);
+      const QString text = QString::fromStdString(input.text());
+      if (edit.text() != text) edit.setText(text);
+      if (parent_ && edit.isHidden()) edit.show();
+    });
+  }
+
+  // Inputs that left the tree: Qt cannot keep the focus on a hidden widget, so a focused one
+  // hands it back to the root.
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    Entry& entry = it->second;
+    if (seen.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    const bool had_focus = entry.focused || entry.input.is_focused(window_);
+    if (entry.input.is_focused(window_)) give_focus_to_root(root);
+    InputAccess::state(entry.input).text_set = nullptr;
+    if (entry.edit) {
+      entry.edit->hide();
+      entry.edit->deleteLater();  // its own event handler may be running
+    }
+    const TextInput input = entry.input;
+    it = entries_.erase(it);
+    if (had_focus) InputAccess::send(input, input_event::FocusLost{});
+  }
+
+  for (auto& [key, entry] : entries_) {
+    const bool focused = entry.input.is_focused(window_);
+    if (focused == entry.focused) continue;
+    entry.focused = focused;
+    if (entry.edit && parent_) {
+      if (focused) {
+        entry.edit->setFocus(Qt::OtherFocusReason);
+      } else if (entry.edit->hasFocus()) {
+        parent_->setFocus(Qt::OtherFocusReason);
+      }
+    }
+    InputAccess::send(entry.input, focused ? InputEvent{input_event::FocusGained{}}
+                                           : InputEvent{input_event::FocusLost{}});
+  }
+}
+
+void InputHost::paint(QPainter& painter, const Element& input_view, float opacity) {
+  const auto& view = static_cast<const InputView&>(input_view);
+  auto it = entries_.find(InputAccess::identity(view.input()));
+  if (it == entries_.end() || !it->second.edit) return;
+  EmbeddedLineEdit& edit = *it->second.edit;
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  QPixmap pixmap(edit.size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  edit.rendering = true;
+  edit.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+  edit.rendering = false;
+  const Bounds& b = box(input_view).bounds;
+  painter.save();
+  painter.setOpacity(opacity);
+  painter.drawPixmap(QPointF(std::lround(b.left()), std::lround(b.top())), pixmap);
+  painter.restore();
+}
+
+}  // namespace uikit

@@ -1,0 +1,49 @@
+#pragma once
+
+// The native line edits of a window's text inputs. Each is a child of the canvas placed over
+// its element after every layout, but it never paints itself on screen: the canvas draws it
+// in paint order (render into a pixmap), so elements drawn later, such as toasts, cover it.
+// Its mouse events go through the window's hit test first.
+
+#include <QLineEdit>
+#include <QPointer>
+#include <memory>
+#include <unordered_map>
+
+#include "uikit/text_input.hpp"
+#include "uikit/window.hpp"
+
+class QPainter;
+
+namespace uikit {
+
+class EmbeddedLineEdit;
+
+class InputHost {
+ public:
+  explicit InputHost(Window& window);
+  ~InputHost();
+  InputHost(const InputHost&) = delete;
+  InputHost& operator=(const InputHost&) = delete;
+
+  void set_parent(QWidget* parent);  // the canvas; without one the edits live in a hidden widget
+  void place(const Element* root);   // after each layout
+  void paint(QPainter& painter, const Element& input_view, float opacity);
+  QLineEdit* edit(const TextInput& input) const;
+
+ private:
+  struct Entry {
+    TextInput input;
+    QPointer<EmbeddedLineEdit> edit;
+    bool focused = false;
+  };
+  QWidget* parent();
+  void give_focus_to_root(const Element* root);
+
+  Window& window_;
+  QPointer<QWidget> parent_;
+  std::unique_ptr<QWidget> own_parent_;
+  std::unordered_map<const void*, Entry> entries_;
+};
+
+}  // namespace uikit

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <variant>
+
+#include "uikit/test_window.hpp"
+#include "uikit/text_input.hpp"
+
+namespace uikit {
+namespace {
+
+using namespace input_event;
+
+// A search box in a root that tracks focus and hears input::Escape; optionally a toast drawn
+// over the box.
+struct Form {
+  TextInput search{"Search"};
+  FocusHandle root_focus;
+  bool show_input = true;
+  bool show_toast = false;
+  int escapes = 0;
+  std::vector<InputEvent> events;
+  std::shared_ptr<void> subscription =
+      search.subscribe([this](const InputEvent& e) { events.push_back(e); });
+};
+
+Element& render_form(Cx& cx, Form& form) {
+  Div& root = cx.div().id("root").size(400, 300).bg(hex(0xffffff)).track_focus(form.root_focus);
+  root.on_action<input::Escape>([&form](const input::Escape&, EventCx&) { ++form.escapes; });
+  Div& field =
+      cx.div().id("field").absolute().left(20).top(20).w(200).h(30).text_size(20).text_color(
+          hex(0x000000));
+  if (form.show_input) field.child(cx.input_view(form.search));
+  root.child(field);
+  if (form.show_toast) {
+    root.child(cx.div().id("toast").absolute().left(10).top(10).w(150).h(50).bg(hex(0xff0000)));
+  }
+  return root;
+}
+
+struct InputFixture {
+  InputFixture() {
+    window.set_render([this](Cx& cx) -> Element& { return render_form(cx, form); });
+    window.layout();
+  }
+  Form form;
+  TestWindow window{{400, 300}};
+};
+
+TEST(TextInput, EnterWithCtrlIsSecondaryAndTypingReportsChanges) {
+  InputFixture f;
+  f.form.search.focus(f.window);
+  f.window.layout();
+  f.form.events.clear();
+  f.window.type(f.form.search, "sky");
+  EXPECT_EQ(f.form.search.text(), "sky");
+  EXPECT_TRUE(f.window.dirty()) << "every change re-renders";
+  f.window.key_into(f.form.search, Qt::Key_Return);
+  f.window.key_into(f.form.search, Qt::Key_Return, Qt::ControlModifier);
+  f.window.key_into(f.form.search, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(f.form.events, (std::vector<InputEvent>{Changed{}, Changed{}, Changed{}, Enter{false},
+                                                    Enter{true}, Enter{false}}));
+}
+
+TEST(TextInput, SetTextKeepsFocusAndFocusMovesReport) {
+  InputFixture f;
+  f.form.search.focus(f.window);
+  f.window.layout();
+  EXPECT_EQ(f.form.events, (std::vector<InputEvent>{FocusGained{}}));
+  f.form.search.set_text("forest");
+  f.window.layout();
+  EXPECT_TRUE(f.form.search.is_focused(f.window));
+  EXPECT_EQ(f.window.input_widget(f.form.search)->text().toStdString(), "forest");
+  EXPECT_EQ(f.form.events.size(), 1u) << "set_text reports nothing";
+
+  // A press elsewhere bubbles to the root, which takes the focus.
+  f.window.click(Point{300, 200});
+  f.window.layout();
+  EXPECT_TRUE(f.window.is_focused(f.form.root_focus));
+  EXPECT_EQ(f.form.events, (std::vector<InputEvent>{FocusGained{}, FocusLost{}}));
+}
+
+TEST(TextInput, EscapeReachesTheRootAsTheKitsAction) {
+  InputFixture f;
+  f.form.search.focus(f.window);
+  f.window.layout();
+  f.window.key_into(f.form.search, Qt::Key_Escape);
+  EXPECT_EQ(f.form.escapes, 1);
+}
+
+TEST(TextInput, AFocusedInputThatLeavesTheTreeGivesFocusToTheRoot) {
+  InputFixture f;
+  f.form.search.focus(f.window);
+  f.window.layout();
+  f.form.show_input = false;
+  f.window.notify();
+  f.window.layout();
+  EXPECT_EQ(f.window.input_widget(f.form.search), nullptr);
+  EXPECT_TRUE(f.window.is_focused(f.form.root_focus));
+  EXPECT_EQ(f.form.events, (std::vector<InputEvent>{FocusGained{}, FocusLost{}}));
+}
+
+bool has_dark_pixels(const QImage& image, QRect area) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (QColor(image.pixel(x, y)).lightness() < 100) return true;
+    }
+  }
+  return false;
+}
+
+TEST(TextInput, IsDrawnInPaintOrderSoAToastCoversIt) {
+  InputFixture f;
+  f.form.search.set_text("WWWW");
+  f.window.notify();
+  const QImage plain = f.window.render();
+  EXPECT_TRUE(has_dark_pixels(plain, QRect(20, 20, 60, 30))) << "the input's text is drawn";
+
+  f.form.show_toast = true;
+  f.window.notify();
+  const QImage covered = f.window.render();
+  EXPECT_EQ(covered.pixelColor(40, 35), QColor(255, 0, 0));
+  EXPECT_FALSE(has_dark_pixels(covered, QRect(20, 20, 130, 40)))
+      << "no glyph of the input shows through the toast";
+}
+
+}  // namespace
+}  // namespace uikit

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -130,6 +131,56 @@ TEST(FolderPicker, ConfirmLabelAndAnswers) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(picked.has_value());
   EXPECT_TRUE(picked->empty()) << "cancel gives an empty list";
+}
+
+}  // namespace
+}  // namespace uikit
+
+namespace uikit::menu_test {
+UIKIT_ACTION(menu_test, Download)
+UIKIT_ACTION(menu_test, CopyCredit)
+}  // namespace uikit::menu_test
+
+namespace uikit {
+namespace {
+
+TEST(PopupMenu, EntriesDispatchTheirActionsThroughTheWindow) {
+  TestWindow window({400, 300});
+  std::vector<std::string> heard;
+  window.set_render([&](Cx& cx) -> Element& {
+    Div& root = cx.div().id("root").size(400, 300);
+    root.on_action<menu_test::Download>(
+        [&](const menu_test::Download& a, EventCx&) { heard.emplace_back(a.name()); });
+    root.on_action<menu_test::CopyCredit>(
+        [&](const menu_test::CopyCredit& a, EventCx&) { heard.emplace_back(a.name()); });
+    return root;
+  });
+  window.layout();
+  QtPlatform platform;
+  platform.show_popup_menu(
+      window, Point{20, 30},
+      {MenuItem::separator(), MenuItem::entry("Download", menu_test::Download{}),
+       MenuItem::entry("Copy Credit", menu_test::CopyCredit{})});
+  QMenu* menu = open_dialog<QMenu>();
+  ASSERT_NE(menu, nullptr) << "the menu is open and nothing waited for it";
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 3);
+  EXPECT_TRUE(entries[0]->isSeparator()) << "the leading separator is kept";
+  EXPECT_EQ(entries[2]->text().toStdString(), "Copy Credit");
+  entries[2]->trigger();
+  entries[1]->trigger();
+  EXPECT_EQ(heard, (std::vector<std::string>{"menu_test::CopyCredit", "menu_test::Download"}));
+  menu->close();
+  QCoreApplication::processEvents();
+}
+
+TEST(AppMenus, AreKeptAsData) {
+  QtPlatform platform;
+  platform.set_menus(
+      {Menu{"Edit", {MenuItem::entry("Copy", menu_test::CopyCredit{})}}, Menu{"Window", {}}});
+  ASSERT_EQ(platform.menus().size(), 2u);
+  EXPECT_EQ(platform.menus()[0].items[0].label, "Copy");
+  EXPECT_EQ(platform.menus()[1].name, "Window");
 }
 
 }  // namespace

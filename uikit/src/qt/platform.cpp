@@ -6,10 +6,13 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 #include <QUrl>
+
+#include "uikit/window.hpp"
 
 namespace uikit {
 
@@ -118,6 +121,25 @@ void QtPlatform::pick_folders(Window* window, FolderPickOptions options, Folders
                      picked(std::move(folders));
                    });
   dialog->open();
+}
+
+void QtPlatform::show_popup_menu(Window& window, Point at, std::vector<MenuItem> items) {
+  QWidget* owner = parent(&window);
+  auto* menu = new QMenu(owner);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setSeparatorsCollapsible(false);  // the item menu opens with a separator
+  Window* target = &window;
+  for (const MenuItem& item : items) {
+    if (item.is_separator()) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* entry = menu->addAction(qstring(item.label));
+    QObject::connect(entry, &QAction::triggered, menu,
+                     [target, action = item.action] { target->dispatch_action(*action); });
+  }
+  const QPoint local(static_cast<int>(at.x), static_cast<int>(at.y));
+  menu->popup(owner ? owner->mapToGlobal(local) : local);
 }
 
 }  // namespace uikit

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "uikit/actions.hpp"
+#include "uikit/drag.hpp"
 #include "uikit/events.hpp"
 #include "uikit/focus.hpp"
 #include "uikit/geometry.hpp"
@@ -332,6 +333,26 @@ class Div : public Styled<Div> {
   Div& on_mouse_down_out(MouseDownListener listener);  // capture phase, any button, outside
   Div& on_click(ClickListener listener);               // left press and release on this element
   Div& on_key_down(KeyDownListener listener);          // bubbles from the focused element
+
+  // A drag source: the payload travels to drop targets of its type; preview(cx, offset) is
+  // built once when the drag starts (see drag.hpp).
+  template <typename T>
+  Div& on_drag(std::shared_ptr<const T> payload, DragPreview preview) {
+    return add_drag_source(DragSource{drag_type<T>(), std::move(payload), std::move(preview), {}});
+  }
+  Div& drag_out_files(DragFiles files);  // the files a drag out of the window carries
+  template <typename T, typename F>
+  Div& on_drop(F&& handler) {  // F: void(const T&, EventCx&)
+    return add_drop_target(
+        DropTarget{drag_type<T>(), [handler = std::forward<F>(handler)](
+                                       const std::shared_ptr<const void>& payload, EventCx& e) {
+                     handler(*static_cast<const T*>(payload.get()), e);
+                   }});
+  }
+  template <typename T>
+  Div& drag_over(Refinement refinement) {  // while a drag of T is over this element
+    return add_drag_over(drag_type<T>(), refinement);
+  }
   template <typename A, typename F>
   Div& on_action(F&& listener) {  // F: void(const A&, EventCx&); bubbles from the focus
     return add_action_listener(A::static_type(),
@@ -352,6 +373,9 @@ class Div : public Styled<Div> {
  private:
   Div() : Styled(ElementKind::Div) {}
   Div& add_action_listener(ActionType type, ActionListener listener);
+  Div& add_drag_source(DragSource source);
+  Div& add_drop_target(DropTarget target);
+  Div& add_drag_over(DragType type, Refinement refinement);
   friend class Arena;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/access.hpp"
+#include "core/drag_state.hpp"
 #include "core/scroll_access.hpp"
 #include "core/window_impl.hpp"
 #include "uikit/app.hpp"
@@ -129,6 +130,7 @@ void Window::mouse_move(Point position, Modifiers) {
         drag->start_offset - (position.y - drag->start_y) * drag->content_per_pixel;
     drag->handle.set_offset({0, std::clamp(offset, -max, 0.f)});
   }
+  drag_move(*this, position);
   update_hover();
 }
 
@@ -181,10 +183,12 @@ void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers,
   std::vector<std::uint64_t> pending;
   std::vector<std::uint64_t> active;
   std::optional<FocusHandle> focus;
+  const Element* drag_source = nullptr;  // only if no element in front stopped the press
   for (const Element* e : hits) {
     const detail::Extras* x = extras(*e);
     if (!x) continue;
     if (button == MouseButton::Left) {
+      if (x->drag && x->drag->type && !drag_source) drag_source = e;
       if (!x->click.empty()) pending.push_back(box(*e).key);
       if (x->active) active.push_back(box(*e).key);
       if (x->focus && !focus) focus = x->focus;
@@ -197,6 +201,7 @@ void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers,
     if (cx.propagation_stopped()) break;
   }
   if (button == MouseButton::Left) {
+    drag_press(*this, drag_source, position);
     impl_->pending_click = std::move(pending);
     impl_->interaction.active = std::move(active);
     if (focus) this->focus(*focus);
@@ -212,6 +217,12 @@ void Window::mouse_up(Point position, MouseButton button, Modifiers modifiers) {
   if (button != MouseButton::Left) return;
   if (impl_->scrollbar_drag) {
     impl_->scrollbar_drag.reset();
+    return;
+  }
+  if (drag_release(*this, position)) {  // a drop, not a click
+    impl_->pending_click.clear();
+    impl_->interaction.active.clear();
+    repaint();
     return;
   }
   const std::vector<std::uint64_t> pending = std::move(impl_->pending_click);

@@ -88,4 +88,27 @@ Div& Div::add_action_listener(ActionType type, ActionListener listener) {
   return *this;
 }
 
+Div& Div::add_drag_source(DragSource source) {
+  DragFiles files = extras().drag ? std::move(extras().drag->files) : DragFiles{};
+  extras().drag = std::move(source);
+  if (files) extras().drag->files = std::move(files);
+  return *this;
+}
+
+Div& Div::drag_out_files(DragFiles files) {
+  if (!extras().drag) extras().drag = DragSource{};
+  extras().drag->files = std::move(files);
+  return *this;
+}
+
+Div& Div::add_drop_target(DropTarget target) {
+  extras().drops.push_back(std::move(target));
+  return *this;
+}
+
+Div& Div::add_drag_over(DragType type, Refinement refinement) {
+  extras().drag_over = std::pair{type, refinement};
+  return *this;
+}
+
 }  // namespace uikit

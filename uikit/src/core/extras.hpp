@@ -27,6 +27,10 @@ struct Extras {
   std::vector<ClickListener> click;
   std::vector<KeyDownListener> key_down;
   std::vector<std::pair<ActionType, ActionListener>> actions;
+
+  std::optional<DragSource> drag;
+  std::vector<DropTarget> drops;
+  std::optional<std::pair<DragType, Refinement>> drag_over;
 };
 
 }  // namespace uikit::detail

@@ -16,6 +16,7 @@ struct Interaction {
   std::vector<std::uint64_t> hovered;       // keys of the elements under the pointer
   std::vector<std::string> hovered_groups;  // groups of those elements
   std::vector<std::uint64_t> active;        // keys of the elements being pressed
+  std::optional<std::uint64_t> drag_over;   // the drop target under a drag of its type
 
   bool is_hovered(const Element& e) const { return contains(hovered, box(e).key); }
   bool is_active(const Element& e) const { return contains(active, box(e).key); }
@@ -35,6 +36,7 @@ void for_each_refinement(const Element& e, const Interaction& state, F&& apply) 
   if (x->group_hover && state.group_hovered(x->group_hover->first)) apply(x->group_hover->second);
   if (x->hover && state.is_hovered(e)) apply(*x->hover);
   if (x->active && state.is_active(e)) apply(*x->active);
+  if (x->drag_over && state.drag_over == box(e).key) apply(x->drag_over->second);
 }
 
 inline void refine(Style& style, const Refinement& r) {

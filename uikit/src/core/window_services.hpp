@@ -19,6 +19,7 @@ namespace uikit {
 
 class ImageCache;
 class InputHost;
+struct DragState;
 
 struct WindowServices {
   struct PendingAnimation {
@@ -36,6 +37,7 @@ struct WindowServices {
 
   std::shared_ptr<InputHost> inputs;  // made when the first input is in the tree
   QWidget* input_parent = nullptr;
+  std::shared_ptr<DragState> drag;
 
   TimePoint now() const;
 };

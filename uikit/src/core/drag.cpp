@@ -1,0 +1,167 @@
+#include <QApplication>
+#include <QPainter>
+#include <QStyleHints>
+#include <QUrl>
+#include <cmath>
+
+#include "core/drag_state.hpp"
+#include "core/window_impl.hpp"
+#include "core/window_services.hpp"
+#include "uikit/image.hpp"
+
+namespace uikit {
+
+namespace {
+
+// Offers the files only when a target asks for them.
+class LazyMimeData : public QMimeData {
+ public:
+  explicit LazyMimeData(DragFiles files) : files_(std::move(files)) {}
+
+  QStringList formats() const override {
+    QStringList list{QString::fromLatin1(drag_token_format)};
+    if (files_) list << QStringLiteral("text/uri-list");
+    return list;
+  }
+  bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format == QLatin1String(drag_token_format)) return QByteArray("1");
+    if (format != QLatin1String("text/uri-list") || !files_)
+      return QMimeData::retrieveData(format, type);
+    if (!fetched_) {
+      fetched_ = true;
+      if (auto paths = files_()) {
+        for (const auto& path : *paths)
+          urls_ << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+      }
+    }
+    QByteArray list;
+    for (const QUrl& url : urls_) list += url.toEncoded() + "\r\n";
+    return list;
+  }
+
+ private:
+  DragFiles files_;
+  mutable bool fetched_ = false;
+  mutable QList<QUrl> urls_;
+};
+
+const Element* drop_target_at(Window& window, Point at, DragType type, const DropTarget** target) {
+  for (const Element* e : WindowAccess::impl(window).hit_test(at)) {
+    const detail::Extras* x = extras(*e);
+    if (!x) continue;
+    for (const DropTarget& t : x->drops) {
+      if (t.type != type) continue;
+      if (target) *target = &t;
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+// The preview view laid out alone and painted into an image of its own size.
+QImage render_preview(Window& source, const DragSource& drag, Point offset) {
+  if (!drag.preview) return {};
+  Window preview;
+  preview.set_viewport(source.viewport());
+  preview.set_assets(WindowAccess::impl(source).assets);
+  set_image_cache(preview, image_cache(source));
+  preview.set_render([&](Cx& cx) -> Element& { return drag.preview(cx, offset); });
+  preview.frame();
+  const Bounds b = box(*preview.root()).bounds;
+  const int w = std::max(1, static_cast<int>(std::ceil(b.size.width)));
+  const int h = std::max(1, static_cast<int>(std::ceil(b.size.height)));
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.translate(-b.left(), -b.top());
+  preview.paint(painter);
+  painter.end();
+  set_image_cache(preview, nullptr);
+  return image;
+}
+
+void set_drag_over(Window& window, std::optional<std::uint64_t> key) {
+  Interaction& state = WindowAccess::impl(window).interaction;
+  if (state.drag_over == key) return;
+  state.drag_over = key;
+  window.notify();  // a repaint would do; a frame keeps the hitboxes current too
+}
+
+}  // namespace
+
+std::unique_ptr<QMimeData> make_drag_mime_data(DragFiles files) {
+  return std::make_unique<LazyMimeData>(std::move(files));
+}
+
+float drag_distance() {
+  return static_cast<float>(QGuiApplication::styleHints()->startDragDistance());
+}
+
+DragState& drag_state(Window& window) {
+  WindowServices& services = WindowServicesAccess::get(window);
+  if (!services.drag) services.drag = std::make_shared<DragState>();
+  return *services.drag;
+}
+
+void drag_press(Window& window, const Element* source, Point at) {
+  DragState& state = drag_state(window);
+  state.pending.reset();
+  if (!source) return;
+  const detail::Extras* x = extras(*source);
+  if (!x || !x->drag || !x->drag->type) return;
+  const Bounds& b = box(*source).bounds;
+  state.pending = DragState::Pending{at, Point{at.x - b.left(), at.y - b.top()}, *x->drag};
+}
+
+bool drag_move(Window& window, Point at) {
+  DragState& state = drag_state(window);
+  if (!state.active && state.pending) {
+    const float dx = at.x - state.pending->start.x, dy = at.y - state.pending->start.y;
+    if (std::hypot(dx, dy) < drag_distance()) return false;
+    state.active = std::move(state.pending->source);
+    const Point offset = state.pending->offset;
+    state.pending.reset();
+    state.preview = render_preview(window, *state.active, offset);
+    if (state.platform) {
+      // The platform's drag reports back through drag_move / drag_release as it goes.
+      state.platform(state.preview, offset, make_drag_mime_data(state.active->files));
+      return true;
+    }
+  }
+  if (!state.active) return false;
+  const Element* target = drop_target_at(window, at, state.active->type, nullptr);
+  set_drag_over(window, target ? std::optional(box(*target).key) : std::nullopt);
+  return true;
+}
+
+bool drag_release(Window& window, Point at) {
+  DragState& state = drag_state(window);
+  state.pending.reset();
+  if (!state.active) return false;
+  const DragSource drag = std::move(*state.active);
+  state.active.reset();
+  state.preview = QImage();
+  set_drag_over(window, std::nullopt);
+  const DropTarget* target = nullptr;
+  if (drop_target_at(window, at, drag.type, &target) && target) {
+    const auto drop = target->drop;  // the tree may be rebuilt by the handler
+    EventCx cx(window);
+    drop(drag.payload, cx);
+  }
+  return true;
+}
+
+void drag_cancel(Window& window) {
+  DragState& state = drag_state(window);
+  state.pending.reset();
+  state.active.reset();
+  state.preview = QImage();
+  set_drag_over(window, std::nullopt);
+}
+
+QImage drag_preview(Window& window) { return drag_state(window).preview; }
+
+}  // namespace uikit

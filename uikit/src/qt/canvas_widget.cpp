@@ -1,10 +1,15 @@
 #include "qt/canvas_widget.hpp"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include "core/drag_state.hpp"
 
 namespace uikit {
 
@@ -91,6 +96,7 @@ std::string key_name(int key, const QString& text) {
 CanvasWidget::CanvasWidget(Window& window) : window_(window) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
+  setAcceptDrops(true);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   // QWidget::update() coalesces: one paint, and so one frame, per pass of the event loop.
   window_.set_frame_requester([this] { update(); });
@@ -160,6 +166,34 @@ void CanvasWidget::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+namespace {
+bool is_own_drag(Window& window, const QMimeData* mime) {
+  return mime && mime->hasFormat(QString::fromLatin1(drag_token_format)) &&
+         drag_state(window).active.has_value();
+}
+}  // namespace
+
+void CanvasWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (!is_own_drag(window_, event->mimeData())) return event->ignore();
+  event->acceptProposedAction();
+}
+
+void CanvasWidget::dragMoveEvent(QDragMoveEvent* event) {
+  if (!is_own_drag(window_, event->mimeData())) return event->ignore();
+  drag_move(window_, point_of(event->position()));
+  event->acceptProposedAction();
+}
+
+void CanvasWidget::dragLeaveEvent(QDragLeaveEvent*) {
+  if (drag_state(window_).active) drag_move(window_, Point{-1, -1});  // over nothing
+}
+
+void CanvasWidget::dropEvent(QDropEvent* event) {
+  if (!is_own_drag(window_, event->mimeData())) return event->ignore();
+  drag_release(window_, point_of(event->position()));
+  event->acceptProposedAction();
 }
 
 }  // namespace uikit

@@ -1,7 +1,11 @@
 #include "uikit/native_window.hpp"
 
+#include <QDrag>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QPixmap>
 
+#include "core/drag_state.hpp"
 #include "core/window_services.hpp"
 #include "qt/canvas_widget.hpp"
 #include "uikit/app.hpp"
@@ -24,6 +28,17 @@ NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn rend
   if (!options.resizable) canvas_->setFixedSize(canvas_->size());
   set_viewport(Size{static_cast<float>(canvas_->width()), static_cast<float>(canvas_->height())});
   set_input_parent(*this, canvas_.get());
+  // A drag runs as the platform's own, so that files can be dropped on the desktop; drags
+  // over this window come back through the canvas's drop events.
+  drag_state(*this).platform = [this](const QImage& preview, Point offset,
+                                      std::unique_ptr<QMimeData> mime) {
+    auto* drag = new QDrag(canvas_.get());
+    drag->setMimeData(mime.release());
+    if (!preview.isNull()) drag->setPixmap(QPixmap::fromImage(preview));
+    drag->setHotSpot(QPoint(static_cast<int>(offset.x), static_cast<int>(offset.y)));
+    drag->exec(Qt::CopyAction);
+    if (drag_state(*this).active) drag_cancel(*this);  // ended outside, or given up
+  };
   set_render(std::move(render));
   canvas_->show();
 }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QThreadPool>
 #include <map>
 #include <string>
 #include <vector>
@@ -228,6 +229,21 @@ TEST(ImageCache, CompletionAfterTheCacheIsGoneDoesNothing) {
   }
   http.answer(url, 200, png(2, 2));
   EXPECT_EQ(ui.run_pending(), 1u);  // ran, found no cache, did nothing
+}
+
+TEST(ImageCache, DecodesOnThePoolAndHandsBackOnTheUiExecutor) {
+  ensure_test_application();
+  FakeHttp http;
+  ManualExecutor ui;
+  ImageCache cache(&http, nullptr, ui, thread_pool_runner());
+  const ImageSource source = image_source(url);
+  cache.request(source);
+  http.answer(url, 200, png(30, 20));
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(cache.find(source)->state, LoadState::Loading) << "until the UI thread runs it";
+  ui.run_pending();
+  ASSERT_EQ(cache.find(source)->state, LoadState::Loaded);
+  EXPECT_EQ(cache.find(source)->image->bitmap().size(), QSize(30, 20));
 }
 
 TEST(ImageCache, AssetsLoadThroughTheSource) {

@@ -30,24 +30,24 @@ Rgb shade(Rgb colour, double factor) {
 
 }  // namespace
 
-std::string render_jpeg(const PictureSpec& spec) {
-  if (spec.width == 0 || spec.height == 0 || spec.palette.empty()) return {};
-  QImage image(int(spec.width), int(spec.height), QImage::Format_RGB32);
+std::string render_jpeg(const PictureSpec& picture) {
+  if (picture.width == 0 || picture.height == 0 || picture.palette.empty()) return {};
+  QImage image(int(picture.width), int(picture.height), QImage::Format_RGB32);
   if (image.isNull()) return {};
 
-  const Rgb main = spec.palette.front();
+  const Rgb main = picture.palette.front();
   const Rgb top = shade(main, 1.12);
   const Rgb bottom = shade(main, 0.82);
 
   // The accents stay small enough that the main colour dominates every palette.
-  Random random(spec.seed);
+  Random random(picture.seed);
   std::vector<Disc> discs;
-  const double short_side = double(std::min(spec.width, spec.height));
-  for (std::size_t i = 1; i < spec.palette.size(); ++i) {
-    discs.push_back(Disc{.x = double(random.below(spec.width)),
-                         .y = double(random.below(spec.height)),
+  const double short_side = double(std::min(picture.width, picture.height));
+  for (std::size_t i = 1; i < picture.palette.size(); ++i) {
+    discs.push_back(Disc{.x = double(random.below(picture.width)),
+                         .y = double(random.below(picture.height)),
                          .radius = short_side * (0.08 + double(random.below(10)) / 100.0),
-                         .colour = spec.palette[i]});
+                         .colour = picture.palette[i]});
   }
 
   for (int y = 0; y < image.height(); ++y) {

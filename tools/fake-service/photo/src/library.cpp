@@ -578,25 +578,25 @@ ServiceReply PhotoLibrary::picture(std::string_view kind, std::uint64_t id) {
     }
   }
 
-  PictureSpec spec;
+  PictureSpec wanted;
   if (kind == "authors") {
     const Photo* by = nullptr;
     for (const Photo& photo : catalogue_.photos) {
       if (photo.author && photo.author->id == id) by = &photo;
     }
     if (by == nullptr) return not_found();
-    spec = PictureSpec{
+    wanted = PictureSpec{
         .width = 96, .height = 96, .palette = {by->palette[1], by->palette[0]}, .seed = id};
   } else {
     const Photo* photo = catalogue_.find_photo(id);
     if (photo == nullptr) return not_found();
     const bool full = kind == "full";
-    spec = PictureSpec{.width = full ? photo->width : photo->preview_width,
-                       .height = full ? photo->height : photo->preview_height,
-                       .palette = photo->palette,
-                       .seed = photo->id};
+    wanted = PictureSpec{.width = full ? photo->width : photo->preview_width,
+                         .height = full ? photo->height : photo->preview_height,
+                         .palette = photo->palette,
+                         .seed = photo->id};
   }
-  std::string bytes = render_jpeg(spec);
+  std::string bytes = render_jpeg(wanted);
   if (bytes.empty()) return message_reply(500, "Could not draw the picture");
   // Drawn outside the lock; two requests may draw the same picture, and both are the same.
   // Full pictures are drawn afresh each time, so that a long demo keeps its memory small.

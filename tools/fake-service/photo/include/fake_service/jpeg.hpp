@@ -19,6 +19,6 @@ struct PictureSpec {
 };
 
 // The encoded JPEG bytes; empty when the size is zero or encoding failed.
-std::string render_jpeg(const PictureSpec& spec);
+std::string render_jpeg(const PictureSpec& picture);
 
 }  // namespace fake_service

@@ -17,6 +17,7 @@ function(lumora_library name)
 endfunction()
 
 # One test executable per library; every GoogleTest case becomes one ctest test.
+# ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
 function(lumora_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
   if(NOT LUMORA_TESTS)

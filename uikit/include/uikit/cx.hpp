@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -14,6 +15,23 @@
 namespace uikit {
 
 class Window;
+class Arena;
+
+namespace detail {
+// Hands out arena memory to containers that live no longer than the frame; freeing is a no-op.
+class ArenaResource final : public std::pmr::memory_resource {
+ public:
+  explicit ArenaResource(Arena& arena) : arena_(arena) {}
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+  Arena& arena_;
+};
+}  // namespace detail
 
 // Elements of one frame, in large blocks so that rebuilding the tree costs little.
 class Arena {
@@ -37,6 +55,14 @@ class Arena {
     static_assert(std::is_trivially_destructible_v<T>, "the arena does not destroy it");
     return *new (allocate(sizeof(T), alignof(T))) T(value);
   }
+  template <typename T>
+  T* make_array(std::size_t count) {  // value-initialised scratch for the frame
+    static_assert(std::is_trivially_destructible_v<T>, "the arena does not destroy it");
+    auto* first = static_cast<T*>(allocate(sizeof(T) * count, alignof(T)));
+    for (std::size_t i = 0; i < count; ++i) new (first + i) T();
+    return first;
+  }
+  std::pmr::memory_resource* resource() { return &resource_; }
   void reset();  // destroys every element made since the last reset
   std::size_t size() const { return elements_.size(); }
 
@@ -48,6 +74,8 @@ class Arena {
   std::size_t used_ = 0;   // bytes used in it
   std::vector<Element*> elements_;
   std::vector<detail::Extras*> extras_;
+  detail::ArenaResource resource_{*this};
+  friend class detail::ArenaResource;
 };
 
 class Cx {

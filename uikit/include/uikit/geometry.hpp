@@ -2,6 +2,8 @@
 
 // Points, sizes and rectangles in logical pixels, and per-side / per-corner quadruples.
 
+#include <algorithm>
+
 namespace uikit {
 
 struct Point {
@@ -30,7 +32,15 @@ struct Bounds {
   bool operator==(const Bounds&) const = default;
 };
 
-Bounds intersect(const Bounds& a, const Bounds& b);  // empty (zero size) when they do not meet
+// Empty (zero size) when they do not meet. Inline: the layout and painting call it per element.
+inline Bounds intersect(const Bounds& a, const Bounds& b) {
+  const float left = std::max(a.left(), b.left());
+  const float top = std::max(a.top(), b.top());
+  const float right = std::min(a.right(), b.right());
+  const float bottom = std::min(a.bottom(), b.bottom());
+  if (right <= left || bottom <= top) return Bounds{{left, top}, {0, 0}};
+  return Bounds{{left, top}, {right - left, bottom - top}};
+}
 
 template <typename T>
 struct Edges {

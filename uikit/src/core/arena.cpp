@@ -17,9 +17,14 @@ void Arena::reset() {
 }
 
 detail::Extras& Arena::make_extras() {
-  auto* extras = new (allocate(sizeof(detail::Extras), alignof(detail::Extras))) detail::Extras();
+  auto* extras =
+      new (allocate(sizeof(detail::Extras), alignof(detail::Extras))) detail::Extras(&resource_);
   extras_.push_back(extras);
   return *extras;
+}
+
+void* detail::ArenaResource::do_allocate(std::size_t bytes, std::size_t alignment) {
+  return arena_.allocate(bytes, alignment);
 }
 
 void* Arena::allocate(std::size_t size, std::size_t alignment) {

@@ -239,7 +239,8 @@ void Window::mouse_up(Point position, MouseButton button, Modifiers modifiers) {
     const detail::Extras* x = extras(*e);
     if (!x || x->click.empty()) continue;
     if (std::find(pending.begin(), pending.end(), box(*e).key) == pending.end()) continue;
-    const std::vector<ClickListener> listeners = x->click;  // the tree may be rebuilt
+    const std::vector<ClickListener> listeners(x->click.begin(),
+                                               x->click.end());  // the tree may be rebuilt
     for (const ClickListener& listener : listeners) listener(event, cx);
     if (cx.propagation_stopped()) break;
   }

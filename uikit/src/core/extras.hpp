@@ -2,6 +2,7 @@
 
 // What only some elements carry: identity helpers for interaction, refinements, listeners.
 
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,7 +12,16 @@
 
 namespace uikit::detail {
 
+// The lists live in the frame's arena, so that building listeners costs no heap allocation.
 struct Extras {
+  explicit Extras(std::pmr::memory_resource* memory)
+      : mouse_down(memory),
+        mouse_down_out(memory),
+        click(memory),
+        key_down(memory),
+        actions(memory),
+        drops(memory) {}
+
   std::optional<std::string> group;
   std::optional<std::string> key_context;
   std::optional<FocusHandle> focus;
@@ -22,14 +32,14 @@ struct Extras {
   std::optional<Refinement> active;
   std::optional<std::pair<std::string, Refinement>> group_hover;
 
-  std::vector<std::pair<MouseButton, MouseDownListener>> mouse_down;
-  std::vector<MouseDownListener> mouse_down_out;
-  std::vector<ClickListener> click;
-  std::vector<KeyDownListener> key_down;
-  std::vector<std::pair<ActionType, ActionListener>> actions;
+  std::pmr::vector<std::pair<MouseButton, MouseDownListener>> mouse_down;
+  std::pmr::vector<MouseDownListener> mouse_down_out;
+  std::pmr::vector<ClickListener> click;
+  std::pmr::vector<KeyDownListener> key_down;
+  std::pmr::vector<std::pair<ActionType, ActionListener>> actions;
 
   std::optional<DragSource> drag;
-  std::vector<DropTarget> drops;
+  std::pmr::vector<DropTarget> drops;
   std::optional<std::pair<DragType, Refinement>> drag_over;
 };
 

@@ -23,19 +23,6 @@ float clamp_height(const Style& s, float height) {
   return std::max(height, 0.f);
 }
 
-std::optional<float> resolve_length(Length length, std::optional<float> base) {
-  switch (length.unit) {
-    case Length::Unit::Px:
-      return length.value;
-    case Length::Unit::Percent:
-      if (base) return *base * length.value / 100.f;
-      return std::nullopt;
-    case Length::Unit::Auto:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 std::optional<float> definite_height(const Element& e, float width, std::optional<float> base) {
   const Style& s = e.style();
   if (auto h = resolve_length(s.height, base)) return clamp_height(s, *h);

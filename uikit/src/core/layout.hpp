@@ -60,7 +60,11 @@ inline float frame_y(const Style& s) { return vertical(s.padding) + vertical(s.b
 float clamp_width(const Style& s, float width);
 float clamp_height(const Style& s, float height);
 // px, or a percentage of a definite base; nullopt for auto (or a percentage of nothing).
-std::optional<float> resolve_length(Length length, std::optional<float> base);
+inline std::optional<float> resolve_length(Length length, std::optional<float> base) {
+  if (length.unit == Length::Unit::Px) return length.value;
+  if (length.unit == Length::Unit::Percent && base) return *base * length.value / 100.f;
+  return std::nullopt;
+}
 // The height a parent fixes before layout: px, % of a definite height, or the aspect ratio.
 std::optional<float> definite_height(const Element& e, float width, std::optional<float> base);
 }  // namespace layout_util

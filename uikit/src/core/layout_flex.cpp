@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/layout.hpp"
@@ -45,8 +46,8 @@ Align item_align(const Style& parent, const Style& item) {
 // The sizes of one line once the free space is shared out (grow) or taken back (shrink),
 // freezing the items that hit their min or max as the usual algorithm does.
 template <typename MinFn>
-void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, float main_avail,
-                              float gaps, MinFn&& ensure_min) {
+void resolve_flexible_lengths(std::span<FlexItem> items, const FlexLine& line, float main_avail,
+                              float gaps, float* violations, MinFn&& ensure_min) {
   float hypothetical = gaps;
   for (std::size_t i = line.begin; i < line.end; ++i) {
     hypothetical +=
@@ -65,7 +66,6 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
         factor(item) <= 0 || (growing && item.base > clamped) || (!growing && item.base < clamped);
     item.main = clamped;
   }
-  std::vector<float> violations(line.end - line.begin);
   for (;;) {
     float used = gaps;
     float factors = 0;
@@ -110,11 +110,19 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   const std::optional<float> main_avail = row ? std::optional(content_width) : content_h;
   const std::optional<float> cross_avail = row ? content_h : std::optional(content_width);
 
-  std::vector<FlexItem> items;
+  // Scratch in the frame's arena: flex containers are laid out many times a frame.
+  std::size_t count = 0;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (!is_out_of_flow(*c)) items.push_back(FlexItem{.element = c});
+    if (!is_out_of_flow(*c)) ++count;
   }
-  if (items.empty()) return 0;
+  if (count == 0) return 0;
+  const std::span<FlexItem> items(arena_.make_array<FlexItem>(count), count);
+  {
+    std::size_t i = 0;
+    for (Element* c = e.first_child(); c; c = c->next_sibling()) {
+      if (!is_out_of_flow(*c)) items[i++].element = c;
+    }
+  }
 
   // The width of a column's item: its own, the stretched content width, or its fit-content.
   auto column_item_width = [&](FlexItem& item) {
@@ -179,27 +187,33 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   };
 
   // Lines: one unless the container wraps and the items do not fit.
-  std::vector<FlexLine> lines;
+  std::span<FlexLine> lines;
   {
+    FlexLine* all = arena_.make_array<FlexLine>(s.wrap && main_avail ? count : 1);
+    std::size_t line_count = 0;
     FlexLine line;
     float used = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const float outer = items[i].outer_main();
       if (s.wrap && main_avail && i > line.begin && used + s.gap + outer > *main_avail + 0.01f) {
         line.end = i;
-        lines.push_back(line);
+        all[line_count++] = line;
         line = FlexLine{.begin = i};
         used = 0;
       }
       used += (i > line.begin ? s.gap : 0) + outer;
     }
     line.end = items.size();
-    lines.push_back(line);
+    all[line_count++] = line;
+    lines = std::span<FlexLine>(all, line_count);
   }
+  float* violations = main_avail ? arena_.make_array<float>(count) : nullptr;
 
   for (FlexLine& line : lines) {
     const float gaps = s.gap * static_cast<float>(line.end - line.begin - 1);
-    if (main_avail) resolve_flexible_lengths(items, line, *main_avail, gaps, ensure_min);
+    if (main_avail) {
+      resolve_flexible_lengths(items, line, *main_avail, gaps, violations, ensure_min);
+    }
 
     // Cross sizes at the final main sizes.
     for (std::size_t i = line.begin; i < line.end; ++i) {

@@ -17,7 +17,7 @@ void Element::append_child(Element& child) {
 }
 
 detail::Extras& Element::extras() {
-  if (!extras_) extras_ = &arena_->make_plain(detail::Extras{});
+  if (!extras_) extras_ = &arena_->keep<detail::Extras>();
   return *extras_;
 }
 

@@ -146,8 +146,9 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
   detail::LayoutBox& b = box(e);
   LayoutMemo& m = memo(e);
   if (m.width == width && (m.height == height || settles_at(e, m, height))) {
-    b.size = {width, m.result};
-    return m.result;
+    const float result = height && !m.height ? *height : m.result;
+    b.size = {width, result};
+    return result;
   }
   const Style& s = e.style();
   const float content_width = std::max(0.f, width - frame_x(s));

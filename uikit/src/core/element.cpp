@@ -23,8 +23,9 @@ detail::Extras& Element::extras() {
 
 TextStyle& Element::text_style() {
   detail::Extras& x = extras();
+  if (!x.text) x.text = &arena_->keep<TextStyle>();
   x.sets_text = true;
-  return x.text;
+  return *x.text;
 }
 
 void Element::set_id(const ElementId& id) {
@@ -63,17 +64,17 @@ Div& Div::track_scroll(const ScrollHandle& handle) {
 }
 
 Div& Div::hover(Refinement refinement) {
-  extras().hover = refinement;
+  extras().hover = &arena_->make_plain(refinement);
   return *this;
 }
 
 Div& Div::active(Refinement refinement) {
-  extras().active = refinement;
+  extras().active = &arena_->make_plain(refinement);
   return *this;
 }
 
 Div& Div::group_hover(std::string_view group, Refinement refinement) {
-  extras().group_hover = std::pair{arena_->copy(group), refinement};
+  extras().group_hover = &arena_->make_plain(std::pair{arena_->copy(group), refinement});
   return *this;
 }
 
@@ -114,15 +115,16 @@ Div& Div::add_action_listener(ActionType type, detail::ActionFn listener) {
 Div& Div::add_drag_source(DragType type, std::shared_ptr<const void> payload,
                           detail::PreviewFn preview) {
   detail::Extras& x = extras();
-  const detail::FilesFn files = x.drag ? x.drag->files : detail::FilesFn{};
-  x.drag = detail::FrameDragSource{
-      type, &arena_->keep<std::shared_ptr<const void>>(std::move(payload)), preview, files};
+  if (!x.drag) x.drag = &arena_->keep<detail::FrameDragSource>();
+  x.drag->type = type;
+  x.drag->payload = &arena_->keep<std::shared_ptr<const void>>(std::move(payload));
+  x.drag->preview = preview;
   return *this;
 }
 
 Div& Div::add_drag_files(detail::FilesFn files) {
   detail::Extras& x = extras();
-  if (!x.drag) x.drag = detail::FrameDragSource{};
+  if (!x.drag) x.drag = &arena_->keep<detail::FrameDragSource>();
   x.drag->files = files;
   return *this;
 }
@@ -133,7 +135,7 @@ Div& Div::add_drop_target(DragType type, detail::DropFn drop) {
 }
 
 Div& Div::add_drag_over(DragType type, Refinement refinement) {
-  extras().drag_over = std::pair{type, refinement};
+  extras().drag_over = &arena_->make_plain(std::pair{type, refinement});
   return *this;
 }
 

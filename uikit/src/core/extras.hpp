@@ -57,11 +57,12 @@ struct Extras {
   bool occlude = false;
   bool sets_text = false;
 
-  std::optional<Refinement> hover;
-  std::optional<Refinement> active;
-  std::optional<std::pair<std::string_view, Refinement>> group_hover;
+  // Each in the arena, made when set: most elements with extras set only one or two.
+  const Refinement* hover = nullptr;
+  const Refinement* active = nullptr;
+  const std::pair<std::string_view, Refinement>* group_hover = nullptr;
 
-  TextStyle text;
+  TextStyle* text = nullptr;  // with sets_text
   std::span<const BoxShadow> shadows;
 
   Listeners<MouseDownFn> mouse_down;
@@ -70,9 +71,9 @@ struct Extras {
   Listeners<KeyDownFn> key_down;
   Listeners<ActionFn> actions;
 
-  std::optional<FrameDragSource> drag;
+  FrameDragSource* drag = nullptr;
   Listeners<DropFn> drops;
-  std::optional<std::pair<DragType, Refinement>> drag_over;
+  const std::pair<DragType, Refinement>* drag_over = nullptr;
 };
 static_assert(std::is_trivially_destructible_v<Extras>);
 

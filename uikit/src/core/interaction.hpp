@@ -58,7 +58,9 @@ inline Rgba text_color(const Element& e, const Interaction& state) {
       if (r.text_color) refined = r.text_color;
     });
     if (refined) return *refined;
-    if (const detail::Extras* x = extras(*at); x && x->text.color) return *x->text.color;
+    if (const detail::Extras* x = extras(*at); x && x->text && x->text->color) {
+      return *x->text->color;
+    }
   }
   return ResolvedText{}.color;
 }

@@ -95,7 +95,7 @@ bool Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t sc
   b.index = next_index_++;
   (*out_.memos)[b.index] = LayoutMemo{};
   const detail::Extras* x = extras(e);
-  b.text = x && x->sets_text ? &arena_.make_plain(inherit(*inherited, x->text)) : inherited;
+  b.text = x && x->sets_text ? &arena_.make_plain(inherit(*inherited, *x->text)) : inherited;
   const detail::FrameId& id = ElementAccess::frame_id(e);
   if (id.set) {
     scope = hash_id(scope, id);

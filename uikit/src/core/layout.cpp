@@ -159,10 +159,9 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
   b.size = {width, result};
   b.content_height = content;
   layout_out_of_flow(e);
-  LayoutMemo& after = memo(e);  // the side array does not move during the layout
-  after.width = width;
-  after.height = height;
-  after.result = result;
+  m.width = width;  // the side array does not move during the layout
+  m.height = height;
+  m.result = result;
   return result;
 }
 
@@ -269,9 +268,8 @@ float Layout::intrinsic(Element& e, bool max, bool content_only) {
   }
   const float width = content + frame_x(s);
   if (content_only) return width;
-  std::optional<float>& stored = max ? this->memo(e).max_content : this->memo(e).min_content;
-  stored = clamp_width(s, width);
-  return *stored;
+  memo = clamp_width(s, width);
+  return *memo;
 }
 
 }  // namespace uikit

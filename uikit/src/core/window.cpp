@@ -250,6 +250,9 @@ std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
   ResolvedStyle resolved{e->style(), *box(*e).text};
+  if (const detail::Extras* rare = extras(*e)) {
+    resolved.shadows.assign(rare->shadows.begin(), rare->shadows.end());
+  }
   for_each_refinement(*e, impl_->interaction, [&](const Refinement& r) {
     if (r.background) resolved.style.background = r.background;
     if (r.border_color) resolved.style.border_color = *r.border_color;

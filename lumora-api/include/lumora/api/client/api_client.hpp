@@ -12,7 +12,7 @@
 #include "lumora/api/client/api_error.hpp"
 #include "lumora/api/client/query.hpp"
 #include "lumora/api/net/http.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora {
 

@@ -32,7 +32,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::net {
 

@@ -7,7 +7,7 @@
 
 #include "lumora/api/client/api_error.hpp"
 #include "lumora/api/client/replies.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 #include "lumora/core/state/effects.hpp"
 #include "lumora/core/state/items_source.hpp"
 
@@ -46,5 +46,10 @@ struct CollectionsEdited {
 
 using EffectResult = std::variant<SignedIn, BootstrapLoaded, UserDataLoaded, ItemsLoaded,
                                   LibraryEdited, CollectionsEdited>;
+
+// The answer to an effect whose task ended abnormally: the error half holds `error`, and the
+// request number, append flag, source or edit of the effect are echoed, so that the reducer
+// clears whatever waits on it.
+EffectResult failed_result(const Effect& effect, ApiError error);
 
 }  // namespace lumora

@@ -51,6 +51,14 @@ class PartialFileSink final : public net::BodySink {
       if (written < 0) return failed(last_error());
       if (written == 0) return failed(std::make_error_code(std::errc::io_error));
       bytes.remove_prefix(static_cast<std::size_t>(written));
+      written_ += static_cast<std::size_t>(written);
+    }
+    // Starts the write-back of what has arrived so far without waiting for it, so that the
+    // flush before the rename finds little left to do.
+    if (written_ - synced_ >= writeback_step) {
+      ::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(written_ - synced_),
+                        SYNC_FILE_RANGE_WRITE);
+      synced_ = written_;
     }
     return {};
   }
@@ -81,8 +89,12 @@ class PartialFileSink final : public net::BodySink {
   }
 
   fs::path path_;
+  static constexpr std::size_t writeback_step = std::size_t{1} << 20;
+
   int fd_ = -1;
-  bool opened_ = false;  // creating the file was attempted
+  std::size_t written_ = 0;
+  std::size_t synced_ = 0;  // write-back has been started up to here
+  bool opened_ = false;     // creating the file was attempted
   std::optional<std::uint16_t> refused_status_;
   std::optional<std::error_code> file_error_;
 };

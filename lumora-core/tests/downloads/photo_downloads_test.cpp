@@ -109,7 +109,7 @@ TEST_F(PhotoDownloads, BulkRunsFourAtATimeAndReportsInFinishingOrder) {
     for (int i = 0; i < 1000 && !fs::exists(folder / (std::to_string(id) + ".jpg")); ++i) {
       std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms);  // the outcome is recorded just after the rename
   }
 
   auto outcome = handle.wait_for(20s);

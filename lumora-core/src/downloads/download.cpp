@@ -88,9 +88,9 @@ class PartialFileSink final : public net::BodySink {
     return fail(Error{error.message()});
   }
 
-  fs::path path_;
   static constexpr std::size_t writeback_step = std::size_t{1} << 20;
 
+  fs::path path_;
   int fd_ = -1;
   std::size_t written_ = 0;
   std::size_t synced_ = 0;  // write-back has been started up to here
@@ -100,9 +100,11 @@ class PartialFileSink final : public net::BodySink {
 };
 
 struct PreparedTarget {
-  std::string key;  // the canonical target, naming it for the lock
+  std::string key;  // the target in its canonical folder, naming it for the lock
 };
 
+// The folder is made canonical, not the target: the rename replaces a link standing at the
+// target, so the link's own path is the file being written.
 Result<PreparedTarget, std::error_code> prepare_target(const fs::path& target) {
   std::error_code error;
   const fs::path folder = target.parent_path();
@@ -110,13 +112,9 @@ Result<PreparedTarget, std::error_code> prepare_target(const fs::path& target) {
     fs::create_directories(folder, error);
     if (error) return fail(error);
   }
-  fs::path canonical = fs::weakly_canonical(target, error);
-  if (error) {
-    error.clear();
-    canonical = fs::absolute(target, error).lexically_normal();
-    if (error) canonical = target.lexically_normal();
-  }
-  return PreparedTarget{.key = canonical.native()};
+  fs::path canonical = fs::canonical(folder.empty() ? fs::path(".") : folder, error);
+  if (error) canonical = fs::absolute(folder, error).lexically_normal();
+  return PreparedTarget{.key = (canonical / target.filename()).native()};
 }
 
 // Closes and removes the partial file; every outcome of the removal is ignored.

@@ -133,8 +133,9 @@ struct FakeService::State {
   std::size_t in_progress = 0;
   std::size_t most_in_progress = 0;
 
-  // Called by the server once a reply has been written.
-  void reply_written() {
+  // Before the reply goes out: the client cannot see its end, and start another request,
+  // before this count has dropped.
+  void reply_released() {
     std::lock_guard lock(mutex);
     if (in_progress > 0) --in_progress;
   }
@@ -179,6 +180,7 @@ struct FakeService::State {
     response.status = reply.status;
     for (const Header& header : reply.headers) response.set_header(header.name, header.value);
     write_body(reply, response);
+    reply_released();
   }
 };
 
@@ -190,8 +192,6 @@ std::unique_ptr<FakeService> FakeService::start(Options options) {
   state->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   state->server.set_keep_alive_max_count(std::max<std::size_t>(options.requests_per_connection, 1));
   state->server.set_keep_alive_timeout(options.keep_alive_timeout.count());
-  state->server.set_logger(
-      [raw](const httplib::Request&, const httplib::Response&) { raw->reply_written(); });
   auto serve = [raw](const httplib::Request& request, httplib::Response& response) {
     raw->serve(request, response);
   };

@@ -130,6 +130,15 @@ struct FakeService::State {
   std::vector<RecordedRequest> requests;
   std::vector<std::shared_ptr<Gate>> gates;
   bool stopping = false;
+  std::size_t in_progress = 0;
+  std::size_t most_in_progress = 0;
+
+  // Before the reply goes out: the client cannot see its end, and start another request,
+  // before this count has dropped.
+  void reply_released() {
+    std::lock_guard lock(mutex);
+    if (in_progress > 0) --in_progress;
+  }
 
   void remember_gate(const std::shared_ptr<Gate>& gate) {
     if (!gate) return;
@@ -147,6 +156,7 @@ struct FakeService::State {
     {
       std::lock_guard lock(mutex);
       requests.push_back(recorded);
+      most_in_progress = std::max(most_in_progress, ++in_progress);
       if (auto found = routes.find({recorded.method, recorded.path}); found != routes.end()) {
         handler = found->second;
       }
@@ -170,6 +180,7 @@ struct FakeService::State {
     response.status = reply.status;
     for (const Header& header : reply.headers) response.set_header(header.name, header.value);
     write_body(reply, response);
+    reply_released();
   }
 };
 
@@ -245,9 +256,15 @@ bool FakeService::wait_for_requests(std::size_t count, std::chrono::milliseconds
                                           [&] { return state_->requests.size() >= count; });
 }
 
+std::size_t FakeService::most_in_progress() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->most_in_progress;
+}
+
 void FakeService::clear_requests() {
   std::lock_guard lock(state_->mutex);
   state_->requests.clear();
+  state_->most_in_progress = state_->in_progress;
 }
 
 }  // namespace fake_service

@@ -156,8 +156,8 @@ MARK = """<defs>
 <rect x="{x}" y="{y}" width="{s}" height="{s}" rx="{r}" fill="url(#sky)"/>
 <g transform="translate({x} {y}) scale({k})">
   <circle cx="338" cy="176" r="54" fill="#ffd76a"/>
-  <path d="M64 404 196 236c8-10 22-10 30 0l74 94 40-46c8-9 22-9 30 0l78 94c8 10 1 26-12 26H76c-14 0-21-15-12-26z"
-        fill="#ffffff"/>
+  <polygon points="100,404 212,252 296,360 340,306 428,404" fill="#ffffff" stroke="#ffffff"
+           stroke-width="30" stroke-linejoin="round"/>
 </g>
 """
 

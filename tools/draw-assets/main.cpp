@@ -2,6 +2,7 @@
 //   draw-assets icon SVG SIZE OUT.png       the SVG rendered into a SIZE x SIZE PNG
 //   draw-assets background OUT.jpg          the sign-in background, a painted landscape
 //   draw-assets sheet OUT.png SVG...        the SVGs side by side on both theme backgrounds
+//   draw-assets png IN OUT.png              any picture Qt reads, as a PNG (for viewers)
 // Runs on Qt's offscreen platform, so it needs no display.
 
 #include <QColor>
@@ -24,7 +25,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: draw-assets icon SVG SIZE OUT.png | background OUT.jpg | "
-               "sheet OUT.png SVG...\n");
+               "sheet OUT.png SVG... | png IN OUT.png\n");
   return 2;
 }
 
@@ -137,8 +138,9 @@ int draw_sheet(const QString& out, const std::vector<QString>& svgs) {
     const QSizeF size = renderer.defaultSize();
     const double scale = 40.0 / std::max(size.width(), size.height());
     const QSizeF drawn = size * scale;
-    renderer.render(&painter, QRectF(x + (cell - drawn.width()) / 2, y + (cell - drawn.height()) / 2,
-                                     drawn.width(), drawn.height()));
+    renderer.render(&painter,
+                    QRectF(x + (cell - drawn.width()) / 2, y + (cell - drawn.height()) / 2,
+                           drawn.width(), drawn.height()));
     painter.setPen(Qt::black);
     QFont font = painter.font();
     font.setPixelSize(8);
@@ -160,6 +162,10 @@ int main(int argc, char** argv) {
     const int size = args[3].toInt(&ok);
     if (!ok || size < 1 || size > 4096) return usage();
     return draw_icon(args[2], size, args[4]);
+  }
+  if (args.size() == 4 && args[1] == "png") {
+    const QImage image(args[2]);
+    return !image.isNull() && image.save(args[3], "PNG") ? 0 : 1;
   }
   if (args.size() == 3 && args[1] == "background") return draw_background(args[2]);
   if (args.size() >= 4 && args[1] == "sheet") {

@@ -34,8 +34,8 @@ AppContext build_app_context(const Environment& environment) {
   context.token_store = open_token_store(environment);
 
   const std::string user_agent = app_user_agent();
-  Result<ApiClient, ApiError> api = new_api_client_with_base(service_base_url(environment),
-                                                             user_agent);
+  Result<ApiClient, ApiError> api =
+      new_api_client_with_base(service_base_url(environment), user_agent);
   if (!api) fatal(fmt::format("http client: {}", debug_string(api.error())));
   context.api_client = std::move(*api);
   Result<net::HttpClient> download = net::HttpClient::build(user_agent);

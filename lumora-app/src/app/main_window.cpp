@@ -77,16 +77,15 @@ void open_main_window(Application& app, const Environment& environment) {
   const auto build = [&](ShellWindow& window) -> uikit::RenderFn {
     view = std::make_shared<PlaceholderView>(build_app_context(environment));
     window.window().focus(view->focus_handle());
-    window.on_should_close(
-        [&app, &window, weak = std::weak_ptr<PlaceholderView>(view)]() -> bool {
-          if (app.quitting()) return true;
-          const std::shared_ptr<PlaceholderView> strong = weak.lock();
-          if (!strong) return true;
-          AppContext& context = strong->context();
-          (void)save_window_bounds(context.settings, context.settings_path, window.bounds());
-          app.quit();
-          return true;
-        });
+    window.on_should_close([&app, &window, weak = std::weak_ptr<PlaceholderView>(view)]() -> bool {
+      if (app.quitting()) return true;
+      const std::shared_ptr<PlaceholderView> strong = weak.lock();
+      if (!strong) return true;
+      AppContext& context = strong->context();
+      (void)save_window_bounds(context.settings, context.settings_path, window.bounds());
+      app.quit();
+      return true;
+    });
     // The window keeps the view alive through its render.
     return [view](uikit::Cx& cx) -> uikit::Element& { return view->render(cx); };
   };

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <QApplication>
 #include <QByteArray>
 #include <QEvent>
@@ -5,7 +6,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <fmt/format.h>
 #include <utility>
 
 #include "lumora/app/app/application.hpp"
@@ -17,6 +17,27 @@ namespace lumora::app {
 StartupJobs::Token StartupJobs::begin() {
   running_->fetch_add(1);
   return std::shared_ptr<void>(nullptr, [running = running_](void*) { running->fetch_sub(1); });
+}
+
+Result<std::vector<std::string>> add_application_fonts(
+    std::span<const std::span<const std::byte>> fonts) {
+  std::vector<std::string> families;
+  std::size_t rejected = 0;
+  for (const std::span<const std::byte> font : fonts) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
+                                                     static_cast<qsizetype>(font.size()));
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (names.isEmpty()) {
+      ++rejected;
+      continue;
+    }
+    families.push_back(names.front().toStdString());
+  }
+  if (rejected > 0) {
+    return fail(Error{fmt::format("{} of {} fonts were not accepted", rejected, fonts.size())});
+  }
+  return families;
 }
 
 namespace {
@@ -76,9 +97,7 @@ class QtShellWindow final : public ShellWindow {
 class QtApplication final : public Application {
  public:
   QtApplication(int& argc, char** argv, const uikit::AssetSource& assets)
-      : qt_(argc, argv),
-        assets_(assets),
-        platform_([](uikit::Window& window) -> QWidget* {
+      : qt_(argc, argv), assets_(assets), platform_([](uikit::Window& window) -> QWidget* {
           auto* native = dynamic_cast<uikit::NativeWindow*>(&window);
           return native ? native->widget() : nullptr;
         }) {
@@ -107,16 +126,8 @@ class QtApplication final : public Application {
   void init_widget_kit() override { uikit::load_fonts(); }
 
   Result<void> add_fonts(std::span<const std::span<const std::byte>> fonts) override {
-    std::size_t rejected = 0;
-    for (const std::span<const std::byte> font : fonts) {
-      // The bytes are static data of the program: Qt reads them in place.
-      const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
-                                                       static_cast<qsizetype>(font.size()));
-      if (QFontDatabase::addApplicationFontFromData(bytes) < 0) ++rejected;
-    }
-    if (rejected > 0) {
-      return fail(Error{fmt::format("{} of {} fonts were not accepted", rejected, fonts.size())});
-    }
+    Result<std::vector<std::string>> added = add_application_fonts(fonts);
+    if (!added) return fail(std::move(added).error());
     return {};
   }
 

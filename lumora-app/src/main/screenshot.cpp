@@ -54,11 +54,11 @@ void screenshot_when_settled(Application& app, std::filesystem::path file) {
     app.quit();
     return;
   }
-  auto pending = std::make_shared<Pending>(Pending{
-      .app = &app,
-      .window = handle->window,
-      .file = std::move(file),
-      .deadline = std::chrono::steady_clock::now() + screenshot_wait_limit});
+  auto pending = std::make_shared<Pending>(
+      Pending{.app = &app,
+              .window = handle->window,
+              .file = std::move(file),
+              .deadline = std::chrono::steady_clock::now() + screenshot_wait_limit});
   handle->window->on_first_paint([pending] { pending->painted = true; });
   poll(pending);
 }

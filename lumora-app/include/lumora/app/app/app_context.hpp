@@ -17,7 +17,7 @@ namespace lumora::app {
 
 struct AppContext {
   ApiClient api_client{};
-  Settings settings{};                                // after the one-time import
+  Settings settings{};                                   // after the one-time import
   std::optional<std::filesystem::path> settings_path{};  // none without per-user folders
   std::optional<std::filesystem::path> ledger_path{};    // config/"downloads.json"
   std::optional<std::filesystem::path> drag_out_dir{};   // cache/"drag-out"

@@ -48,11 +48,11 @@ class ShellWindow {
   virtual uikit::Bounds bounds() const = 0;  // on the screen, logical pixels
   virtual bool maximized_or_fullscreen() const = 0;
   virtual void minimize() = 0;
-  virtual void close() = 0;                                           // asks the close hook
-  virtual void on_should_close(std::function<bool()> hook) = 0;       // false keeps it open
+  virtual void close() = 0;                                      // asks the close hook
+  virtual void on_should_close(std::function<bool()> hook) = 0;  // false keeps it open
   virtual void on_bounds_changed(std::function<void(uikit::Bounds)> observer) = 0;
-  virtual void on_first_paint(std::function<void()> done) = 0;        // after the first frame
-  virtual QImage grab() = 0;                                          // the window's own pixels
+  virtual void on_first_paint(std::function<void()> done) = 0;  // after the first frame
+  virtual QImage grab() = 0;                                    // the window's own pixels
 };
 
 // Builds the window's content while the window is being opened; returns its render.
@@ -83,6 +83,11 @@ class Application {
  private:
   StartupJobs startup_jobs_;
 };
+
+// Registers fonts with Qt's font database (the bytes are read in place, so they must be static
+// data); returns the family each font was registered under. Needs a QGuiApplication.
+Result<std::vector<std::string>> add_application_fonts(
+    std::span<const std::span<const std::byte>> fonts);
 
 // The application on Qt Widgets. argc and argv must outlive it; Qt takes its own options out
 // of them. The asset source must outlive it too.

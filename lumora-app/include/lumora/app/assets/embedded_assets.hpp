@@ -18,10 +18,10 @@
 namespace lumora::app {
 
 struct EmbeddedAsset {
-  std::string_view path;                    // "/" separated
-  std::optional<std::int64_t> modified;     // Unix seconds; one value for the whole table
-  std::optional<std::int64_t> created;      // the same value
-  std::array<std::uint8_t, 32> digest;      // SHA-256 of the bytes
+  std::string_view path;                       // "/" separated
+  std::optional<std::int64_t> modified;        // Unix seconds; one value for the whole table
+  std::optional<std::int64_t> created;         // the same value
+  std::array<std::uint8_t, 32> digest;         // SHA-256 of the bytes
   std::optional<std::string_view> media_type;  // never set
   std::span<const std::byte> bytes;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "uikit/actions.hpp"
 #include "uikit/drag.hpp"
@@ -135,6 +136,66 @@ TEST(Placement, ACardClippedAwayIsLaidOutButNotHitUntilItScrollsIn) {
   EXPECT_EQ(window.bounds({"inner"}), (Bounds{{10, 120}, {50, 30}}));
   window.click(window.center_of({"inner"}));
   EXPECT_EQ(inner_clicks, 1);
+}
+
+// A box of fixed size keeps that size whatever it holds, so what it holds may be laid out only
+// once it is seen or asked about; either way everything lands where it would have, nested
+// fixed boxes included, and what scrolls in is hit.
+TEST(Placement, WhatAFixedBoxHoldsLandsInPlaceWhenSeenOrAskedAbout) {
+  TestWindow window({300, 200});
+  ScrollHandle scroll;
+  std::vector<int> clicks(4, 0);
+  window.set_render([&](Cx& cx) -> Element& {
+    Div& column = cx.div().flex_col();
+    for (int i = 0; i < 4; ++i) {
+      Div& dot = cx.div()
+                     .id(id("dot", static_cast<std::uint64_t>(i)))
+                     .absolute()
+                     .right(5)
+                     .top(5)
+                     .size(10, 10)
+                     .on_click([&clicks, i](const ClickEvent&, EventCx&) { ++clicks[i]; });
+      Div& inner = cx.div().id(id("inner", static_cast<std::uint64_t>(i))).h(40).child(dot);
+      Div& row = cx.div().id(id("row", static_cast<std::uint64_t>(i))).flex_row().items_center();
+      row.child(cx.div().id(id("chip", static_cast<std::uint64_t>(i))).w(20).h(8)).child(inner);
+      inner.grow();
+      column.child(cx.div()
+                       .id(id("card", static_cast<std::uint64_t>(i)))
+                       .h(100)
+                       .p(10)
+                       .overflow_hidden()
+                       .child(row));
+    }
+    Div& area =
+        cx.div().id("area").size_full().overflow_y_scroll().track_scroll(scroll).child(column);
+    return cx.div().id("root").size_full().child(area);
+  });
+  window.layout();
+  EXPECT_EQ(scroll.max_offset().height, 200);
+  struct Case {
+    std::uint64_t card;
+    float top;  // of the card in the window
+  };
+  auto check = [&](const Case& c) {
+    SCOPED_TRACE(testing::Message() << "card " << c.card << " at " << c.top);
+    EXPECT_EQ(window.bounds({id("row", c.card)}), (Bounds{{10, c.top + 10}, {280, 40}}));
+    EXPECT_EQ(window.bounds({id("chip", c.card)}), (Bounds{{10, c.top + 26}, {20, 8}}));
+    EXPECT_EQ(window.bounds({id("inner", c.card)}), (Bounds{{30, c.top + 10}, {260, 40}}));
+    EXPECT_EQ(window.bounds({id("dot", c.card)}), (Bounds{{275, c.top + 15}, {10, 10}}));
+  };
+  // Cards 2 and 3 are out of view: asked about before and after the tree is dumped.
+  for (const Case& c : {Case{0, 0}, Case{3, 300}, Case{1, 100}}) check(c);
+  const std::string tree = window.dump_tree();
+  EXPECT_NE(tree.find("div #dot#2 [275,215 10x10]"), std::string::npos)
+      << tree;
+  check({2, 200});
+
+  scroll.set_offset({0, -200});
+  window.layout();
+  for (const Case& c : {Case{3, 100}, Case{2, 0}, Case{0, -200}}) check(c);
+  window.click(window.center_of({id("dot", 3)}));
+  window.click(window.center_of({id("dot", 2)}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0, 1, 1}));
 }
 
 // The drag keeps its own copies: the preview is built after the tree of the press is gone.

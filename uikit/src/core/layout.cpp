@@ -105,9 +105,6 @@ bool Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t sc
   }
   bool pinned = false;
   switch (e.kind()) {
-    case ElementKind::Text:
-      b.shaped = &shaper_.find(static_cast<const Text&>(e).content(), *b.text);
-      break;
     case ElementKind::Input:
       out_.inputs->push_back(&e);
       pinned = true;
@@ -142,6 +139,20 @@ bool Layout::settles_at(const Element& e, const LayoutMemo& m, std::optional<flo
   return true;
 }
 
+// A container given its height keeps that size whatever its children do, so their layout can
+// wait until the box is placed: most cards of a long grid are never seen. Subtrees that must
+// always be placed, and scroll areas (their extent), are laid out at once.
+bool Layout::defers(const Element& e) const {
+  return e.kind() == ElementKind::Div && e.first_child() && !box(e).pinned &&
+         e.style().overflow_y != Overflow::Scroll;
+}
+
+TextShaper::Run& Layout::run(Element& text) {
+  detail::LayoutBox& b = box(text);
+  if (!b.shaped) b.shaped = &shaper_.find(static_cast<const Text&>(text).content(), *b.text);
+  return *static_cast<TextShaper::Run*>(b.shaped);
+}
+
 float Layout::layout(Element& e, float width, std::optional<float> height) {
   detail::LayoutBox& b = box(e);
   LayoutMemo& m = memo(e);
@@ -149,6 +160,14 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
     const float result = height && !m.height ? *height : m.result;
     b.size = {width, result};
     return result;
+  }
+  if (height && defers(e)) {
+    b.size = {width, *height};
+    m.width = width;
+    m.height = height;
+    m.result = *height;
+    m.pending = true;
+    return *height;
   }
   const Style& s = e.style();
   const float content_width = std::max(0.f, width - frame_x(s));
@@ -162,14 +181,26 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
   m.width = width;  // the side array does not move during the layout
   m.height = height;
   m.result = result;
+  m.pending = false;
   return result;
+}
+
+void Layout::finish(Element& e) {
+  LayoutMemo& m = memo(e);
+  if (!m.pending) return;
+  m.pending = false;
+  const Style& s = e.style();
+  const float content_width = std::max(0.f, m.width - frame_x(s));
+  const float content_h = std::max(0.f, *m.height - frame_y(s));
+  box(e).content_height = content_height(e, content_width, content_h);
+  layout_out_of_flow(e);
 }
 
 float Layout::content_height(Element& e, float content_width, std::optional<float> content_h) {
   const detail::LayoutBox& b = box(e);
   switch (e.kind()) {
     case ElementKind::Text:
-      return shaper_.shape(*static_cast<TextShaper::Run*>(b.shaped), content_width).height;
+      return shaper_.shape(run(e), content_width).height;
     case ElementKind::Input:
       return b.text->line_height.resolve(b.text->size);
     case ElementKind::Svg:
@@ -218,7 +249,6 @@ float Layout::content_min_width(Element& e) { return intrinsic(e, false, true); 
 // Widths from the content: the widest unwrapped line (max) or the widest word (min). An
 // element with its own width contributes that, unless only its content is asked for.
 float Layout::intrinsic(Element& e, bool max, bool content_only) {
-  detail::LayoutBox& b = box(e);
   LayoutMemo& m = this->memo(e);
   std::optional<float> scratch;
   std::optional<float>& memo = content_only ? scratch : max ? m.max_content : m.min_content;
@@ -235,7 +265,7 @@ float Layout::intrinsic(Element& e, bool max, bool content_only) {
   }
   switch (e.kind()) {
     case ElementKind::Text:
-      content = shaper_.shape(*static_cast<TextShaper::Run*>(b.shaped), max ? no_wrap : 0).width;
+      content = shaper_.shape(run(e), max ? no_wrap : 0).width;
       break;
     case ElementKind::Input:
     case ElementKind::Svg:

@@ -33,6 +33,7 @@ struct LayoutMemo {
   std::optional<float> height;
   float result = 0;
   std::optional<float> min_content, max_content;  // border-box widths
+  bool pending = false;  // a fixed-size box whose children wait until it is placed
 };
 
 // What a frame's layout hands back; the vectors are the window's, reused from frame to frame.
@@ -59,6 +60,11 @@ class Layout {
   // Where an element's children are clipped to (window coordinates), once it is placed.
   static Bounds child_clip(const Element& e);
 
+  // Lays out the children a fixed-size box left for later (see layout()). Placing does it
+  // for what is seen; inspection for what it asks about.
+  void finish(Element& e);
+  void set_viewport(Size viewport) { viewport_ = viewport; }
+
  private:
   LayoutMemo& memo(const Element& e) { return (*out_.memos)[box(e).index]; }
   bool resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
@@ -73,6 +79,8 @@ class Layout {
   void place_children(Element& e);
   void place_anchored(Element& anchored, Bounds clip);
   bool settles_at(const Element& e, const LayoutMemo& m, std::optional<float> height) const;
+  bool defers(const Element& e) const;
+  TextShaper::Run& run(Element& text);
 
   TextShaper& shaper_;
   Window& window_;

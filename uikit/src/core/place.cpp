@@ -97,6 +97,7 @@ void Layout::place_children(Element& e) {
   // Nothing beneath can be seen or hit: most cards of a long grid. Overlays, inputs and
   // scroll areas below are placed all the same.
   if (!b.pinned && (inner_clip.size.width <= 0 || inner_clip.size.height <= 0)) return;
+  finish(e);
 
   const Point origin = b.bounds.origin;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {

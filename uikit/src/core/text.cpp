@@ -42,6 +42,11 @@ QFont make_font(const ResolvedText& text) {
 
 TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& style) {
   const float line_height = style.line_height.resolve(style.size);
+  if (last_ && last_->text == text && last_->size == style.size && last_->weight == style.weight &&
+      last_->line_height == line_height && last_->family == style.family) {
+    last_->used = frame_;
+    return *last_;
+  }
   std::uint64_t hash = hash_bytes(0xcbf29ce484222325ULL, text);
   hash = mix(hash_bytes(hash, style.family), std::bit_cast<std::uint32_t>(style.size));
   hash = mix(hash, static_cast<std::uint64_t>(style.weight));
@@ -51,6 +56,7 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
     if (run->text == text && run->family == style.family && run->size == style.size &&
         run->weight == style.weight && run->line_height == line_height) {
       run->used = frame_;
+      last_ = run.get();
       return *run;
     }
   }
@@ -64,11 +70,13 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
   run->style.family = run->family;
   run->used = frame_;
   bucket.push_back(std::move(run));
-  return *bucket.back();
+  last_ = bucket.back().get();
+  return *last_;
 }
 
 const ShapedText& TextShaper::shape(Run& run, float wrap_width) {
-  const ShapedText& single = shape_exactly(run, no_wrap);
+  if (!run.single) run.single = &shape_exactly(run, no_wrap);
+  const ShapedText& single = *run.single;
   // A text that fits on one line wraps to that same line.
   if (wrap_width == no_wrap || (single.line_count <= 1 && single.width <= wrap_width)) {
     return single;
@@ -114,6 +122,7 @@ const ShapedText& TextShaper::shape_exactly(Run& run, float wrap_width) {
 }
 
 void TextShaper::end_frame() {
+  last_ = nullptr;
   for (auto it = runs_.begin(); it != runs_.end();) {
     std::erase_if(it->second,
                   [&](const std::unique_ptr<Run>& run) { return run->used + 2 <= frame_; });

@@ -53,11 +53,13 @@ class TextShaper {
     ResolvedText style;
     std::uint64_t used = 0;
     std::vector<std::pair<float, std::unique_ptr<ShapedText>>> shapes;  // by wrap width
+    const ShapedText* single = nullptr;  // the unwrapped shape, once made
   };
 
  private:
   const ShapedText& shape_exactly(Run& run, float wrap_width);
   std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<Run>>> runs_;  // by hash
+  Run* last_ = nullptr;  // the last run found: a grid's texts repeat one after another
   std::uint64_t frame_ = 1;
 };
 

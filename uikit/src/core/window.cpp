@@ -67,6 +67,23 @@ Bounds placed_clip(const Element& e) {
   return Layout::child_clip(*placed);
 }
 
+// Boxes whose children's layout waited for placing are laid out before they are inspected:
+// every ancestor of `e`, top-down, or with `e` the root, the whole tree.
+void finish_layout(Window& window, TextShaper& shaper, Arena& arena, std::vector<LayoutMemo>& memos,
+                   const Element& e, bool subtree) {
+  Layout layout(shaper, window, arena, LayoutOutput{.memos = &memos});
+  layout.set_viewport(window.viewport());
+  std::vector<Element*> chain;
+  for (const Element* p = e.parent(); p; p = p->parent()) chain.push_back(const_cast<Element*>(p));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) layout.finish(**it);
+  if (!subtree) return;
+  auto all = [&](auto& self, Element& at) -> void {
+    layout.finish(at);
+    for (Element* c = at.first_child(); c; c = c->next_sibling()) self(self, *c);
+  };
+  all(all, const_cast<Element&>(e));
+}
+
 // Calls visit(element, id path) for every element in paint order.
 template <typename F>
 void walk(const Element& e, IdPath& path, F&& visit) {
@@ -237,12 +254,14 @@ const Element* Window::element(const IdPath& query) const {
 std::optional<Bounds> Window::bounds(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
+  finish_layout(const_cast<Window&>(*this), impl_->shaper, impl_->arena, impl_->memos, *e, false);
   return placed_bounds(*e);
 }
 
 std::optional<Bounds> Window::visible_bounds(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
+  finish_layout(const_cast<Window&>(*this), impl_->shaper, impl_->arena, impl_->memos, *e, false);
   return intersect(placed_bounds(*e), placed_clip(*e));
 }
 
@@ -277,6 +296,8 @@ std::string Window::font_face(const IdPath& query) const {
 std::string Window::dump_tree() const {
   std::string out;
   if (!root_) return out;
+  finish_layout(const_cast<Window&>(*this), impl_->shaper, impl_->arena, impl_->memos, *root_,
+                true);
   // Depth from the parent chain keeps walk() simple.
   IdPath path;
   walk(*root_, path, [&](const Element& e, const IdPath&) {

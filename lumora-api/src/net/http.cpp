@@ -191,6 +191,10 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
     case Method::Delete:
       set(CURLOPT_CUSTOMREQUEST, "DELETE");
       break;
+    case Method::Head:
+      set(CURLOPT_NOBODY, 1L);
+      if (sends_body) set(CURLOPT_CUSTOMREQUEST, "HEAD");
+      break;
   }
 
   curl_slist* list = nullptr;

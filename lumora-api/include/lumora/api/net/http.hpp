@@ -18,7 +18,7 @@
 
 namespace lumora::net {
 
-enum class Method { Get, Post, Put, Delete };
+enum class Method { Get, Post, Put, Delete, Head };  // Head: the reply has no body
 
 struct Header {
   std::string name{};

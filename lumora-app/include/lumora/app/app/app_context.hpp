@@ -1,26 +1,43 @@
 #pragma once
 
-// What the root view is built from: the clients, the settings and the per-user paths.
+// Everything the root view is built from, gathered once at start-up on the UI thread.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/api/net/http.hpp"
+#include "lumora/core/settings/environment.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/token/token_store.hpp"
 
 namespace lumora::app {
 
 struct AppContext {
-  ApiClient api_client;
-  Settings settings{};
-  std::optional<std::filesystem::path> settings_path{};  // absent without per-user folders
-  std::optional<std::filesystem::path> ledger_path{};    // "downloads.json"
-  std::optional<std::filesystem::path> drag_out_dir{};   // cache folder / "drag-out"
-  net::HttpClient download_client;
+  ApiClient api_client{};
+  Settings settings{};                                   // after the one-time import
+  std::optional<std::filesystem::path> settings_path{};  // none without per-user folders
+  std::optional<std::filesystem::path> ledger_path{};    // config/"downloads.json"
+  std::optional<std::filesystem::path> drag_out_dir{};   // cache/"drag-out"
+  net::HttpClient download_client{};  // only the user agent set; copies share connections
   std::unique_ptr<TokenStore> token_store{};
 };
+
+// The environment variable that points the program at another service (the demo, the
+// scenario tests). It is read at start-up and never stored.
+inline constexpr std::string_view service_url_variable = "LUMORA_SERVICE_URL";
+
+// The variable's value when it is set and not empty, else the built-in address.
+std::string service_base_url(const Environment& environment);
+
+// The keyring entry with the sealed fallback file in the configuration folder, or memory only
+// when there is no configuration folder.
+std::unique_ptr<TokenStore> open_token_store(const Environment& environment);
+
+// May write "settings.json" once (the one-time import). An HTTP client that cannot be built
+// ends the program with "http client".
+AppContext build_app_context(const Environment& environment);
 
 }  // namespace lumora::app

@@ -1,0 +1,19 @@
+#pragma once
+
+// `lumora --screenshot FILE`: once start-up has settled (the main window's first frame painted
+// and the start-up jobs answered), the window's own grab is saved as a PNG and the program
+// quits. Gives up waiting after a bound and takes the picture as it is then.
+
+#include <chrono>
+#include <filesystem>
+
+#include "lumora/app/app/application.hpp"
+
+namespace lumora::app {
+
+inline constexpr std::chrono::seconds screenshot_wait_limit{20};
+
+// Call after the main window has opened. Prints where the file went, or why it did not.
+void screenshot_when_settled(Application& app, std::filesystem::path file);
+
+}  // namespace lumora::app

@@ -1,0 +1,31 @@
+// The program's entry: `lumora`, or `lumora --screenshot FILE` to save a picture of the main
+// window once start-up has settled, then quit.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "lumora/app/main/screenshot.hpp"
+#include "lumora/app/main/startup.hpp"
+
+int main(int argc, char** argv) {
+  lumora::app::Startup startup = lumora::app::program_startup(argc, argv);
+  std::optional<std::filesystem::path> screenshot;
+  if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0 && argv[2][0] != '\0') {
+    screenshot = argv[2];
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: lumora [--screenshot FILE]\n");
+    return 2;
+  }
+  if (screenshot) {
+    startup.after_main_window = [file = *screenshot](lumora::app::Application& app) {
+      lumora::app::screenshot_when_settled(app, file);
+    };
+  }
+  lumora::app::app_main(startup);
+  // Jobs still running on the network runtime are abandoned: no static destructor may race
+  // them.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

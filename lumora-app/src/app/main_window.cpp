@@ -1,0 +1,100 @@
+#include "lumora/app/app/main_window.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "lumora/core/settings/app_dirs.hpp"
+
+namespace lumora::app {
+
+namespace {
+
+float at_least(float saved, float minimum) {
+  if (!std::isfinite(saved)) return minimum;  // NaN and infinity alike
+  return std::max(saved, minimum);
+}
+
+uikit::Bounds centred(uikit::Size size, const std::optional<uikit::Bounds>& display) {
+  if (!display) return uikit::Bounds{{0, 0}, size};
+  const uikit::Size fitted{std::min(size.width, display->size.width),
+                           std::min(size.height, display->size.height)};
+  return uikit::Bounds{{display->left() + (display->size.width - fitted.width) / 2,
+                        display->top() + (display->size.height - fitted.height) / 2},
+                       fitted};
+}
+
+std::optional<MainWindowHandle>& handle_slot() {
+  static std::optional<MainWindowHandle> handle;  // UI thread only
+  return handle;
+}
+
+}  // namespace
+
+uikit::Bounds main_window_bounds(const std::optional<WindowState>& saved,
+                                 const std::optional<uikit::Bounds>& display) {
+  if (!saved) return centred(main_window_min_size, display);
+  const uikit::Size size{at_least(saved->width, main_window_min_size.width),
+                         at_least(saved->height, main_window_min_size.height)};
+  // A position that is not a number cannot be placed anywhere sensible on a screen.
+  if (!std::isfinite(saved->x) || !std::isfinite(saved->y)) return centred(size, display);
+  return uikit::Bounds{{saved->x, saved->y}, size};
+}
+
+uikit::WindowOptions main_window_options(const uikit::Bounds& bounds) {
+  return uikit::WindowOptions{.title = std::string(main_window_title),
+                              .app_id = std::string(app_id),
+                              .min_size = main_window_min_size,
+                              .bounds = bounds,
+                              .resizable = true};
+}
+
+Result<void> save_window_bounds(Settings& settings,
+                                const std::optional<std::filesystem::path>& settings_path,
+                                const uikit::Bounds& bounds) {
+  settings.window = WindowState{.x = bounds.left(),
+                                .y = bounds.top(),
+                                .width = bounds.size.width,
+                                .height = bounds.size.height};
+  if (!settings_path) return {};
+  Result<void> saved = save_settings(settings, *settings_path);
+  if (!saved) std::fprintf(stderr, "failed to save settings: %s\n", saved.error().message.c_str());
+  return saved;
+}
+
+const std::optional<MainWindowHandle>& main_window_handle() { return handle_slot(); }
+
+void open_main_window(Application& app, const Environment& environment) {
+  // A read of its own: the context reads the settings again (and may import into them).
+  std::optional<WindowState> saved;
+  if (const auto path = settings_path(environment)) saved = load_settings(*path).window;
+  const uikit::WindowOptions options =
+      main_window_options(main_window_bounds(saved, app.primary_display()));
+
+  std::shared_ptr<PlaceholderView> view;
+  const auto build = [&](ShellWindow& window) -> uikit::RenderFn {
+    view = std::make_shared<PlaceholderView>(build_app_context(environment));
+    window.window().focus(view->focus_handle());
+    window.on_should_close([&app, &window, weak = std::weak_ptr<PlaceholderView>(view)]() -> bool {
+      if (app.quitting()) return true;
+      const std::shared_ptr<PlaceholderView> strong = weak.lock();
+      if (!strong) return true;
+      AppContext& context = strong->context();
+      (void)save_window_bounds(context.settings, context.settings_path, window.bounds());
+      app.quit();
+      return true;
+    });
+    // The window keeps the view alive through its render.
+    return [view](uikit::Cx& cx) -> uikit::Element& { return view->render(cx); };
+  };
+  Result<ShellWindow*> window = app.open_window(options, build);
+  if (!window) {
+    std::fprintf(stderr, "failed to open the main window: %s\n", window.error().message.c_str());
+    return;
+  }
+  handle_slot() = MainWindowHandle{.view = view, .window = *window};
+}
+
+}  // namespace lumora::app

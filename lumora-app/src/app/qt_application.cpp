@@ -1,0 +1,188 @@
+#include <fmt/format.h>
+#include <QApplication>
+#include <QByteArray>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <utility>
+
+#include "lumora/app/app/application.hpp"
+#include "uikit/fonts.hpp"
+#include "uikit/image.hpp"
+
+namespace lumora::app {
+
+StartupJobs::Token StartupJobs::begin() {
+  running_->fetch_add(1);
+  return std::shared_ptr<void>(nullptr, [running = running_](void*) { running->fetch_sub(1); });
+}
+
+Result<std::vector<std::string>> add_application_fonts(
+    std::span<const std::span<const std::byte>> fonts) {
+  std::vector<std::string> families;
+  std::size_t rejected = 0;
+  for (const std::span<const std::byte> font : fonts) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(font.data()),
+                                                     static_cast<qsizetype>(font.size()));
+    const int id = QFontDatabase::addApplicationFontFromData(bytes);
+    const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (names.isEmpty()) {
+      ++rejected;
+      continue;
+    }
+    families.push_back(names.front().toStdString());
+  }
+  if (rejected > 0) {
+    return fail(Error{fmt::format("{} of {} fonts were not accepted", rejected, fonts.size())});
+  }
+  return families;
+}
+
+namespace {
+
+// Reports the end of the first paint: the filter sees the paint event before the widget
+// handles it, so the report is posted to run after it.
+class FirstPaintFilter final : public QObject {
+ public:
+  explicit FirstPaintFilter(std::function<void()> done) : done_(std::move(done)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && done_) {
+      QTimer::singleShot(0, watched, std::exchange(done_, {}));
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> done_;
+};
+
+class QtShellWindow final : public ShellWindow {
+ public:
+  QtShellWindow(uikit::App& app, const uikit::WindowOptions& options)
+      : native_(app, options, [this](uikit::Cx& cx) -> uikit::Element& {
+          if (render_) return render_(cx);
+          return cx.div();
+        }) {}
+
+  void set_render(uikit::RenderFn render) {
+    render_ = std::move(render);
+    native_.notify();
+  }
+  uikit::Window& window() override { return native_; }
+  uikit::Bounds bounds() const override { return native_.window_bounds(); }
+  bool maximized_or_fullscreen() const override { return native_.maximized_or_fullscreen(); }
+  void minimize() override { native_.minimize(); }
+  void close() override { native_.close(); }
+  void on_should_close(std::function<bool()> hook) override {
+    native_.on_should_close(std::move(hook));
+  }
+  void on_bounds_changed(std::function<void(uikit::Bounds)> observer) override {
+    native_.on_bounds_changed(std::move(observer));
+  }
+  void on_first_paint(std::function<void()> done) override {
+    filter_ = std::make_unique<FirstPaintFilter>(std::move(done));
+    native_.widget()->installEventFilter(filter_.get());
+  }
+  QImage grab() override { return native_.widget()->grab().toImage(); }
+  void activate() { native_.activate(); }
+
+ private:
+  uikit::RenderFn render_;
+  uikit::NativeWindow native_;
+  std::unique_ptr<FirstPaintFilter> filter_;
+};
+
+class QtApplication final : public Application {
+ public:
+  QtApplication(int& argc, char** argv, const uikit::AssetSource& assets)
+      : qt_(argc, argv), assets_(assets), platform_([](uikit::Window& window) -> QWidget* {
+          auto* native = dynamic_cast<uikit::NativeWindow*>(&window);
+          return native ? native->widget() : nullptr;
+        }) {
+    // The close hook decides when to quit, not the last window going away.
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+
+  ~QtApplication() override {
+    // Windows first: their images and tasks refer to the cache and the executor.
+    windows_.clear();
+    image_cache_.reset();
+  }
+
+  void set_http_client(std::shared_ptr<uikit::HttpClient> client) override {
+    http_ = std::move(client);
+  }
+
+  void run(std::function<void(Application&)> on_launch) override {
+    QTimer::singleShot(0, &qt_, [this, on_launch = std::move(on_launch)] {
+      on_launch(*this);
+      if (app_.quit_requested()) QCoreApplication::quit();  // asked before the loop ran
+    });
+    QApplication::exec();
+  }
+
+  void init_widget_kit() override { uikit::load_fonts(); }
+
+  Result<void> add_fonts(std::span<const std::span<const std::byte>> fonts) override {
+    Result<std::vector<std::string>> added = add_application_fonts(fonts);
+    if (!added) return fail(std::move(added).error());
+    return {};
+  }
+
+  void bind_keys(std::vector<uikit::KeyBinding> bindings) override {
+    app_.bind_keys(std::move(bindings));
+  }
+  void set_menus(std::vector<uikit::Menu> menus) override { platform_.set_menus(std::move(menus)); }
+  uikit::App& app() override { return app_; }
+  uikit::Platform& platform() override { return platform_; }
+  uikit::Executor& executor() override { return executor_; }
+
+  std::optional<uikit::Bounds> primary_display() const override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect area = screen->availableGeometry();
+    return uikit::Bounds{{static_cast<float>(area.x()), static_cast<float>(area.y())},
+                         {static_cast<float>(area.width()), static_cast<float>(area.height())}};
+  }
+
+  Result<ShellWindow*> open_window(const uikit::WindowOptions& options,
+                                   BuildWindow build) override {
+    if (!QGuiApplication::primaryScreen()) return fail(Error{"no screen to open a window on"});
+    if (!image_cache_) {
+      image_cache_ = std::make_unique<uikit::ImageCache>(http_.get(), &assets_, executor_);
+    }
+    auto window = std::make_unique<QtShellWindow>(app_, options);
+    window->window().set_assets(&assets_);
+    uikit::set_image_cache(window->window(), image_cache_.get());
+    window->set_render(build(*window));
+    windows_.push_back(std::move(window));
+    return windows_.back().get();
+  }
+
+  void activate() override {
+    for (const std::unique_ptr<QtShellWindow>& window : windows_) window->activate();
+  }
+  void quit() override { app_.quit(); }
+  bool quitting() const override { return app_.quit_requested(); }
+
+ private:
+  QApplication qt_;
+  const uikit::AssetSource& assets_;
+  uikit::QtExecutor executor_;
+  uikit::App app_;
+  uikit::QtPlatform platform_;
+  std::shared_ptr<uikit::HttpClient> http_;
+  std::unique_ptr<uikit::ImageCache> image_cache_;
+  std::vector<std::unique_ptr<QtShellWindow>> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Application> make_qt_application(int& argc, char** argv,
+                                                 const uikit::AssetSource& assets) {
+  return std::make_unique<QtApplication>(argc, argv, assets);
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,221 @@
+#include "lumora/app/http/image_cache.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "lumora/app/http/caching_http_client.hpp"
+
+namespace lumora::app::http {
+namespace {
+
+std::uint64_t rotate_left(std::uint64_t value, int bits) {
+  return (value << bits) | (value >> (64 - bits));
+}
+
+// SipHash-1-3 with both keys zero; the names of files already on disk depend on it.
+class SipHash13 {
+ public:
+  void write(std::string_view bytes) {
+    for (const char c : bytes) write_byte(static_cast<unsigned char>(c));
+  }
+  void write_byte(unsigned char byte) {
+    tail_ |= std::uint64_t{byte} << (8 * (length_ % 8));
+    ++length_;
+    if (length_ % 8 == 0) {
+      compress(tail_);
+      tail_ = 0;
+    }
+  }
+  std::uint64_t finish() {
+    compress(tail_ | (length_ << 56));
+    v2_ ^= 0xff;
+    round();
+    round();
+    round();
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
+  }
+
+ private:
+  void compress(std::uint64_t word) {
+    v3_ ^= word;
+    round();
+    v0_ ^= word;
+  }
+  void round() {
+    v0_ += v1_;
+    v1_ = rotate_left(v1_, 13);
+    v1_ ^= v0_;
+    v0_ = rotate_left(v0_, 32);
+    v2_ += v3_;
+    v3_ = rotate_left(v3_, 16);
+    v3_ ^= v2_;
+    v0_ += v3_;
+    v3_ = rotate_left(v3_, 21);
+    v3_ ^= v0_;
+    v2_ += v1_;
+    v1_ = rotate_left(v1_, 17);
+    v1_ ^= v2_;
+    v2_ = rotate_left(v2_, 32);
+  }
+
+  std::uint64_t v0_ = 0x736f6d6570736575;
+  std::uint64_t v1_ = 0x646f72616e646f6d;
+  std::uint64_t v2_ = 0x6c7967656e657261;
+  std::uint64_t v3_ = 0x7465646279746573;
+  std::uint64_t tail_ = 0;
+  std::uint64_t length_ = 0;
+};
+
+// The whole file, or none when it cannot be read, is empty or passes the bound.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= max_image_body) {
+    std::string content;
+    // One byte beyond the expected size shows a file that grew meanwhile.
+    content.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    bool failed = false;
+    for (;;) {
+      if (filled == content.size()) {
+        if (content.size() > max_image_body) {
+          failed = true;
+          break;
+        }
+        content.resize(std::min(content.size() * 2, max_image_body + 1));
+      }
+      const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        failed = true;
+        break;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (!failed && filled > 0 && filled <= max_image_body) {
+      content.resize(filled);
+      bytes = std::move(content);
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+struct TrimRecord {
+  std::int64_t modified_ns = 0;
+  std::uint64_t size = 0;
+  std::string name;
+  bool operator<(const TrimRecord& other) const {
+    return std::tie(modified_ns, size, name) < std::tie(other.modified_ns, other.size, other.name);
+  }
+};
+
+// One record per regular file directly in the folder. Linux listings carry no size or time,
+// so each entry costs one stat of the entry itself (links are not followed); no file is opened.
+std::vector<TrimRecord> list_cache_files(int folder_fd, DIR* listing) {
+  std::vector<TrimRecord> records;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    struct stat info {};
+    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode)) continue;
+    records.push_back(TrimRecord{
+        .modified_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+        .size = static_cast<std::uint64_t>(info.st_size),
+        .name = std::string(name)});
+  }
+  return records;
+}
+
+struct FolderSlot {
+  std::mutex mutex;
+  CacheFolder folder;
+};
+
+FolderSlot& folder_slot() {
+  static FolderSlot* const slot = new FolderSlot();  // never destroyed: read until exit
+  return *slot;
+}
+
+}  // namespace
+
+std::filesystem::path cache_file_path(const std::filesystem::path& folder, std::string_view url) {
+  SipHash13 hash;
+  hash.write(url);
+  hash.write_byte(0xff);
+  return folder / fmt::format("{:016x}-{:x}", hash.finish(), url.size());
+}
+
+net::Task<std::optional<std::string>> read_cached_bytes(std::filesystem::path folder,
+                                                        std::string url) {
+  std::filesystem::path path = cache_file_path(folder, url);
+  std::optional<std::string> bytes =
+      co_await net::run_blocking([path = std::move(path)] { return read_whole_file(path); });
+  co_return bytes;
+}
+
+net::Task<void> start_cache_pruning(CacheFolder folder) {
+  if (!folder) co_return;
+  std::filesystem::path path = *folder;
+  try {
+    co_await net::run_blocking([path = std::move(path)] {
+      prune_image_cache(path, cache_upper_limit, cache_lower_limit);
+    });
+  } catch (...) {
+    // A failed trim only means the cache stays larger until the next start.
+  }
+}
+
+void prune_image_cache(const std::filesystem::path& folder, std::uint64_t upper,
+                       std::uint64_t lower) {
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  DIR* listing = ::fdopendir(folder_fd);
+  if (!listing) {
+    ::close(folder_fd);
+    return;
+  }
+  std::vector<TrimRecord> records = list_cache_files(folder_fd, listing);
+  std::uint64_t total = 0;
+  for (const TrimRecord& record : records) total += record.size;
+  if (total > upper) {
+    std::sort(records.begin(), records.end());
+    for (const TrimRecord& record : records) {
+      if (total <= lower) break;
+      // A file that cannot be deleted keeps its size in the sum; the next one is tried.
+      if (::unlinkat(folder_fd, record.name.c_str(), 0) == 0) total -= record.size;
+    }
+  }
+  ::closedir(listing);  // closes folder_fd too
+}
+
+CacheFolder image_cache_folder() {
+  FolderSlot& slot = folder_slot();
+  std::lock_guard lock(slot.mutex);
+  return slot.folder;
+}
+
+bool set_image_cache_folder(CacheFolder folder) {
+  FolderSlot& slot = folder_slot();
+  std::lock_guard lock(slot.mutex);
+  if (slot.folder || !folder) return false;
+  slot.folder = std::move(folder);
+  return true;
+}
+
+}  // namespace lumora::app::http

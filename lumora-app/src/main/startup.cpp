@@ -1,0 +1,51 @@
+#include "lumora/app/main/startup.hpp"
+
+#include <cstdio>
+#include <vector>
+
+#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/core/settings/app_dirs.hpp"
+#include "lumora/core/updates/release_check.hpp"
+
+namespace lumora::app {
+
+void load_embedded_fonts(Application& app, const FontLookup& lookup) {
+  std::vector<std::span<const std::byte>> fonts;
+  for (const std::string_view path : embedded_font_paths) {
+    const std::optional<std::span<const std::byte>> bytes = lookup(path);
+    if (bytes && !bytes->empty()) fonts.push_back(*bytes);
+  }
+  if (Result<void> added = app.add_fonts(fonts); !added) {
+    std::fprintf(stderr, "failed to load fonts: %s\n", added.error().message.c_str());
+  }
+}
+
+void load_embedded_fonts(Application& app) {
+  load_embedded_fonts(app, [](std::string_view path) -> std::optional<std::span<const std::byte>> {
+    const std::optional<EmbeddedAsset> entry = lookup_embedded_asset(path);
+    if (!entry) return std::nullopt;
+    return entry->bytes;
+  });
+}
+
+void on_launch(Application& app, const Startup& startup) {
+  app.init_widget_kit();
+  load_embedded_fonts(app);
+  if (startup.register_actions_and_menus) startup.register_actions_and_menus(app);
+  open_main_window(app, startup.environment);
+  if (startup.after_main_window) startup.after_main_window(app);
+  app.activate();
+}
+
+void app_main(const Startup& startup) {
+  const std::string user_agent = app_user_agent();  // lives until the run loop has returned
+  static const EmbeddedAssets assets;               // the application reads it to the end
+  const std::unique_ptr<Application> app = startup.make_application(assets);
+  std::optional<std::filesystem::path> image_folder;
+  if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";
+  app->set_http_client(startup.make_image_client(user_agent, std::move(image_folder)));
+  app->run([&startup](Application& launched) { on_launch(launched, startup); });
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "lumora/app/app/app_context.hpp"
+#include "lumora/core/settings/settings.hpp"
+#include "temp_home.hpp"
+
+namespace lumora::app {
+namespace {
+
+using testing::TempHome;
+
+TEST(BuildAppContext, FirstStartImportsTheLegacyFilesAndTheNextSkipsTheImport) {
+  TempHome home;
+  TempHome::write(home.legacy_dir() / "storage" / "downloadFolder.json",
+                  R"({"folder": "/photos/old"})");
+  TempHome::write(home.legacy_dir() / "window-state-main.json",
+                  R"({"x": 10, "y": 20, "width": 1100, "height": 700})");
+
+  const AppContext first = build_app_context(home.environment());
+  EXPECT_EQ(first.settings.download_folder, std::filesystem::path("/photos/old"));
+  EXPECT_EQ(first.settings.window, (WindowState{10, 20, 1100, 700}));
+  EXPECT_TRUE(first.settings.migrated_from_electron);
+  ASSERT_TRUE(std::filesystem::exists(home.settings_file()));
+  EXPECT_EQ(load_settings(home.settings_file()), first.settings);
+
+  // The older version's files change, and the settings file is no longer rewritten.
+  TempHome::write(home.legacy_dir() / "storage" / "downloadFolder.json",
+                  R"({"folder": "/photos/newer"})");
+  const std::string written = TempHome::read(home.settings_file());
+  const auto written_at = std::filesystem::last_write_time(home.settings_file());
+  const AppContext second = build_app_context(home.environment());
+  EXPECT_EQ(second.settings, first.settings);
+  EXPECT_EQ(TempHome::read(home.settings_file()), written);
+  EXPECT_EQ(std::filesystem::last_write_time(home.settings_file()), written_at);
+}
+
+TEST(BuildAppContext, WithoutTheOlderVersionsFilesTheSettingsAreStillWrittenOnce) {
+  TempHome home;
+  const AppContext context = build_app_context(home.environment());
+  EXPECT_FALSE(context.settings.download_folder);
+  EXPECT_FALSE(context.settings.window);
+  ASSERT_TRUE(std::filesystem::exists(home.settings_file()));
+  EXPECT_EQ(load_settings(home.settings_file()), context.settings);
+}
+
+TEST(BuildAppContext, PathsAndTheKeyringStoreComeFromThePerUserFolders) {
+  TempHome home;
+  const AppContext context = build_app_context(home.environment());
+  const std::filesystem::path config = home.root() / "config" / "lumoraapp" / "Lumora" / "config";
+  EXPECT_EQ(context.settings_path, config / "settings.json");
+  EXPECT_EQ(context.ledger_path, config / "downloads.json");
+  EXPECT_EQ(context.drag_out_dir,
+            home.root() / "cache" / "lumoraapp" / "Lumora" / "cache" / "drag-out");
+  const auto* store = dynamic_cast<const CredentialTokenStore*>(context.token_store.get());
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->service(), "com.lumoraapp.lumora");
+  EXPECT_EQ(store->user(), "integration_token");
+  EXPECT_EQ(store->fallback_path(), config / "token");
+  // Building the context touched neither the keyring nor the token files.
+  EXPECT_FALSE(std::filesystem::exists(config / "token"));
+  EXPECT_FALSE(std::filesystem::exists(home.root() / "data"));
+  EXPECT_EQ(context.api_client.http.user_agent(), "Lumora/4.1.0 (linux)");
+  EXPECT_EQ(context.download_client.user_agent(), "Lumora/4.1.0 (linux)");
+}
+
+TEST(BuildAppContext, WithoutAHomeEverythingStaysInMemory) {
+  const AppContext context = build_app_context(testing::empty_environment());
+  EXPECT_EQ(context.settings, Settings{});
+  EXPECT_FALSE(context.settings_path);
+  EXPECT_FALSE(context.ledger_path);
+  EXPECT_FALSE(context.drag_out_dir);
+  ASSERT_NE(dynamic_cast<MemoryTokenStore*>(context.token_store.get()), nullptr);
+  // The token lives for the run only.
+  EXPECT_TRUE(context.token_store->save("secret"));
+  EXPECT_EQ(context.token_store->load(), "secret");
+}
+
+TEST(ServiceBaseUrl, TheEnvironmentOverridesTheBuiltInAddress) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> variable;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"unset", std::nullopt, "https://lumoraapp.com"},
+      {"empty", "", "https://lumoraapp.com"},
+      {"set", "http://127.0.0.1:8123", "http://127.0.0.1:8123"},
+      {"trailing slash", "http://127.0.0.1:8123/", "http://127.0.0.1:8123"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempHome home;
+    if (row.variable) home.set("LUMORA_SERVICE_URL", *row.variable);
+    const AppContext context = build_app_context(home.environment());
+    EXPECT_EQ(context.api_client.base_url, row.expected);
+    // Never stored: the settings file knows nothing of it.
+    EXPECT_EQ(TempHome::read(home.settings_file()).find("127.0.0.1"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace lumora::app

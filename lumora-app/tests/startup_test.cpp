@@ -1,0 +1,157 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/app/main/startup.hpp"
+#include "recording_application.hpp"
+#include "temp_home.hpp"
+#include "uikit/actions.hpp"
+
+namespace lumora::app {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::RecordingApplication;
+using testing::TempHome;
+
+namespace startup_test {
+UIKIT_ACTION(startup_test, Nothing)
+}  // namespace startup_test
+
+class NoHttp final : public uikit::HttpClient {
+ public:
+  std::string user_agent() const override { return "test"; }
+  std::optional<std::string> proxy() const override { return std::nullopt; }
+  void send(uikit::HttpRequest, uikit::HttpCallback done) override {
+    done(fail(Error{"no network in this test"}));
+  }
+};
+
+// Runs app_main on a recording application; returns its log and what the image client was
+// asked for.
+struct StartupRun {
+  std::vector<std::string> log;
+  std::vector<std::optional<std::filesystem::path>> image_folders;
+  std::vector<std::string> user_agents;
+};
+
+StartupRun run_startup(const Environment& environment) {
+  StartupRun run;
+  RecordingApplication* recording = nullptr;
+  Startup startup;
+  startup.environment = environment;
+  startup.make_application = [&](const uikit::AssetSource&) {
+    auto app = std::make_unique<RecordingApplication>();
+    recording = app.get();
+    recording->log.push_back("created");
+    recording->on_destroy = [&run](const RecordingApplication& done) { run.log = done.log; };
+    return app;
+  };
+  startup.make_image_client = [&](std::string user_agent,
+                                  std::optional<std::filesystem::path> folder) {
+    recording->log.push_back("image client");
+    run.user_agents.push_back(std::move(user_agent));
+    run.image_folders.push_back(std::move(folder));
+    return std::make_shared<NoHttp>();
+  };
+  startup.register_actions_and_menus = [](Application& app) {
+    app.bind_keys({uikit::KeyBinding("ctrl-q", startup_test::Nothing{})});
+    app.set_menus({{"Lumora", {}}, {"Edit", {}}, {"Window", {}}});
+  };
+  startup.after_main_window = [&](Application&) { recording->log.push_back("after window"); };
+  app_main(startup);
+  return run;
+}
+
+TEST(AppMain, BindingsAndMenusComeBeforeTheWindowAndActivationAfter) {
+  TempHome home;
+  const StartupRun run = run_startup(home.environment());
+  EXPECT_THAT(run.log,
+              ElementsAre("created", "image client", "set_http_client", "run", "init_widget_kit",
+                          "add_fonts", "bind_keys 1", "set_menus Lumora Edit Window",
+                          "open_window Lumora", "after window", "activate", "run returned"));
+  EXPECT_THAT(run.user_agents, ElementsAre("Lumora/4.1.0 (linux)"));
+  EXPECT_THAT(run.image_folders,
+              ElementsAre(home.root() / "cache" / "lumoraapp" / "Lumora" / "cache" / "images"));
+}
+
+TEST(AppMain, WithoutPerUserFoldersTheImageClientHasNoCacheFolder) {
+  // No folder means new_http_client creates nothing and starts no trim job.
+  const StartupRun run = run_startup(testing::empty_environment());
+  EXPECT_THAT(run.image_folders, ElementsAre(std::nullopt));
+}
+
+TEST(OnLaunch, ActivatesAfterTheWindowOpened) {
+  TempHome home;
+  RecordingApplication app;
+  Startup startup;
+  startup.environment = home.environment();
+  on_launch(app, startup);
+  EXPECT_THAT(app.log,
+              ElementsAre("init_widget_kit", "add_fonts", "open_window Lumora", "activate"));
+  ASSERT_TRUE(main_window_handle());
+  EXPECT_EQ(main_window_handle()->window, app.window.get());
+}
+
+TEST(LoadEmbeddedFonts, HandsOverTheThreeFontsInOrderAndSkipsMissingOnesSilently) {
+  const auto size_of = [](std::string_view path) {
+    return lookup_embedded_asset(path)->bytes.size();
+  };
+  const std::size_t regular = size_of("fonts/Lato-Regular.ttf");
+  const std::size_t bold = size_of("fonts/Lato-Bold.ttf");
+  const std::size_t black = size_of("fonts/Lato-Black.ttf");
+
+  {
+    RecordingApplication app;
+    ::testing::internal::CaptureStderr();
+    load_embedded_fonts(app);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(app.font_sizes, ElementsAre(regular, bold, black));
+  }
+  {
+    RecordingApplication app;
+    const FontLookup without_bold =
+        [](std::string_view path) -> std::optional<std::span<const std::byte>> {
+      if (path == "fonts/Lato-Bold.ttf") return std::nullopt;
+      if (path == "fonts/Lato-Black.ttf") return std::span<const std::byte>();  // no data
+      return lookup_embedded_asset(path)->bytes;
+    };
+    ::testing::internal::CaptureStderr();
+    load_embedded_fonts(app, without_bold);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(app.log, ElementsAre("add_fonts"));
+    EXPECT_THAT(app.font_sizes, ElementsAre(regular));
+  }
+  {
+    RecordingApplication app;
+    app.font_error = Error{"the text system said no"};
+    ::testing::internal::CaptureStderr();
+    load_embedded_fonts(app);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "failed to load fonts: the text system said no\n");
+  }
+}
+
+TEST(AddApplicationFonts, RegistersTheLatoFamilyFromTheTable) {
+  uikit::ensure_test_application();
+  std::vector<std::span<const std::byte>> fonts;
+  for (const std::string_view path : embedded_font_paths) {
+    fonts.push_back(lookup_embedded_asset(path)->bytes);
+  }
+  const Result<std::vector<std::string>> families = add_application_fonts(fonts);
+  ASSERT_TRUE(families) << families.error().message;
+  EXPECT_THAT(*families, ElementsAre("Lato", "Lato", "Lato"));
+
+  const std::byte junk[16] = {};
+  const std::span<const std::byte> bad[] = {junk};
+  EXPECT_FALSE(add_application_fonts(bad));
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -61,7 +61,8 @@ TEST_F(HttpTransfer, MethodsWithoutBodyAddNoContentTypeOrExpect) {
   const Row rows[] = {{Method::Get, "GET"},
                       {Method::Post, "POST"},
                       {Method::Put, "PUT"},
-                      {Method::Delete, "DELETE"}};
+                      {Method::Delete, "DELETE"},
+                      {Method::Head, "HEAD"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.wire);
     service_->clear_requests();

@@ -148,7 +148,8 @@ net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job)
     const std::filesystem::path& folder = *job.cache_folder;
     const std::string& url = job.url;
     const std::string& body = reply.body;
-    co_await net::run_blocking([&folder, &url, &body] { write_cache_file(folder, url, body); });
+    auto write = [&folder, &url, &body] { write_cache_file(folder, url, body); };
+    co_await net::run_blocking(std::move(write));
   }
   co_return reply;
 }

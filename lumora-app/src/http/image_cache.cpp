@@ -164,8 +164,9 @@ std::filesystem::path cache_file_path(const std::filesystem::path& folder, std::
 net::Task<std::optional<std::string>> read_cached_bytes(std::filesystem::path folder,
                                                         std::string url) {
   std::filesystem::path path = cache_file_path(folder, url);
-  std::optional<std::string> bytes =
-      co_await net::run_blocking([path = std::move(path)] { return read_whole_file(path); });
+  // Named, not built inside the co_await: GCC 12 destroys such a temporary twice.
+  auto read = [path = std::move(path)] { return read_whole_file(path); };
+  std::optional<std::string> bytes = co_await net::run_blocking(std::move(read));
   co_return bytes;
 }
 
@@ -173,9 +174,10 @@ net::Task<void> start_cache_pruning(CacheFolder folder) {
   if (!folder) co_return;
   std::filesystem::path path = *folder;
   try {
-    co_await net::run_blocking([path = std::move(path)] {
+    auto prune = [path = std::move(path)] {
       prune_image_cache(path, cache_upper_limit, cache_lower_limit);
-    });
+    };
+    co_await net::run_blocking(std::move(prune));
   } catch (...) {
     // A failed trim only means the cache stays larger until the next start.
   }

@@ -1,0 +1,302 @@
+#include <ImfIO.h>
+#include <ImfRgbaFile.h>
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lumora/app/imaging/decode.hpp"
+#include "lumora/app/imaging/preview_palette.hpp"
+#include "lumora/app/imaging/resize.hpp"
+#include "lumora/app/imaging/rgba_image.hpp"
+
+namespace lumora::app::imaging {
+namespace {
+
+std::span<const std::byte> as_bytes(const std::string& text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+std::string encoded_with_qt(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
+  return bytes.toStdString();
+}
+
+QImage solid_qimage(int width, int height, QColor colour) {
+  QImage image(width, height, QImage::Format_RGBA8888);
+  image.fill(colour);
+  return image;
+}
+
+class MemoryOut final : public Imf::OStream {
+ public:
+  MemoryOut() : Imf::OStream("memory") {}
+  void write(const char c[], int n) override {
+    if (bytes.size() < position + n) bytes.resize(position + n);
+    std::memcpy(bytes.data() + position, c, static_cast<std::size_t>(n));
+    position += static_cast<std::uint64_t>(n);
+  }
+  uint64_t tellp() override { return position; }
+  void seekp(uint64_t to) override { position = to; }
+  std::string bytes;
+  std::uint64_t position = 0;
+};
+
+// 4 x 2, each row: linear 0.5 grey, 1.0, 2.0 (clipped), 0.0 with alpha 0.5.
+std::string exr_image() {
+  std::vector<Imf::Rgba> pixels;
+  for (int y = 0; y < 2; ++y) {
+    pixels.emplace_back(0.5f, 0.5f, 0.5f, 1.0f);
+    pixels.emplace_back(1.0f, 1.0f, 1.0f, 1.0f);
+    pixels.emplace_back(2.0f, 0.0f, 1.0f, 1.0f);
+    pixels.emplace_back(0.0f, 0.0f, 0.0f, 0.5f);
+  }
+  MemoryOut out;
+  {
+    Imf::RgbaOutputFile file(out, Imf::Header(4, 2), Imf::WRITE_RGBA);
+    file.setFrameBuffer(pixels.data(), 1, 4);
+    file.writePixels(2);
+  }
+  return out.bytes;
+}
+
+std::array<int, 4> pixel_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (const char c : bytes) {
+    crc ^= static_cast<std::uint8_t>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string big_endian(std::uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string png_chunk(const std::string& type_and_data) {
+  return big_endian(static_cast<std::uint32_t>(type_and_data.size() - 4)) + type_and_data +
+         big_endian(crc32(type_and_data));
+}
+
+// A PNG signature, a valid IHDR for width x height (8-bit RGBA) and a few bytes of pixels.
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         png_chunk("IHDR" + big_endian(width) + big_endian(height) +
+                   std::string("\x08\x06\x00\x00\x00", 5)) +
+         png_chunk("IDAT" + std::string("\x78\x9c\x01\x00\x00", 5)) + png_chunk("IEND");
+}
+
+TEST(DecodeRgba, ReadsEveryFormatFromItsBytes) {
+  const QImage picture = solid_qimage(16, 12, QColor(40, 120, 200));
+  // Qt writes no GIF: one red pixel, LZW codes clear, 0, end.
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+      35);
+  struct Row {
+    const char* format;
+    std::string bytes;
+    PhotoSize size;
+    std::array<int, 4> centre;
+    int tolerance;  // lossy formats move a channel a little
+  };
+  const std::array<int, 4> blue = {40, 120, 200, 255};
+  const Row rows[] = {
+      {"png", encoded_with_qt(picture, "png"), {16, 12}, blue, 0},
+      {"jpeg", encoded_with_qt(picture, "jpeg"), {16, 12}, blue, 6},
+      {"bmp", encoded_with_qt(picture, "bmp"), {16, 12}, blue, 0},
+      {"webp", encoded_with_qt(picture, "webp"), {16, 12}, blue, 6},
+      {"tiff", encoded_with_qt(picture, "tiff"), {16, 12}, blue, 0},
+      {"gif", gif, {1, 1}, {255, 0, 0, 255}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format);
+    const Result<RgbaImage> image = decode_rgba(as_bytes(row.bytes));
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->width, row.size.width);
+    EXPECT_EQ(image->height, row.size.height);
+    const auto p = pixel_at(*image, row.size.width / 2, row.size.height / 2);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(p[c], row.centre[c], row.tolerance) << "channel " << c;
+  }
+}
+
+TEST(DecodeRgba, ToneMapsOpenExrToSrgbBytes) {
+  const Result<RgbaImage> image = decode_rgba(as_bytes(exr_image()));
+  ASSERT_TRUE(image) << image.error().message;
+  ASSERT_EQ(image->width, 4u);
+  ASSERT_EQ(image->height, 2u);
+  EXPECT_EQ(pixel_at(*image, 0, 1), (std::array<int, 4>{188, 188, 188, 255}));
+  EXPECT_EQ(pixel_at(*image, 1, 1), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(pixel_at(*image, 2, 1), (std::array<int, 4>{255, 0, 255, 255}));
+  EXPECT_EQ(pixel_at(*image, 3, 0), (std::array<int, 4>{0, 0, 0, 128}));
+}
+
+TEST(DecodeRgba, RefusesGarbageAndHugeHeaders) {
+  const std::string exr = exr_image();
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* error;  // a prefix of the message
+  };
+  const Row rows[] = {
+      {"nothing", "", "undecodable image"},
+      {"an error page", "<html><body>Not Found</body></html>", "undecodable image"},
+      {"a cut PNG", encoded_with_qt(solid_qimage(8, 8, Qt::red), "png").substr(0, 40),
+       "undecodable image"},
+      {"a cut EXR", exr.substr(0, exr.size() / 2), "undecodable image"},
+      {"EXR magic and noise", std::string("\x76\x2f\x31\x01", 4) + std::string(64, '\x7f'),
+       "undecodable image"},
+      // 40 GB of pixels: refused from the header, before anything is allocated.
+      {"a PNG header of 100000 x 100000", png_header(100000, 100000), "image too large"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<RgbaImage> image = decode_rgba(as_bytes(row.bytes));
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message.rfind(row.error, 0), 0u) << image.error().message;
+  }
+}
+
+TEST(Thumbnail, FitsTheBoxKeepingTheAspectRatio) {
+  struct Row {
+    PhotoSize from;
+    PhotoSize box;
+    PhotoSize to;
+  };
+  const Row rows[] = {{{600, 400}, {560, 2240}, {560, 373}},
+                      {{100, 100}, {560, 2240}, {560, 560}},
+                      {{100, 1000}, {560, 2240}, {224, 2240}},
+                      {{1, 2240}, {560, 2240}, {1, 2240}},
+                      {{1, 1}, {96, 96}, {96, 96}},
+                      {{2000, 1}, {96, 96}, {96, 1}},
+                      {{150, 100}, {96, 96}, {96, 64}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.from.width) + "x" + std::to_string(row.from.height));
+    EXPECT_EQ(thumbnail_size(row.from.width, row.from.height, row.box.width, row.box.height),
+              row.to);
+  }
+  const RgbaImage image = thumbnail(filled_image(600, 400, 0x102030ff), 560, 2240);
+  EXPECT_EQ(image.width, 560u);
+  EXPECT_EQ(image.height, 373u);
+  EXPECT_EQ(image.pixels.size(), 560u * 373u * 4u);
+}
+
+TEST(Resize, AUniformImageStaysUniform) {
+  struct Row {
+    const char* name;
+    PhotoSize from;
+    PhotoSize to;
+    bool triangle;
+  };
+  const Row rows[] = {{"thumbnail shrinking", {600, 400}, {560, 373}, false},
+                      {"thumbnail enlarging", {10, 7}, {96, 67}, false},
+                      {"triangle shrinking", {600, 400}, {130, 97}, true},
+                      {"triangle enlarging", {50, 40}, {123, 377}, true}};
+  const std::uint32_t colour = 0x0dc84db4;  // (13, 200, 77, 180)
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RgbaImage source = filled_image(row.from.width, row.from.height, colour);
+    const RgbaImage resized = row.triangle ? resize_triangle(source, row.to.width, row.to.height)
+                                           : thumbnail(source, row.to.width, row.to.height);
+    EXPECT_EQ(resized, filled_image(row.to.width, row.to.height, colour));
+  }
+}
+
+TEST(Resize, TriangleAtScaleOneIsTheIdentityAndShrinkingAverages) {
+  RgbaImage pattern = filled_image(37, 23, 0);
+  for (std::size_t i = 0; i < pattern.pixels.size(); ++i) {
+    pattern.pixels[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+  }
+  EXPECT_EQ(resize_triangle(pattern, 37, 23), pattern);
+
+  // A black and white checkerboard halved: every target pixel covers two of each.
+  RgbaImage checker = filled_image(4, 4, 0x000000ff);
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = (y % 2); x < 4; x += 2) {
+      std::fill_n(checker.pixels.data() + (y * 4 + x) * 4, 3, std::uint8_t{255});
+    }
+  }
+  EXPECT_EQ(thumbnail(checker, 2, 2), filled_image(2, 2, 0x808080ff));
+}
+
+TEST(DrawOver, BlendsByAlphaAndClipsAtTheEdges) {
+  struct Row {
+    const char* name;
+    std::int64_t x;
+    std::int64_t y;
+    std::uint32_t colour;
+    std::uint32_t expected[4];  // canvas pixels (0,0), (1,1), (3,3), (2,0)
+  };
+  const std::uint32_t grey = 0xf4f4f4ff;
+  const Row rows[] = {
+      {"opaque covers", 1, 1, 0xff0000ff, {grey, 0xff0000ff, grey, grey}},
+      {"past the lower right corner", 3, 3, 0xff0000ff, {grey, grey, 0xff0000ff, grey}},
+      {"past the upper left corner", -1, -1, 0xff0000ff, {0xff0000ff, grey, grey, grey}},
+      {"half alpha blends", 0, 0, 0xff000080, {0xfa7a7aff, 0xfa7a7aff, grey, grey}},
+      {"transparent leaves the canvas", 0, 0, 0x00ff0000, {grey, grey, grey, grey}},
+      {"entirely outside", 9, -9, 0xff0000ff, {grey, grey, grey, grey}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RgbaImage canvas = filled_image(4, 4, grey);
+    draw_over(canvas, filled_image(2, 2, row.colour), row.x, row.y);
+    const std::pair<std::uint32_t, std::uint32_t> at[] = {{0, 0}, {1, 1}, {3, 3}, {2, 0}};
+    for (int i = 0; i < 4; ++i) {
+      const auto p = pixel_at(canvas, at[i].first, at[i].second);
+      const std::uint32_t packed = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
+                                   (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+      EXPECT_EQ(packed, row.expected[i]) << "pixel " << i;
+    }
+  }
+}
+
+TEST(EncodePng, RoundTripsThroughTheDecoder) {
+  RgbaImage image = filled_image(5, 3, 0x11223344);
+  image.pixels[0] = 250;
+  const Result<std::vector<std::uint8_t>> png = encode_png(image);
+  ASSERT_TRUE(png);
+  const Result<RgbaImage> back = decode_rgba(std::as_bytes(std::span(*png)));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, image);
+}
+
+TEST(PaletteFromImageBytes, DecodesFitsAndClusters) {
+  const std::string uniform = encoded_with_qt(solid_qimage(10, 10, QColor(200, 100, 50)), "png");
+  const Result<Palette> palette = palette_from_image_bytes(as_bytes(uniform));
+  ASSERT_TRUE(palette);
+  EXPECT_EQ(*palette, (Palette{{200, 100, 50}}));
+
+  const std::string clear = encoded_with_qt(solid_qimage(10, 10, QColor(9, 9, 9, 127)), "png");
+  const Result<Palette> none = palette_from_image_bytes(as_bytes(clear));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, Palette{});
+
+  EXPECT_FALSE(palette_from_image_bytes(as_bytes("not found")));
+}
+
+TEST(ColorHexText, TwoUpperCaseDigitsPerChannel) {
+  EXPECT_EQ(color_hex_text({0, 171, 255}), "#00ABFF");
+  EXPECT_EQ(color_hex_text({0, 0, 0}), "#000000");
+  EXPECT_EQ(color_hex_text({16, 10, 239}), "#100AEF");
+}
+
+}  // namespace
+}  // namespace lumora::app::imaging

@@ -1,0 +1,101 @@
+#include "lumora/core/moodboard/documents.hpp"
+
+#include <cctype>
+
+namespace lumora {
+
+namespace {
+
+// Only http and https become live links on the page; anything else ("javascript:", "data:",
+// a relative path) would run or load something the user never asked for.
+bool is_web_link(std::string_view url) {
+  auto starts = [&](std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://");
+}
+
+std::string caption(const ItemCredit& credit) {
+  if (credit.author && credit.source) return *credit.author + " on " + *credit.source;
+  if (credit.author) return *credit.author;
+  if (credit.source) return *credit.source;
+  return "Photo";
+}
+
+}  // namespace
+
+std::string replace_char_with_text(std::string_view text, char from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == from) {
+      out += to;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string escape_html(std::string_view text) {
+  std::string out = replace_char_with_text(text, '&', "&amp;");
+  out = replace_char_with_text(out, '<', "&lt;");
+  out = replace_char_with_text(out, '>', "&gt;");
+  return replace_char_with_text(out, '"', "&quot;");
+}
+
+std::string build_board_html(std::string_view title, std::span<const BoardPhoto> photos) {
+  std::string tiles;
+  for (const BoardPhoto& photo : photos) {
+    const std::string href = is_web_link(photo.credit.url) ? photo.credit.url : "#";
+    tiles += "<figure><img src=\"" + escape_html(photo.file_name) + "\" alt=\"" +
+             escape_html(caption(photo.credit)) + "\"><figcaption><a href=\"" + escape_html(href) +
+             "\">" + escape_html(format_credit_line(photo.credit)) + "</a></figcaption></figure>\n";
+  }
+  const std::string escaped_title = escape_html(title);
+  std::string page;
+  page += "<!doctype html>\n";
+  page += "<html lang=\"en\">\n";
+  page += "<head>\n";
+  page += "<meta charset=\"utf-8\">\n";
+  page += "<title>" + escaped_title + "</title>\n";
+  page += "<style>\n";
+  page +=
+      "body{margin:0;padding:32px;background:#f4f4f4;color:#323335;font:14px/1.5 "
+      "-apple-system,Helvetica,Arial,sans-serif}\n";
+  page += "h1{font-size:24px;margin:0 0 24px}\n";
+  page += ".board{columns:3 320px;column-gap:16px}\n";
+  page +=
+      "figure{break-inside:avoid;margin:0 0 16px;background:#fff;border-radius:4px;overflow:"
+      "hidden;box-shadow:0 1px 3px rgba(0,0,0,.12)}\n";
+  page += "img{display:block;width:100%;height:auto}\n";
+  page += "figcaption{padding:8px 10px;font-size:11px;color:#73767b}\n";
+  page +=
+      "figcaption a{color:inherit;text-decoration:none} figcaption "
+      "a:hover{text-decoration:underline}\n";
+  page += "footer{margin-top:24px;font-size:11px;color:#97989e}\n";
+  page += "</style>\n";
+  page += "</head>\n";
+  page += "<body>\n";
+  page += "<h1>" + escaped_title + "</h1>\n";
+  page += "<div class=\"board\">\n";
+  page += tiles + "</div>\n";
+  page += "<footer>" + std::to_string(photos.size()) +
+          " photos \u00b7 credits in credits.txt \u00b7 made with Lumora</footer>\n";
+  page += "</body>\n";
+  page += "</html>\n";
+  return page;
+}
+
+std::string build_board_credits(std::string_view title, std::span<const BoardPhoto> photos) {
+  std::string text(title);
+  text += "\n\n";
+  for (const BoardPhoto& photo : photos) text += format_credit_line(photo.credit) + "\n";
+  return text;
+}
+
+}  // namespace lumora

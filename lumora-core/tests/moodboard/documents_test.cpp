@@ -1,0 +1,135 @@
+#include "lumora/core/moodboard/documents.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+const char* const page_head = R"(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>{title}</title>
+<style>
+body{margin:0;padding:32px;background:#f4f4f4;color:#323335;font:14px/1.5 -apple-system,Helvetica,Arial,sans-serif}
+h1{font-size:24px;margin:0 0 24px}
+.board{columns:3 320px;column-gap:16px}
+figure{break-inside:avoid;margin:0 0 16px;background:#fff;border-radius:4px;overflow:hidden;box-shadow:0 1px 3px rgba(0,0,0,.12)}
+img{display:block;width:100%;height:auto}
+figcaption{padding:8px 10px;font-size:11px;color:#73767b}
+figcaption a{color:inherit;text-decoration:none} figcaption a:hover{text-decoration:underline}
+footer{margin-top:24px;font-size:11px;color:#97989e}
+</style>
+</head>
+<body>
+<h1>{title}</h1>
+<div class="board">
+)";
+
+std::string page(const std::string& title, const std::string& tiles, const std::string& count) {
+  std::string head = page_head;
+  for (std::size_t at; (at = head.find("{title}")) != std::string::npos;) {
+    head.replace(at, 7, title);
+  }
+  return head + tiles + "</div>\n<footer>" + count +
+         " photos \u00b7 credits in credits.txt \u00b7 made with Lumora</footer>\n"
+         "</body>\n</html>\n";
+}
+
+const std::string title = "Tom & Jerry <best>";
+
+std::vector<BoardPhoto> two_photos() {
+  return {
+      {.file_name = "11.jpg",
+       .credit = {.url = "https://example.org/p/11?a=1&b=2",
+                  .author = "Ann \"Red\" O'Neil",
+                  .source = "Site",
+                  .license = "Creative Commons Zero"}},
+      {.file_name = "12.png",
+       .credit =
+           {.url = "javascript:alert(1)", .author = {}, .source = "Pics & Co", .license = {}}},
+  };
+}
+
+TEST(BoardHtml, GoldenPages) {
+  const std::string tiles =
+      "<figure><img src=\"11.jpg\" alt=\"Ann &quot;Red&quot; O'Neil on Site\"><figcaption>"
+      "<a href=\"https://example.org/p/11?a=1&amp;b=2\">Photo by Ann &quot;Red&quot; O'Neil on "
+      "Site (Creative Commons Zero) \u2014 https://example.org/p/11?a=1&amp;b=2</a></figcaption>"
+      "</figure>\n"
+      "<figure><img src=\"12.png\" alt=\"Pics &amp; Co\"><figcaption><a href=\"#\">Photo from "
+      "Pics &amp; Co \u2014 javascript:alert(1)</a></figcaption></figure>\n";
+  EXPECT_EQ(build_board_html(title, two_photos()),
+            page("Tom &amp; Jerry &lt;best&gt;", tiles, "2"));
+  EXPECT_EQ(build_board_html("Empty", {}), page("Empty", "", "0"));
+}
+
+TEST(BoardHtml, OnlyWebLinksAreLive) {
+  struct Row {
+    const char* url;
+    const char* href;
+  };
+  const Row rows[] = {{"https://a.example/x", "https://a.example/x"},
+                      {"HTTP://a.example/x", "HTTP://a.example/x"},
+                      {"javascript:alert(1)", "#"},
+                      {" https://a.example/x", "#"},
+                      {"data:text/html,hi", "#"},
+                      {"//a.example/x", "#"},
+                      {"", "#"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.url);
+    const BoardPhoto photo{.file_name = "1.jpg", .credit = {.url = row.url}};
+    const std::string html = build_board_html("t", {&photo, 1});
+    EXPECT_NE(html.find(std::string("<a href=\"") + row.href + "\">"), std::string::npos);
+  }
+}
+
+TEST(BoardHtml, CaptionFollowsTheCredit) {
+  struct Row {
+    std::optional<std::string> author;
+    std::optional<std::string> source;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"Ann", "Site", "Ann on Site"}, {"Ann", {}, "Ann"}, {{}, "Site", "Site"}, {{}, {}, "Photo"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caption);
+    const BoardPhoto photo{
+        .file_name = "1.jpg",
+        .credit = {.url = "https://x", .author = row.author, .source = row.source}};
+    const std::string html = build_board_html("t", {&photo, 1});
+    EXPECT_NE(html.find(std::string("alt=\"") + row.caption + "\">"), std::string::npos);
+  }
+}
+
+TEST(BoardCredits, GoldenTexts) {
+  EXPECT_EQ(build_board_credits(title, two_photos()),
+            "Tom & Jerry <best>\n\n"
+            "Photo by Ann \"Red\" O'Neil on Site (Creative Commons Zero) \u2014 "
+            "https://example.org/p/11?a=1&b=2\n"
+            "Photo from Pics & Co \u2014 javascript:alert(1)\n");
+  EXPECT_EQ(build_board_credits("Empty", {}), "Empty\n\n");
+}
+
+TEST(EscapeHtml, ReplacesTheFourSpecialCharactersOnce) {
+  struct Row {
+    const char* text;
+    const char* escaped;
+  };
+  const Row rows[] = {{"a & b", "a &amp; b"},
+                      {"<i>\"q\"</i>", "&lt;i&gt;&quot;q&quot;&lt;/i&gt;"},
+                      {"&amp;", "&amp;amp;"},
+                      {"it's caf\u00e9", "it's caf\u00e9"},
+                      {"", ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(escape_html(row.text), row.escaped);
+  }
+  EXPECT_EQ(replace_char_with_text("a-b-", '-', "--"), "a--b--");
+}
+
+}  // namespace
+}  // namespace lumora

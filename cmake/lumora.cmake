@@ -1,9 +1,31 @@
 # Each library: sources under src/, public headers under include/, tests under tests/,
 # benchmarks under bench/. Files are globbed so that adding one needs no edit here.
 
+# A library may be cut into layers: SOURCES takes globs under src/ (e.g. "state/*.cpp") for a
+# lower target; a later call without SOURCES in the same folder takes the files left over.
+function(lumora_sources out)
+  cmake_parse_arguments(ARG "" "ROOT;CLAIMED" "PATTERNS" ${ARGN})
+  if(ARG_PATTERNS)
+    set(files "")
+    foreach(pattern ${ARG_PATTERNS})
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${ARG_ROOT}/${pattern})
+      list(APPEND files ${found})
+    endforeach()
+  else()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${ARG_ROOT}/*.cpp)
+  endif()
+  get_directory_property(claimed ${ARG_CLAIMED})
+  if(claimed)
+    list(REMOVE_ITEM files ${claimed})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY ${ARG_CLAIMED} ${files})
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
 function(lumora_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  lumora_sources(sources ROOT ${CMAKE_CURRENT_SOURCE_DIR}/src CLAIMED LUMORA_CLAIMED_SOURCES
+                 PATTERNS ${ARG_SOURCES})
   if(NOT sources)  # headers only, for now
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -16,14 +38,16 @@ function(lumora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# One test executable per library; every GoogleTest case becomes one ctest test.
+# One test executable per library (per layer where a library is cut, with SOURCES globs under
+# tests/ as above); every GoogleTest case becomes one ctest test.
 # ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
 function(lumora_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT LUMORA_TESTS)
     return()
   endif()
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  lumora_sources(sources ROOT ${CMAKE_CURRENT_SOURCE_DIR}/tests CLAIMED LUMORA_CLAIMED_TESTS
+                 PATTERNS ${ARG_SOURCES})
   if(NOT sources)
     return()
   endif()

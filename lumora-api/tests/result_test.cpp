@@ -1,4 +1,4 @@
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 #include <gtest/gtest.h>
 

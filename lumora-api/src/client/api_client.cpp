@@ -2,6 +2,10 @@
 
 #include "lumora/api/json/reader.hpp"
 #include "lumora/api/text/text.hpp"
+#include "lumora/base/overloaded.hpp"
+
+#include <algorithm>
+#include <vector>
 
 namespace lumora {
 namespace {
@@ -33,29 +37,59 @@ std::string join_base_url(const ApiClient& client, std::string_view path) {
   return url;
 }
 
-net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method method,
-                                                      std::string url, QueryParams params) {
-  std::string full_url = append_query(url, params);
-  // The parse only guards the send; the request goes out with the text as it is.
-  if (auto parsed = net::check_absolute_url(full_url); !parsed) {
-    co_return fail(api_error::Url{.kind = parsed.error().message});
-  }
+namespace {
+
+// The body as received; a URL that does not parse is Url, nothing sent.
+net::Task<Result<net::Response, ApiError>> fetch_reply(ApiClient client, Method method,
+                                                       std::string url, QueryParams params) {
   net::Request request{
       .method = method,
-      .url = std::move(full_url),
+      .url = append_query(url, params),
       .headers = {{.name = "Accept", .value = std::string(accept_header_value)}},
       .body = std::nullopt,
   };
   Result<net::Response, net::TransferError> response =
       co_await client.http.fetch(std::move(request));
-  if (!response) co_return fail(api_error::Offline{.error = response.error().message});
+  if (!response) {
+    if (response.error().kind == net::TransferErrorKind::InvalidUrl) {
+      co_return fail(api_error::Url{.kind = std::move(response).error().message});
+    }
+    co_return fail(api_error::Offline{.error = std::move(response).error().message});
+  }
+  co_return std::move(*response);
+}
+
+void replace_all(std::string& text, std::string_view secret) {
+  static constexpr std::string_view mask = "***";
+  for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+    text.replace(at, secret.size(), mask);
+    at += mask.size();
+  }
+}
+
+void mask_secrets(std::string& text, const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets) replace_all(text, secret);
+}
+
+}  // namespace
+
+net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method method,
+                                                      std::string url, QueryParams params) {
+  Result<net::Response, ApiError> response =
+      co_await fetch_reply(std::move(client), method, std::move(url), std::move(params));
+  if (!response) co_return fail(std::move(response).error());
   co_return RawResponse{.status = response->head.status,
                         .body = text::decode_lossy(response->body)};
 }
 
 Result<void, ApiError> check_response(std::uint16_t status, std::string_view body) {
+  return check_response(
+      status, ParsedBody{.text = std::string(body), .document = json::parse_strict(body)});
+}
+
+Result<void, ApiError> check_response(std::uint16_t status, const ParsedBody& body) {
   // A body that is not JSON counts as having no members; its parse error is of no use here.
-  auto document = json::parse_strict(body);
+  const auto& document = body.document;
   const bool is_object = document && document->is_object();
   if (status >= 200 && status <= 299) {
     if (is_object) {
@@ -73,13 +107,62 @@ Result<void, ApiError> check_response(std::uint16_t status, std::string_view bod
   return fail(api_error::Http{.status = status, .message = std::move(message)});
 }
 
+ApiError without_secrets(ApiError error, const QueryParams& params) {
+  std::vector<std::string> secrets;
+  for (const std::string_view key : {"integration_token", "password"}) {
+    const auto found = params.find(key);
+    if (found == params.end() || found->second.empty()) continue;
+    secrets.push_back(found->second);
+    secrets.push_back(encode_query_component(found->second));
+    secrets.push_back(encode_uri_component(found->second));
+  }
+  if (secrets.empty()) return error;
+  // The longest first, so that a form containing another is masked whole.
+  std::sort(secrets.begin(), secrets.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::visit(Overloaded{
+                 [&](api_error::Offline& e) { mask_secrets(e.error, secrets); },
+                 [&](api_error::Http& e) {
+                   if (e.message) mask_secrets(*e.message, secrets);
+                 },
+                 [&](api_error::Api& e) { mask_secrets(e.message, secrets); },
+                 [&](api_error::Decode& e) {
+                   mask_secrets(e.source, secrets);
+                   mask_secrets(e.body, secrets);
+                 },
+                 [&](api_error::Url& e) { mask_secrets(e.kind, secrets); },
+             },
+             error);
+  return error;
+}
+
+net::Task<Result<ParsedBody, ApiError>> send_parsed(ApiClient client, Method method,
+                                                    std::string url, QueryParams params) {
+  QueryParams sent = params;
+  Result<net::Response, ApiError> response =
+      co_await fetch_reply(std::move(client), method, std::move(url), std::move(sent));
+  if (!response) co_return fail(without_secrets(std::move(response).error(), params));
+  const std::uint16_t status = response->head.status;
+  std::string bytes = std::move(response->body);
+  ParsedBody body;
+  if (bytes.size() > blocking_parse_threshold) {
+    // Parsing tens of megabytes on a worker would stall every other task on it.
+    auto parse = [bytes = std::move(bytes)] { return parse_body(bytes); };
+    body = co_await net::run_blocking(std::move(parse));
+  } else {
+    body = parse_body(bytes);
+  }
+  Result<void, ApiError> checked = check_response(status, body);
+  if (!checked) co_return fail(without_secrets(std::move(checked).error(), params));
+  co_return body;
+}
+
 net::Task<Result<void, ApiError>> send_checked(ApiClient client, Method method, std::string url,
                                                QueryParams params) {
-  Result<RawResponse, ApiError> response =
-      co_await send_request(std::move(client), method, std::move(url), std::move(params));
-  if (!response) co_return fail(std::move(response).error());
-  Result<void, ApiError> checked = check_response(response->status, response->body);
-  co_return checked;
+  Result<ParsedBody, ApiError> body =
+      co_await send_parsed(std::move(client), method, std::move(url), std::move(params));
+  if (!body) co_return fail(std::move(body).error());
+  co_return Result<void, ApiError>{};
 }
 
 }  // namespace lumora

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "lumora/api/json/writer.hpp"
-#include "lumora/api/overloaded.hpp"
 #include "lumora/api/text/text.hpp"
+#include "lumora/base/overloaded.hpp"
 
 namespace lumora {
 

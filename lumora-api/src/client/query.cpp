@@ -1,9 +1,6 @@
 #include "lumora/api/client/query.hpp"
 
-#include <curl/curl.h>
-
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,35 +59,6 @@ std::vector<std::string_view> split_any(std::string_view text, std::string_view 
   }
   pieces.push_back(text.substr(start));
   return pieces;
-}
-
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlTextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-
-// An absolute URL of a scheme curl knows, or nothing.
-UrlHandle parse_url(std::string_view text) {
-  UrlHandle url(curl_url());
-  if (!url) return nullptr;
-  const std::string owned(text);
-  if (owned.size() != text.size()) return nullptr;  // an embedded NUL is no URL
-  if (curl_url_set(url.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK) return nullptr;
-  return url;
-}
-
-// A part of the URL, or nothing when it is absent. The port of the scheme's default reads as
-// absent, so "https://h:443" and "https://h" compare equal.
-std::optional<std::string> get_part(CURLU* url, CURLUPart part) {
-  char* raw = nullptr;
-  const unsigned flags = part == CURLUPART_PORT ? CURLU_NO_DEFAULT_PORT : 0;
-  if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || raw == nullptr) return std::nullopt;
-  const std::unique_ptr<char, CurlTextDeleter> owned(raw);
-  return std::string(raw);
 }
 
 }  // namespace
@@ -174,32 +142,6 @@ std::string remove_query_param(std::string_view url, std::string_view key) {
   out.push_back('?');
   out += kept;
   return out;
-}
-
-std::string rebase_url(std::string_view base, std::string_view url) {
-  const std::string unchanged(url);
-  const UrlHandle parsed_base = parse_url(base);
-  const UrlHandle parsed_url = parse_url(url);
-  if (!parsed_base || !parsed_url) return unchanged;
-
-  const auto url_host = get_part(parsed_url.get(), CURLUPART_HOST);
-  const auto base_host = get_part(parsed_base.get(), CURLUPART_HOST);
-  if (!url_host || !base_host || *url_host != *base_host) return unchanged;
-
-  const auto url_scheme = get_part(parsed_url.get(), CURLUPART_SCHEME);
-  const auto base_scheme = get_part(parsed_base.get(), CURLUPART_SCHEME);
-  const auto url_port = get_part(parsed_url.get(), CURLUPART_PORT);
-  const auto base_port = get_part(parsed_base.get(), CURLUPART_PORT);
-  if (!url_scheme || !base_scheme) return unchanged;
-  if (*url_scheme == *base_scheme && url_port == base_port) return unchanged;
-
-  if (curl_url_set(parsed_url.get(), CURLUPART_SCHEME, base_scheme->c_str(), 0) != CURLUE_OK) {
-    return unchanged;
-  }
-  // No port on the base clears the URL's port.
-  const char* port = base_port ? base_port->c_str() : nullptr;
-  if (curl_url_set(parsed_url.get(), CURLUPART_PORT, port, 0) != CURLUE_OK) return unchanged;
-  return get_part(parsed_url.get(), CURLUPART_URL).value_or(unchanged);
 }
 
 QueryParams build_search_params(std::string_view query, std::optional<std::uint64_t> source_id,

@@ -5,6 +5,7 @@
 
 #include "lumora/api/json/reader.hpp"
 #include "lumora/api/json/record.hpp"
+#include "lumora/api/text/text.hpp"
 
 namespace lumora {
 
@@ -18,17 +19,35 @@ enum class BodyInError {
   Drop,  // the body may hold a secret
 };
 
+// The reader names a number of the wrong kind by its literal ("invalid value: 123, expected
+// ..."), which in a reply that may hold a secret could be the secret.
+std::string without_literal(std::string message) {
+  static constexpr std::string_view marker = "invalid value: ";
+  static constexpr std::string_view end_marker = ", expected";
+  for (auto at = message.find(marker); at != std::string::npos; at = message.find(marker, at)) {
+    const auto start = at + marker.size() - 2;  // keeps "invalid value"
+    const auto end = message.find(end_marker, start);
+    message.erase(start, end == std::string::npos ? std::string::npos : end - start);
+    at = start;
+  }
+  return message;
+}
+
 // One JSON value, white space around it only, read as the record; any failure carries the
 // reader's message and the start of the body.
 template <typename Record>
-Result<Record, ApiError> read_reply(std::string_view body,
+Result<Record, ApiError> read_reply(const ParsedBody& body,
                                     Result<Record> (*read)(const json::Value&),
                                     BodyInError body_in_error = BodyInError::Keep) {
-  const std::string_view kept = body_in_error == BodyInError::Keep ? body : std::string_view();
-  auto document = json::parse_strict(body);
-  if (!document) return fail(decode_error(document.error().message, kept));
-  auto record = read(*document);
-  if (!record) return fail(decode_error(record.error().message, kept));
+  const std::string_view kept =
+      body_in_error == BodyInError::Keep ? std::string_view(body.text) : std::string_view();
+  if (!body.document) return fail(decode_error(body.document.error().message, kept));
+  auto record = read(*body.document);
+  if (!record) {
+    std::string message = std::move(record).error().message;
+    if (body_in_error == BodyInError::Drop) message = without_literal(std::move(message));
+    return fail(decode_error(std::move(message), kept));
+  }
   return std::move(*record);
 }
 
@@ -97,29 +116,68 @@ Result<Meta> read_meta(const json::Value& value) {
   return json::read_record<Meta>(value, fields);
 }
 
+namespace {
+
+// The text exactly as given: a reader called on text checks its UTF-8 strictly.
+ParsedBody as_given(std::string_view body) {
+  return ParsedBody{.text = std::string(body), .document = json::parse_strict(body)};
+}
+
+}  // namespace
+
+ParsedBody parse_body(std::string_view bytes) {
+  ParsedBody body{.text = text::decode_lossy(bytes)};
+  body.document = json::parse_strict(body.text);
+  return body;
+}
+
 Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body) {
+  return read_sign_in_response(as_given(body));
+}
+
+Result<Bootstrap, ApiError> read_bootstrap(std::string_view body) {
+  return read_bootstrap(as_given(body));
+}
+
+Result<UserData, ApiError> read_user_data(std::string_view body) {
+  return read_user_data(as_given(body));
+}
+
+Result<ItemsPage, ApiError> read_items_page(std::string_view body) {
+  return read_items_page(as_given(body));
+}
+
+Result<CollectionsList, ApiError> read_collections_list(std::string_view body) {
+  return read_collections_list(as_given(body));
+}
+
+Result<Release, ApiError> read_release(std::string_view body) {
+  return read_release(as_given(body));
+}
+
+Result<SignInResponse, ApiError> read_sign_in_response(const ParsedBody& body) {
   // A sign-in reply that fails to read may still hold the token, which must not travel into
   // an error text.
   return read_reply<SignInResponse>(body, read_sign_in_value, BodyInError::Drop);
 }
 
-Result<Bootstrap, ApiError> read_bootstrap(std::string_view body) {
+Result<Bootstrap, ApiError> read_bootstrap(const ParsedBody& body) {
   return read_reply<Bootstrap>(body, read_bootstrap_value);
 }
 
-Result<UserData, ApiError> read_user_data(std::string_view body) {
+Result<UserData, ApiError> read_user_data(const ParsedBody& body) {
   return read_reply<UserData>(body, read_user_data_value);
 }
 
-Result<ItemsPage, ApiError> read_items_page(std::string_view body) {
+Result<ItemsPage, ApiError> read_items_page(const ParsedBody& body) {
   return read_reply<ItemsPage>(body, read_items_page_value);
 }
 
-Result<CollectionsList, ApiError> read_collections_list(std::string_view body) {
+Result<CollectionsList, ApiError> read_collections_list(const ParsedBody& body) {
   return read_reply<CollectionsList>(body, read_collections_list_value);
 }
 
-Result<Release, ApiError> read_release(std::string_view body) {
+Result<Release, ApiError> read_release(const ParsedBody& body) {
   return read_reply<Release>(body, read_release_value);
 }
 

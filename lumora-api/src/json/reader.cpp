@@ -172,6 +172,10 @@ Result<Value> parse_strict(std::string_view text) {
   if (text.starts_with(byte_order_mark)) {
     return fail(Error{fault_at(0, "byte-order mark")});
   }
+  // The tokenizer takes a NUL for the end of the input and would accept what follows it.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return fail(Error{fault_at(nul, "raw NUL byte")});
+  }
   DocumentBuilder builder(text);
   bool accepted = false;
   try {

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "lumora/api/text/text.hpp"
+#include "net/url.hpp"
+
 namespace lumora::net {
 
 struct HttpClient::Config {
@@ -20,13 +23,6 @@ using Completion = std::function<void(Outcome)>;
 
 constexpr long max_redirects = 10;
 constexpr const char* allowed_schemes = "http,https";
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 std::string_view trim_http_space(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -122,30 +118,27 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   return transfer.sink_failure ? 0 : length;
 }
 
-Result<void, TransferError> check_scheme(std::string_view url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return fail(TransferError{TransferErrorKind::Transport, "out of memory"});
-  const std::string text(url);
-  Result<void, TransferError> outcome;
-  if (auto code = curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0); code != CURLUE_OK) {
-    outcome = fail(TransferError{TransferErrorKind::InvalidUrl, curl_url_strerror(code)});
-  } else {
-    char* scheme = nullptr;
-    curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
-    const std::string_view name = scheme ? scheme : "";
-    if (name != "http" && name != "https") {
-      outcome = fail(
-          TransferError{TransferErrorKind::UnsupportedScheme, "only http and https are allowed"});
+// The one parse of a request's URL before it is handed to curl: absolute, http or https.
+Result<void, TransferError> check_request_url(std::string_view url) {
+  const ParsedUrl parsed = parse_url(url);
+  if (!parsed.url) {
+    if (parsed.code == CURLUE_OUT_OF_MEMORY) {
+      return fail(TransferError{TransferErrorKind::Transport, "out of memory"});
     }
-    curl_free(scheme);
+    return fail(TransferError{TransferErrorKind::InvalidUrl, curl_url_strerror(parsed.code)});
   }
-  curl_url_cleanup(parsed);
-  return outcome;
+  const auto scheme = url_part(parsed.url.get(), CURLUPART_SCHEME);
+  if (scheme != "http" && scheme != "https") {
+    return fail(
+        TransferError{TransferErrorKind::UnsupportedScheme, "only http and https are allowed"});
+  }
+  return {};
 }
 
 bool has_header(const Headers& headers, std::string_view name) {
-  return std::any_of(headers.begin(), headers.end(),
-                     [&](const Header& h) { return equals_ignoring_case(h.name, name); });
+  return std::any_of(headers.begin(), headers.end(), [&](const Header& h) {
+    return text::equals_ascii_case_insensitive(h.name, name);
+  });
 }
 
 // Sets up the easy handle; false when curl refused an option.
@@ -306,7 +299,7 @@ void start_transfer(const std::string* user_agent, Request request, std::shared_
     complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
     return;
   }
-  if (auto checked = check_scheme(request.url); !checked) {
+  if (auto checked = check_request_url(request.url); !checked) {
     complete(fail(std::move(checked).error()));
     return;
   }
@@ -343,18 +336,14 @@ class WholeBody final : public BodySink {
 
 std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
   for (const Header& h : headers) {
-    if (equals_ignoring_case(h.name, name)) return std::string_view(h.value);
+    if (text::equals_ascii_case_insensitive(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }
 
 Result<void> check_absolute_url(std::string_view url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return fail(Error{"out of memory"});
-  const std::string text(url);
-  const CURLUcode code = curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0);
-  curl_url_cleanup(parsed);
-  if (code != CURLUE_OK) return fail(Error{curl_url_strerror(code)});
+  const ParsedUrl parsed = parse_url(url);
+  if (!parsed.url) return fail(Error{curl_url_strerror(parsed.code)});
   return {};
 }
 
@@ -375,18 +364,11 @@ const std::string& HttpClient::user_agent() const {
 Task<Result<ResponseHead, TransferError>> HttpClient::fetch_to(
     Request request, std::shared_ptr<BodySink> sink) const {
   // Named locals only: GCC 12 mishandles temporaries inside `co_return co_await`.
-  auto initiate = [config = config_, &request, &sink](auto handler) {
-    auto executor = asio::get_associated_executor(handler);
-    auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+  auto start = [config = config_, &request, &sink](Completion complete) {
     start_transfer(config ? &config->user_agent : nullptr, std::move(request), std::move(sink),
-                   [shared, executor](Outcome outcome) {
-                     asio::post(executor, [shared, outcome = std::move(outcome)]() mutable {
-                       (*shared)(std::move(outcome));
-                     });
-                   });
+                   std::move(complete));
   };
-  Outcome outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(
-      std::move(initiate), asio::use_awaitable);
+  Outcome outcome = co_await detail::await_callback<Outcome>(std::move(start));
   co_return outcome;
 }
 

@@ -4,6 +4,7 @@
 
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/client/replies.hpp"
+#include "lumora/api/client/service.hpp"
 #include "net/run_task.hpp"
 
 namespace lumora {
@@ -232,6 +233,82 @@ TEST_F(ApiClientLoopback, SendCheckedPassesOnlyCleanReplies) {
     } else {
       ASSERT_FALSE(*outcome);
       EXPECT_EQ(outcome->error(), *row.expected);
+    }
+  }
+}
+
+TEST_F(ApiClientLoopback, ServiceMessagesEchoingTheRequestCarryNoSecret) {
+  const std::string password = "pa ss+w0rd&x=y";
+  const std::string token = "tok/123+secret";
+  // The service repeats the whole request target, which holds the secrets encoded.
+  auto echo = [](int status, std::string member) {
+    return [status, member](const fake_service::RecordedRequest& request) {
+      return Reply{.status = status,
+                   .body = "{\"" + member + "\": \"bad " + request.target + "\"}"};
+    };
+  };
+  struct Row {
+    const char* name;
+    int status;
+    const char* member;
+  };
+  const Row rows[] = {
+      {"400 with a message", 400, "message"},
+      {"401 with an error", 401, "error"},
+      {"200 with an error", 200, "error"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    service_->route("POST", "/api/v1/users/sign_in", echo(row.status, row.member));
+    service_->route("GET", "/api/v2/endpoint/user.json", echo(row.status, row.member));
+    auto signed_in =
+        lumora::testing::run_task(api_sign_in(client_, "me@example.com", password, "linux", "hw"));
+    auto user = lumora::testing::run_task(api_fetch_user_data(client_, token));
+    ASSERT_TRUE(signed_in && user);
+    ASSERT_FALSE(*signed_in);
+    ASSERT_FALSE(*user);
+    const std::string shown[] = {debug_string(signed_in->error()), debug_string(user->error())};
+    for (const std::string& text : shown) {
+      for (const std::string& secret :
+           {password, encode_query_component(password), encode_uri_component(password), token,
+            encode_query_component(token), encode_uri_component(token)}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
+      }
+      EXPECT_NE(text.find("***"), std::string::npos) << text;
+      EXPECT_NE(text.find("bad /api/"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(ApiClientLoopback, LargeBodiesAreReadWholeOnEitherSideOfTheBlockingBound) {
+  const std::string head = R"({"meta":{"count":7},"pad":")";
+  const std::string tail = "\xff\"}";
+  struct Row {
+    const char* name;
+    std::size_t size;
+    bool valid;
+  };
+  const Row rows[] = {
+      {"just below the bound", blocking_parse_threshold - 1, true},
+      {"just above the bound", blocking_parse_threshold + 1, true},
+      {"several megabytes", 6 * blocking_parse_threshold, true},
+      {"several megabytes cut short of JSON", 6 * blocking_parse_threshold, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string body = head + std::string(row.size - head.size() - tail.size(), 'p') + tail;
+    if (!row.valid) body.pop_back();
+    ASSERT_EQ(body.size(), row.size - (row.valid ? 0 : 1));
+    service_->route("GET", "/big", Reply{.body = body});
+    auto page = request_page("/big");
+    if (row.valid) {
+      ASSERT_TRUE(page) << debug_string(page.error());
+      EXPECT_EQ(page->meta.count, 7u);
+    } else {
+      ASSERT_FALSE(page);
+      const auto* decode = std::get_if<api_error::Decode>(&page.error());
+      ASSERT_TRUE(decode) << debug_string(page.error());
+      EXPECT_NE(decode->source.find("at byte"), std::string::npos) << decode->source;
     }
   }
 }

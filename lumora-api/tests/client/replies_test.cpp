@@ -72,6 +72,23 @@ TEST(ReplyReaders, ReadSignInResponse) {
   check_rows(rows, read_sign_in_response, BodyKept::None);
 }
 
+TEST(ReplyReaders, SignInErrorsNameNoValueOfTheReply) {
+  const std::string bodies[] = {
+      R"({"integration_token": 1234567890123})",
+      R"({"integration_token": -1234567890123})",
+      R"({"integration_token": 1234567890.123})",
+      R"([1234567890123])",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    const auto reply = read_sign_in_response(body);
+    ASSERT_FALSE(reply.has_value());
+    const std::string shown = debug_string(reply.error());
+    EXPECT_EQ(shown.find("1234567890"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("expected"), std::string::npos) << shown;
+  }
+}
+
 TEST(ReplyReaders, ReadItemsPageAndMeta) {
   const Item item{.id = 1, .extension = "jpg", .preview_url = "p", .full_url = "f"};
   const std::string item_text =

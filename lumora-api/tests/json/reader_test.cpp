@@ -49,6 +49,11 @@ TEST(ParseStrict, RefusesWhatStrictJsonForbids) {
       {"leading zero", "01", 1},
       {"single-quoted text", "'a'", 0},
       {"bare word", "NaN", 0},
+      {"raw NUL after a value", std::string("1\0x", 3), 1},
+      {"raw NUL after a whole document", std::string("{\"integration_token\":\"t\"}\0<html>", 32),
+       25},
+      {"raw NUL inside a text", std::string("[\"a\0b\"]", 7), 3},
+      {"raw NUL alone", std::string(1, '\0'), 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

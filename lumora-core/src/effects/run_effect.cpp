@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "lumora/api/client/service.hpp"
-#include "lumora/api/overloaded.hpp"
+#include "lumora/base/overloaded.hpp"
 #include "lumora/core/effects/hardware_id.hpp"
 #include "lumora/core/updates/release_check.hpp"
 

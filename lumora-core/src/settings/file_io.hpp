@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::files {
 

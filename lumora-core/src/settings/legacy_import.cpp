@@ -1,6 +1,7 @@
 #include "lumora/core/settings/legacy_import.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -15,11 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A JSON number of any kind, by way of the nearest double.
+// A JSON number of any kind, by way of the nearest double; one outside the float range
+// counts as absent.
 std::optional<float> legacy_number(const json::Value& object, std::string_view name) {
   const json::Value* value = object.find_last(name);
   if (value == nullptr || !value->is_number()) return std::nullopt;
-  return static_cast<float>(value->as_number().float_value);
+  const auto number = static_cast<float>(value->as_number().float_value);
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
 }
 
 std::optional<fs::path> legacy_download_folder(const fs::path& legacy_dir) {

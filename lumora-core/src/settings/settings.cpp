@@ -1,6 +1,7 @@
 #include "lumora/core/settings/settings.hpp"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -128,6 +129,11 @@ void write_saved_search(json::Writer& writer, const SavedSearch& search) {
   writer.end_object();
 }
 
+bool window_is_finite(const WindowState& window) {
+  return std::isfinite(window.x) && std::isfinite(window.y) && std::isfinite(window.width) &&
+         std::isfinite(window.height);
+}
+
 void write_window_state(json::Writer& writer, const WindowState& window) {
   writer.begin_object();
   writer.key("x");
@@ -174,7 +180,8 @@ Result<std::string> write_settings_json(const Settings& settings) {
   writer.key("sidebar_hidden");
   writer.boolean(settings.sidebar_hidden);
   writer.key("window");
-  if (settings.window) {
+  // A non-finite value would be written as null, which the reader refuses with the whole file.
+  if (settings.window && window_is_finite(*settings.window)) {
     write_window_state(writer, *settings.window);
   } else {
     writer.null();

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "lumora/api/overloaded.hpp"
 #include "lumora/api/text/text.hpp"
-#include "lumora/core/ledger/ledger_search.hpp"
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/base/overloaded.hpp"
+#include "lumora/core/records/item_helpers.hpp"
+#include "lumora/core/records/ledger_search.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "state_internal.hpp"

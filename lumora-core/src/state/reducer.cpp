@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "lumora/api/overloaded.hpp"
+#include "lumora/base/overloaded.hpp"
 #include "lumora/core/state/id_list.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/state/selection.hpp"

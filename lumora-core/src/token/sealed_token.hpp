@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::sealed {
 

@@ -59,6 +59,12 @@ TEST(LegacyImport, FillsOnlyWhatIsUnsetAndAlwaysSetsTheFlag) {
                     WindowState{
                         .x = -1920, .y = -5.5f, .width = 1200, .height = 18446744073709551615.0f},
                 .migrated_from_electron = true}},
+      {"a number beyond the float range gives no window", Settings{}, std::nullopt,
+       R"({"x": 1e308, "y": 20, "width": 1200, "height": 800})",
+       Settings{.migrated_from_electron = true}},
+      {"a negative number beyond the float range gives no window", Settings{}, std::nullopt,
+       R"({"x": 10, "y": 20, "width": 1200, "height": -3.5e38})",
+       Settings{.migrated_from_electron = true}},
       {"a folder given as a number is ignored", Settings{}, R"({"folder": 5})", std::nullopt,
        Settings{.migrated_from_electron = true}},
       {"an array in place of the object is ignored", Settings{}, R"(["/old"])", std::nullopt,
@@ -84,6 +90,22 @@ TEST(LegacyImport, FillsOnlyWhatIsUnsetAndAlwaysSetsTheFlag) {
     migrate_legacy_settings(settings, legacy.path());
     EXPECT_EQ(settings, row.after);
   }
+}
+
+TEST(LegacyImport, AnOutOfRangeWindowLeavesASettingsFileThatReadsBack) {
+  TempDir home;
+  const Environment environment = environment_of({{"HOME", home.path().string()}});
+  const fs::path path = *settings_path(environment);
+  const fs::path legacy = *legacy_data_dir(environment);
+  write_bytes(legacy / "storage" / "downloadFolder.json", R"({"folder": "/old"})");
+  write_bytes(legacy / "window-state-main.json",
+              R"({"x": 1e308, "y": 20, "width": 1200, "height": 800})");
+
+  const Settings imported{.download_folder = fs::path("/old"), .migrated_from_electron = true};
+  EXPECT_EQ(load_settings_with_import(path, environment), imported);
+  auto reread = parse_settings_json(read_bytes(path));
+  ASSERT_TRUE(reread.has_value()) << reread.error().message;
+  EXPECT_EQ(*reread, imported);
 }
 
 TEST(LegacyImport, LeavesTheOlderFilesAlone) {

@@ -101,6 +101,27 @@ TEST(SettingsJson, ReadsBackWhatItWrites) {
   }
 }
 
+TEST(SettingsJson, AWindowWithANonFiniteValueIsWrittenAsAbsent) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const WindowState windows[] = {
+      {.x = inf, .y = 0, .width = 800, .height = 600},
+      {.x = 0, .y = -inf, .width = 800, .height = 600},
+      {.x = 0, .y = 0, .width = nan, .height = 600},
+      {.x = 0, .y = 0, .width = 800, .height = inf},
+  };
+  for (const WindowState& window : windows) {
+    Settings settings = full_settings();
+    settings.window = window;
+    auto text = write_settings_json(settings);
+    ASSERT_TRUE(text.has_value());
+    auto parsed = parse_settings_json(*text);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message << "\n" << *text;
+    settings.window.reset();
+    EXPECT_EQ(*parsed, settings);
+  }
+}
+
 TEST(SettingsJson, RefusesAPathThatIsNotUtf8) {
   Settings settings;
   settings.download_folder = fs::path("/home/u/\xff");

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "state_fixtures.hpp"

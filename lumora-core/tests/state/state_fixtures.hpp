@@ -9,7 +9,7 @@
 
 #include "lumora/api/client/records.hpp"
 #include "lumora/api/client/replies.hpp"
-#include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/records/entry.hpp"
 #include "lumora/core/state/app_state.hpp"
 
 namespace lumora::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "lumora/api/overloaded.hpp"
+#include "lumora/base/overloaded.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "lumora/core/state/effects.hpp"
 

@@ -2,7 +2,7 @@
 
 // The project's Result and fail(), so that the kit's fallible operations read like the rest.
 
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace uikit {
 

@@ -1,13 +1,5 @@
 #pragma once
 
-namespace lumora {
+// Kept for includes written before the base layer had a target of its own.
 
-// Visits a variant with one lambda per case.
-template <typename... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
-}  // namespace lumora
+#include "lumora/base/overloaded.hpp"

@@ -11,8 +11,9 @@
 
 #include "lumora/api/client/api_error.hpp"
 #include "lumora/api/client/query.hpp"
+#include "lumora/api/client/replies.hpp"
 #include "lumora/api/net/http.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora {
 
@@ -49,12 +50,26 @@ net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method m
 // 2xx passes unless the body is an object whose "error" is a string (Api); any other status is
 // Http, with "message" or else "error" when either is a string.
 Result<void, ApiError> check_response(std::uint16_t status, std::string_view body);
+Result<void, ApiError> check_response(std::uint16_t status, const ParsedBody& body);
 
-// send_checked without dropping the body: the body read with `read` (e.g. read_items_page).
+// A body above this size is decoded and parsed on the blocking pool, off the two workers.
+inline constexpr std::size_t blocking_parse_threshold = std::size_t{1} << 20;
+
+// The error with every occurrence of the request's own "integration_token" and "password"
+// values (as given and as encoded in a query) replaced by "***": services echo requests.
+ApiError without_secrets(ApiError error, const QueryParams& params);
+
+// send_request with the body decoded and parsed once, then judged by check_response; errors
+// carry no secret of `params`.
+net::Task<Result<ParsedBody, ApiError>> send_parsed(ApiClient client, Method method,
+                                                    std::string url, QueryParams params);
+
+// send_checked without dropping the body: the parsed body read with `read` (e.g.
+// read_items_page).
 template <typename Record>
 net::Task<Result<Record, ApiError>> request_json(
     ApiClient client, Method method, std::string url, QueryParams params,
-    Result<Record, ApiError> (*read)(std::string_view));
+    Result<Record, ApiError> (*read)(const ParsedBody&));
 
 // send_request and check_response; the body is dropped.
 net::Task<Result<void, ApiError>> send_checked(ApiClient client, Method method, std::string url,
@@ -63,13 +78,13 @@ net::Task<Result<void, ApiError>> send_checked(ApiClient client, Method method, 
 template <typename Record>
 net::Task<Result<Record, ApiError>> request_json(
     ApiClient client, Method method, std::string url, QueryParams params,
-    Result<Record, ApiError> (*read)(std::string_view)) {
-  Result<RawResponse, ApiError> response =
-      co_await send_request(std::move(client), method, std::move(url), std::move(params));
-  if (!response) co_return fail(std::move(response).error());
-  Result<void, ApiError> checked = check_response(response->status, response->body);
-  if (!checked) co_return fail(std::move(checked).error());
-  Result<Record, ApiError> record = read(response->body);
+    Result<Record, ApiError> (*read)(const ParsedBody&)) {
+  QueryParams sent = params;
+  Result<ParsedBody, ApiError> body =
+      co_await send_parsed(std::move(client), method, std::move(url), std::move(sent));
+  if (!body) co_return fail(std::move(body).error());
+  Result<Record, ApiError> record = read(*body);
+  if (!record) co_return fail(without_secrets(std::move(record).error(), params));
   co_return record;
 }
 

@@ -13,7 +13,7 @@
 #include "lumora/api/client/records.hpp"
 #include "lumora/api/json/value.hpp"
 #include "lumora/api/json/writer.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora {
 

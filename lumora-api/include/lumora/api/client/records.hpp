@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lumora/api/json/value.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora {
 

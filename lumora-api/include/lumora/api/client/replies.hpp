@@ -13,7 +13,7 @@
 #include "lumora/api/client/api_error.hpp"
 #include "lumora/api/client/records.hpp"
 #include "lumora/api/json/value.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora {
 
@@ -70,6 +70,13 @@ struct ItemsPage {
   bool operator==(const ItemsPage&) const = default;
 };
 
+// A reply body decoded lossily and parsed once; the status check and the reader share it.
+struct ParsedBody {
+  std::string text{};                            // invalid UTF-8 became U+FFFD
+  Result<json::Value> document = json::Value{};  // the strict parse of `text`
+};
+ParsedBody parse_body(std::string_view bytes);
+
 // Its Decode failure carries no body: a sign-in reply may hold the token.
 Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body);
 Result<Bootstrap, ApiError> read_bootstrap(std::string_view body);
@@ -77,6 +84,14 @@ Result<UserData, ApiError> read_user_data(std::string_view body);
 Result<ItemsPage, ApiError> read_items_page(std::string_view body);
 Result<CollectionsList, ApiError> read_collections_list(std::string_view body);
 Result<Release, ApiError> read_release(std::string_view body);
+
+// The same readers on a body parsed already.
+Result<SignInResponse, ApiError> read_sign_in_response(const ParsedBody& body);
+Result<Bootstrap, ApiError> read_bootstrap(const ParsedBody& body);
+Result<UserData, ApiError> read_user_data(const ParsedBody& body);
+Result<ItemsPage, ApiError> read_items_page(const ParsedBody& body);
+Result<CollectionsList, ApiError> read_collections_list(const ParsedBody& body);
+Result<Release, ApiError> read_release(const ParsedBody& body);
 
 // One Meta in object or array form (the "meta" member of Bootstrap and ItemsPage).
 Result<Meta> read_meta(const json::Value& value);

@@ -13,7 +13,7 @@
 #include "lumora/api/client/query.hpp"
 #include "lumora/api/client/replies.hpp"
 #include "lumora/api/net/runtime.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora {
 

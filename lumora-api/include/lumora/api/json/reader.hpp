@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "lumora/api/json/value.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::json {
 

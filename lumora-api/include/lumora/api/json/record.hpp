@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "lumora/api/json/value.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::json {
 
@@ -31,8 +31,7 @@ Result<std::string> read_string(const Value& value);
 
 // Null gives none; anything else goes through `read`.
 template <typename T>
-Result<std::optional<T>> read_optional(const Value& value,
-                                       Result<T> (*read)(const Value&)) {
+Result<std::optional<T>> read_optional(const Value& value, Result<T> (*read)(const Value&)) {
   if (value.is_null()) return std::optional<T>{};
   auto inner = read(value);
   if (!inner) return fail(inner.error());
@@ -61,23 +60,22 @@ struct Field {
 template <typename Record, typename T, typename U>
 Field<Record> field(std::string_view name, T Record::*member, Result<U> (*read)(const Value&),
                     Presence presence = Presence::Required) {
-  return Field<Record>{
-      .name = name,
-      .presence = presence,
-      .read = [member, read](const Value& value, Record& record) -> Result<void> {
-        auto parsed = read(value);
-        if (!parsed) return fail(parsed.error());
-        record.*member = std::move(*parsed);
-        return {};
-      }};
+  return Field<Record>{.name = name,
+                       .presence = presence,
+                       .read = [member, read](const Value& value, Record& record) -> Result<void> {
+                         auto parsed = read(value);
+                         if (!parsed) return fail(parsed.error());
+                         record.*member = std::move(*parsed);
+                         return {};
+                       }};
 }
 
 namespace detail {
 // Shared driver: `read_field(i, value)` reads field i; returns the first failure.
-Result<void> read_record_members(const Value& value, std::span<const std::string_view> names,
-                                 std::span<const Presence> presences,
-                                 const std::function<Result<void>(std::size_t, const Value&)>&
-                                     read_field);
+Result<void> read_record_members(
+    const Value& value, std::span<const std::string_view> names,
+    std::span<const Presence> presences,
+    const std::function<Result<void>(std::size_t, const Value&)>& read_field);
 }  // namespace detail
 
 // Reads a record in object or array form; members that do not come keep their value in

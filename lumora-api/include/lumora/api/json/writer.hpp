@@ -11,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::json {
 
-inline constexpr std::string_view invalid_path_message =
-    "path contains invalid UTF-8 characters";
+inline constexpr std::string_view invalid_path_message = "path contains invalid UTF-8 characters";
 
 class Writer {
  public:

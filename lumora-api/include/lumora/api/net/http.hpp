@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lumora/api/net/runtime.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::net {
 

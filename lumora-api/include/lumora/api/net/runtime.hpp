@@ -32,7 +32,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 
 namespace lumora::net {
 
@@ -103,6 +103,23 @@ class JoinState {
 
 std::string describe_exception(std::exception_ptr error);
 
+// The bridge from a callback to an awaitable: `start` is handed a completion that may run on
+// any thread, once; the awaiting task resumes on its own executor with the value.
+template <typename Value, typename Start>
+Task<Value> await_callback(Start start) {
+  auto initiate = [&start](auto handler) {
+    auto executor = asio::get_associated_executor(handler);
+    auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+    std::move(start)(std::function<void(Value)>([shared, executor](Value value) {
+      asio::post(executor,
+                 [shared, value = std::move(value)]() mutable { (*shared)(std::move(value)); });
+    }));
+  };
+  Value value = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
+      std::move(initiate), asio::use_awaitable);
+  co_return value;
+}
+
 template <typename T>
 Task<void> run_task(Task<T> task, std::shared_ptr<JoinState<T>> state) {
   std::optional<Result<T>> outcome;
@@ -139,18 +156,10 @@ class JoinHandle {
   // Awaited from another task; resumes on that task's executor.
   Task<Result<T>> join() {
     // Named locals only: GCC 12 mishandles temporaries inside `co_return co_await`.
-    auto initiate = [state = state_](auto handler) {
-      auto executor = asio::get_associated_executor(handler);
-      auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-      state->set_callback([shared, executor](Result<T> outcome) {
-        asio::post(executor, [shared, outcome = std::move(outcome)]() mutable {
-          (*shared)(std::move(outcome));
-        });
-      });
+    auto start = [state = state_](std::function<void(Result<T>)> complete) {
+      state->set_callback(std::move(complete));
     };
-    Result<T> outcome =
-        co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result<T>)>(
-            std::move(initiate), asio::use_awaitable);
+    Result<T> outcome = co_await detail::await_callback<Result<T>>(std::move(start));
     co_return outcome;
   }
 
@@ -204,40 +213,33 @@ NetworkRuntime& network_runtime();
 template <typename F>
 Task<std::invoke_result_t<F&>> run_blocking(F job) {
   using R = std::invoke_result_t<F&>;
-  using Signature = std::conditional_t<std::is_void_v<R>, void(std::exception_ptr),
-                                       void(std::exception_ptr, detail::Slot<R>)>;
-  auto initiate = [&job](auto handler) {
-    auto executor = asio::get_associated_executor(handler);
-    auto work =
-        std::make_shared<std::pair<F, decltype(handler)>>(std::move(job), std::move(handler));
-    network_runtime().spawn_blocking([work, executor] {
-      std::exception_ptr error;
-      detail::Slot<R> slot;
+  struct Done {
+    std::exception_ptr error;
+    detail::Slot<R> slot;
+  };
+  auto start = [&job](std::function<void(Done)> complete) {
+    auto work = std::make_shared<std::pair<F, std::function<void(Done)>>>(std::move(job),
+                                                                          std::move(complete));
+    network_runtime().spawn_blocking([work] {
+      Done done;
       try {
         if constexpr (std::is_void_v<R>) {
           work->first();
         } else {
-          slot.value.emplace(work->first());
+          done.slot.value.emplace(work->first());
         }
       } catch (...) {
-        error = std::current_exception();
+        done.error = std::current_exception();
       }
-      asio::post(executor, [work, error, slot = std::move(slot)]() mutable {
-        if constexpr (std::is_void_v<R>) {
-          work->second(error);
-        } else {
-          work->second(error, std::move(slot));
-        }
-      });
+      work->second(std::move(done));
     });
   };
+  Done done = co_await detail::await_callback<Done>(std::move(start));
+  if (done.error) std::rethrow_exception(done.error);
   if constexpr (std::is_void_v<R>) {
-    co_await asio::async_initiate<decltype(asio::use_awaitable), Signature>(initiate,
-                                                                            asio::use_awaitable);
+    co_return;
   } else {
-    detail::Slot<R> slot = co_await asio::async_initiate<decltype(asio::use_awaitable), Signature>(
-        initiate, asio::use_awaitable);
-    co_return std::move(*slot.value);
+    co_return std::move(*done.slot.value);
   }
 }
 

@@ -3,41 +3,12 @@
 // The download ledger: the local record of every downloaded photo, kept in "downloads.json"
 // in the configuration folder, newest first.
 
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "lumora/api/client/records.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
+#include "lumora/core/records/entry.hpp"
 
 namespace lumora {
-
-struct Entry {
-  Item item{};
-  std::optional<Source> source{};  // the known source of the item when it was downloaded
-  std::filesystem::path path{};    // absolute path of the downloaded file
-  std::string downloaded_at{};     // UTC, "YYYY-MM-DDTHH:MM:SSZ"; never parsed back
-  bool operator==(const Entry&) const = default;
-};
-
-struct Ledger {
-  std::vector<Entry> entries{};  // newest first, no length limit
-  bool operator==(const Ledger&) const = default;
-};
-
-// An entry stamped with `now`; a clock before 1970 stamps 1970-01-01T00:00:00Z.
-Entry new_ledger_entry(Item item, std::optional<Source> source, std::filesystem::path path,
-                       std::chrono::system_clock::time_point now);
-
-// Seconds since 1970-01-01T00:00:00Z as "YYYY-MM-DDTHH:MM:SSZ"; the year has at least four
-// digits and is never cut ("10000-01-01T00:00:00Z").
-std::string format_utc_timestamp(std::uint64_t seconds);
-
-// Drops every entry of the same item id, then puts `entry` first.
-void record_ledger_entry(std::vector<Entry>& entries, Entry entry);
 
 // Never fails: a missing file gives an empty ledger. A file that exists but cannot be read
 // also gives an empty ledger, and is renamed to "<path>.bad" with one line on standard error

@@ -9,7 +9,7 @@
 
 #include "lumora/api/json/value.hpp"
 #include "lumora/api/json/writer.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 
 namespace lumora {

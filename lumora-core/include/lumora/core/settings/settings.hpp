@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lumora/api/result.hpp"
-#include "lumora/core/state/aspect.hpp"
+#include "lumora/base/result.hpp"
+#include "lumora/core/records/aspect.hpp"
 
 namespace lumora {
 

@@ -7,7 +7,7 @@
 
 #include "lumora/api/client/api_error.hpp"
 #include "lumora/api/client/replies.hpp"
-#include "lumora/api/result.hpp"
+#include "lumora/base/result.hpp"
 #include "lumora/core/state/effects.hpp"
 #include "lumora/core/state/items_source.hpp"
 

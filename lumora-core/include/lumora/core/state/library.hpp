@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "lumora/api/client/records.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "lumora/core/state/effects.hpp"
-#include "lumora/core/state/item_helpers.hpp"
 
 namespace lumora {
 

@@ -17,9 +17,9 @@
 
 #include "lumora/api/client/query.hpp"
 #include "lumora/api/client/records.hpp"
-#include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/records/aspect.hpp"
+#include "lumora/core/records/entry.hpp"
 #include "lumora/core/state/app_state.hpp"
-#include "lumora/core/state/aspect.hpp"
 #include "lumora/core/state/effects.hpp"
 #include "lumora/core/state/view_mode.hpp"
 

@@ -1,9 +1,9 @@
-#include "lumora/core/ledger/ledger_search.hpp"
+#include "lumora/core/records/ledger_search.hpp"
 
 #include <fmt/format.h>
 
 #include "lumora/api/text/text.hpp"
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 
 namespace lumora {
 

@@ -1,4 +1,4 @@
-#include "lumora/core/ledger/ledger_search.hpp"
+#include "lumora/core/records/ledger_search.hpp"
 
 #include <gtest/gtest.h>
 

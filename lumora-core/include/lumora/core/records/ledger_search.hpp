@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lumora/api/client/records.hpp"
-#include "lumora/core/ledger/ledger.hpp"
-#include "lumora/core/state/aspect.hpp"
+#include "lumora/core/records/aspect.hpp"
+#include "lumora/core/records/entry.hpp"
 
 namespace lumora {
 

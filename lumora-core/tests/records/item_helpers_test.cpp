@@ -1,4 +1,4 @@
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,6 @@
 #include "lumora/app/app/update_check.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/state/operations.hpp"
-#include "uikit/native_window.hpp"
 
 namespace lumora::app {
 namespace {
@@ -31,16 +30,14 @@ void submit_dialog_on_enter(Lumora& view, const uikit::InputEvent& event) {
   if (std::holds_alternative<uikit::input_event::Enter>(event)) submit_collection_dialog(view);
 }
 
-// The bounds observer lives as long as the window; this token, kept by the view, tells it
-// whether the view still wants to hear.
-std::shared_ptr<void> observe_window_bounds(uikit::Window& window, RootHandle root) {
+// The window's bounds observer lives as long as the window; this token, kept by the view,
+// tells it whether the view still wants to hear.
+std::shared_ptr<void> observe_window_bounds(ShellWindow& window, RootHandle root) {
   auto token = std::make_shared<char>();
-  if (auto* native = dynamic_cast<uikit::NativeWindow*>(&window)) {
-    native->on_bounds_changed([root, alive = std::weak_ptr<char>(token)](uikit::Bounds) {
-      if (alive.expired()) return;
-      root.update([](Lumora& view) { schedule_window_state_save(view); });
-    });
-  }
+  window.on_bounds_changed([root, alive = std::weak_ptr<char>(token)](uikit::Bounds) {
+    if (alive.expired()) return;
+    root.update([](Lumora& view) { schedule_window_state_save(view); });
+  });
   return token;
 }
 
@@ -59,14 +56,17 @@ void notify(Lumora& view) {
   if (view.window != nullptr) view.window->notify();
 }
 
-RootView new_root_view(AppContext context, uikit::Window& window,
-                       std::shared_ptr<uikit::Executor> executor) {
+RootView new_root_view(AppContext context, ShellWindow& window, Application& app) {
   // The four inputs are made with the view; its fields take the context and their initial
   // values.
   RootView entity;
   Lumora& view = entity.get();
-  view.window = &window;
-  view.hand_back = HandBack<Lumora>(std::move(executor), entity.weak());
+  view.window = &window.window();
+  view.shell_window = &window;
+  auto relay = std::make_shared<UiExecutorRelay>(app.executor());
+  view.hand_back_closer = std::shared_ptr<void>(nullptr, [relay](void*) { relay->close(); });
+  view.hand_back =
+      HandBack<Lumora>(relay, entity.weak(), [&app] { return app.startup_jobs().begin(); });
   view.settings = std::move(context.settings);
   view.api_client = std::move(context.api_client);
   view.settings_path = std::move(context.settings_path);
@@ -94,6 +94,10 @@ RootView new_root_view(AppContext context, uikit::Window& window,
   run_effects(view, std::move(first));
   check_for_update(view);
   return entity;
+}
+
+RootView create_root_view(ShellWindow& window, Application& app, const Environment& environment) {
+  return new_root_view(build_app_context(environment), window, app);
 }
 
 }  // namespace lumora::app

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "lumora/app/app/application.hpp"
 #include "lumora/app/app/hand_back.hpp"
 #include "root_fixture.hpp"
 
@@ -112,6 +113,38 @@ TEST_F(HandBackTest, TimersFireOnTheExecutorsClock) {
   EXPECT_EQ(probe_->get().seen, std::vector<std::string>{"soon"});
   executor_->advance(1ms);
   EXPECT_EQ(probe_->get().seen, (std::vector<std::string>{"soon", "late"}));
+}
+
+TEST_F(HandBackTest, ARunningJobKeepsItsTokenUntilItsOutcomeIsApplied) {
+  StartupJobs jobs;
+  const HandBack<Probe> tracked(executor_, probe_->weak(), [&jobs] { return jobs.begin(); });
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  tracked.spawn(released_job(std::move(released), 3),
+                [](Probe& probe, Result<int>) { probe.seen.push_back("applied"); });
+  EXPECT_FALSE(jobs.idle());
+  release.set_value();
+  ASSERT_TRUE(wait_until([&] { return executor_->pending() > 0; }));
+  EXPECT_FALSE(jobs.idle()) << "ended, but not applied yet";
+  executor_->run_pending();
+  EXPECT_TRUE(jobs.idle());
+}
+
+TEST(UiExecutorRelay, ForwardsUntilClosedThenDropsEverything) {
+  uikit::ManualExecutor target;
+  UiExecutorRelay relay(target);
+  std::vector<std::string> ran;
+  relay.post([&] { ran.push_back("posted"); });
+  relay.after(10ms, [&] { ran.push_back("timer"); });
+  target.advance(10ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"posted", "timer"}));
+
+  relay.close();
+  relay.post([&] { ran.push_back("posted late"); });
+  relay.after(10ms, [&] { ran.push_back("timer late"); });
+  target.advance(10ms);
+  EXPECT_EQ(target.pending(), 0u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"posted", "timer"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lumora/app/app/lumora.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "recording_application.hpp"
 #include "root_fixture.hpp"
 
 namespace lumora::app {
@@ -72,12 +73,14 @@ class RootViewStart : public ::testing::Test {
   }
 
   std::unique_ptr<fake_service::PhotoService> service_;
-  std::shared_ptr<uikit::ManualExecutor> executor_ = std::make_shared<uikit::ManualExecutor>();
-  uikit::TestWindow window_;
+  testing::RecordingApplication app_;
+  uikit::ManualExecutor& executor_ = app_.manual_executor();
+  testing::RecordingWindow window_{uikit::Bounds{{0, 0}, {1200, 800}}};
+  uikit::TestWindow& test_window_ = window_.test_window();
 };
 
 TEST_F(RootViewStart, WithAStoredTokenLoadsFeedLibraryThenChecksForRelease) {
-  RootView root = new_root_view(context(service_->library().token_of(email)), window_, executor_);
+  RootView root = new_root_view(context(service_->library().token_of(email)), window_, app_);
   const Lumora& view = root.get();
   // The main layout shows at once, before anything has been answered.
   EXPECT_TRUE(view.state.signed_in);
@@ -92,7 +95,7 @@ TEST_F(RootViewStart, WithAStoredTokenLoadsFeedLibraryThenChecksForRelease) {
   EXPECT_EQ(seen, (std::vector<std::string>{"/api/v2/endpoint.json", "/api/v2/endpoint/user.json",
                                             "/api/v2/releases/platforms"}));
   ASSERT_TRUE(
-      pump_until(*executor_, [&] { return !view.state.signing_in && !view.state.items.empty(); }));
+      pump_until(executor_, [&] { return !view.state.signing_in && !view.state.items.empty(); }));
   EXPECT_TRUE(view.state.signed_in);
   EXPECT_TRUE(view.toasts.empty());
 }
@@ -110,7 +113,7 @@ TEST_F(RootViewStart, WithoutATokenOnlyChecksForReleaseAndStillLoadsTheLedger) {
   AppContext start = context(std::nullopt);
   start.ledger_path = ledger_path;
   start.drag_out_dir = drag_out;
-  RootView root = new_root_view(std::move(start), window_, executor_);
+  RootView root = new_root_view(std::move(start), window_, app_);
   const Lumora& view = root.get();
   EXPECT_FALSE(view.state.signed_in);
   EXPECT_EQ(view.state.ledger_entries, std::vector<Entry>{entry});
@@ -125,28 +128,28 @@ TEST_F(RootViewStart, AMissingDragOutFolderIsNoError) {
   TempDir dir;
   AppContext start = context(std::nullopt);
   start.drag_out_dir = dir.path / "drag-out";
-  RootView root = new_root_view(std::move(start), window_, executor_);
+  RootView root = new_root_view(std::move(start), window_, app_);
   ASSERT_TRUE(service_->wait_for_requests(1, 10s));
-  executor_->run_pending();
+  executor_.run_pending();
   EXPECT_TRUE(root.get().toasts.empty());
 }
 
 TEST_F(RootViewStart, SearchFocusOpensAndBlurClosesTheRecentSearches) {
-  RootView root = new_root_view(context(std::nullopt), window_, executor_);
+  RootView root = new_root_view(context(std::nullopt), window_, app_);
   const Lumora& view = root.get();
-  window_.set_render([&](uikit::Cx& cx) -> uikit::Element& {
+  test_window_.set_render([&](uikit::Cx& cx) -> uikit::Element& {
     return cx.div()
         .size_full()
         .track_focus(view.focus_handle)
         .child(cx.input_view(view.search_input));
   });
-  window_.frame();
-  view.search_input.focus(window_);
-  window_.frame();
+  test_window_.frame();
+  view.search_input.focus(test_window_);
+  test_window_.frame();
   EXPECT_TRUE(view.search_focused);
   EXPECT_TRUE(view.recent_menu_open);
-  window_.focus(view.focus_handle);
-  window_.frame();
+  test_window_.focus(view.focus_handle);
+  test_window_.frame();
   EXPECT_FALSE(view.search_focused);
   EXPECT_FALSE(view.recent_menu_open);
 }

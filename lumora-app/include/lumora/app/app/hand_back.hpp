@@ -11,7 +11,9 @@
 // A failed Result in a completion means the job ended abnormally (it threw); the caller
 // decides what that means for its own job.
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -22,12 +24,34 @@
 
 namespace lumora::app {
 
+// Forwards to a UI executor until closed; from then on work given to it is dropped. Runtime
+// threads post through it, so that closing it (before the executor goes) leaves them nothing
+// to reach.
+class UiExecutorRelay final : public uikit::Executor {
+ public:
+  explicit UiExecutorRelay(uikit::Executor& target) : target_(&target) {}
+  void close();
+  void post(uikit::Task task) override;
+  uikit::TimerId after(uikit::Duration delay, uikit::Task task) override;
+  void cancel(uikit::TimerId timer) override;
+  uikit::TimePoint now() const override;
+
+ private:
+  mutable std::mutex mutex_;
+  uikit::Executor* target_;
+};
+
+// Called on the UI thread as a job starts; the token it returns is kept until the job's
+// outcome has been applied (or dropped).
+using JobTracker = std::function<std::shared_ptr<void>()>;
+
 template <typename View>
 class HandBack {
  public:
   HandBack() = default;  // goes nowhere: every update is dropped
-  HandBack(std::shared_ptr<uikit::Executor> executor, uikit::WeakHandle<View> view)
-      : executor_(std::move(executor)), view_(std::move(view)) {}
+  HandBack(std::shared_ptr<uikit::Executor> executor, uikit::WeakHandle<View> view,
+           JobTracker track = {})
+      : executor_(std::move(executor)), view_(std::move(view)), track_(std::move(track)) {}
 
   // Any thread: change(View&) runs on the UI thread, unless the view is gone by then.
   template <typename F>
@@ -49,11 +73,12 @@ class HandBack {
   void await(net::JoinHandle<T> job, F complete) const {
     static_assert(std::is_invocable_v<F&, View&, Result<T>>,
                   "a completion takes the view and the job's Result");
-    job.on_complete([executor = executor_, view = view_,
-                     complete = std::move(complete)](Result<T> outcome) mutable {
+    std::shared_ptr<void> running = track_ ? track_() : nullptr;
+    job.on_complete([executor = executor_, view = view_, complete = std::move(complete),
+                     running = std::move(running)](Result<T> outcome) mutable {
       if (!executor) return;
       executor->post([view = std::move(view), complete = std::move(complete),
-                      outcome = std::move(outcome)]() mutable {
+                      outcome = std::move(outcome), running = std::move(running)]() mutable {
         view.update([&](View& target) { complete(target, std::move(outcome)); });
       });
     });
@@ -90,6 +115,7 @@ class HandBack {
   // Shared so that a completion arriving on a runtime thread never posts to a dead executor.
   std::shared_ptr<uikit::Executor> executor_;
   uikit::WeakHandle<View> view_;
+  JobTracker track_;
 };
 
 }  // namespace lumora::app

@@ -20,9 +20,11 @@
 #include "lumora/api/net/http.hpp"
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/app/app/app_context.hpp"
+#include "lumora/app/app/application.hpp"
 #include "lumora/app/app/hand_back.hpp"
 #include "lumora/app/app/toast.hpp"
 #include "lumora/core/palette/palette.hpp"
+#include "lumora/core/settings/environment.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "lumora/core/token/token_store.hpp"
@@ -89,9 +91,12 @@ struct Lumora {
   bool window_save_pending = false;
 
   // How the view is reached from outside the current call: the window it is drawn in (null
-  // when it is drawn nowhere) and the road back to the UI thread for jobs and timers.
+  // when it is drawn nowhere), the application's window around it (null in tests that need
+  // none), and the road back to the UI thread for jobs and timers.
   uikit::Window* window = nullptr;
+  ShellWindow* shell_window = nullptr;
   HandBack<Lumora> hand_back{};
+  std::shared_ptr<void> hand_back_closer{};  // closes the hand-back's relay when the view goes
 };
 
 using RootView = uikit::Entity<Lumora>;
@@ -102,8 +107,11 @@ void notify(Lumora& view);
 
 // The whole construction, in order: the inputs and the window-bounds subscriptions, the
 // token, the first state, the ledger, the drag-out folder clean-up, the first effects, the
-// release check. `window` draws the view and must outlive it; `executor` is its UI executor.
-RootView new_root_view(AppContext context, uikit::Window& window,
-                       std::shared_ptr<uikit::Executor> executor);
+// release check. The window and the application must outlive the view. Every job of the view
+// counts among the application's start-up jobs while it runs.
+RootView new_root_view(AppContext context, ShellWindow& window, Application& app);
+
+// build_app_context, then new_root_view.
+RootView create_root_view(ShellWindow& window, Application& app, const Environment& environment);
 
 }  // namespace lumora::app

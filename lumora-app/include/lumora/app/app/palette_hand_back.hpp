@@ -17,20 +17,10 @@ using Palette = std::vector<PaletteColor>;
 
 // Every failure (the job's error, an abnormal end, a view that is gone) leaves the swatches
 // as they are, without a message.
-template <typename E>
-void await_preview_palette(net::JoinHandle<Result<Palette, E>> job,
-                           const HandBack<Lumora>& hand_back, std::uint64_t photo_id);
+void await_preview_palette(net::JoinHandle<Result<Palette>> job, const HandBack<Lumora>& hand_back,
+                           std::uint64_t photo_id);
 
 // Stores the colours and re-renders when `photo_id` still owns the palette; else drops them.
 void store_opened_item_palette(Lumora& view, Palette palette, std::uint64_t photo_id);
-
-template <typename E>
-void await_preview_palette(net::JoinHandle<Result<Palette, E>> job,
-                           const HandBack<Lumora>& hand_back, std::uint64_t photo_id) {
-  hand_back.await(std::move(job), [photo_id](Lumora& view, Result<Result<Palette, E>> outcome) {
-    if (!outcome.has_value() || !outcome->has_value()) return;
-    store_opened_item_palette(view, std::move(**outcome), photo_id);
-  });
-}
 
 }  // namespace lumora::app

@@ -18,7 +18,7 @@
 #include "lumora/app/http/image_cache.hpp"
 #include "lumora/app/imaging/rgba_image.hpp"
 #include "lumora/core/moodboard/layout.hpp"
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 
 namespace lumora::app::moodboard {
 

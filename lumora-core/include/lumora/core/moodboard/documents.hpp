@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 
 namespace lumora {
 

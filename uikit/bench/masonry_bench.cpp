@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "heap_count.hpp"
 #include "uikit/test_window.hpp"
 
 namespace {
@@ -76,6 +77,17 @@ Element& card(Cx& cx, const std::shared_ptr<const Photo>& photo, bool selected) 
   return cx.div().p(7).child(card);
 }
 
+// Element sizes and heap allocations per frame, beside the times.
+void report(benchmark::State& state, std::uint64_t allocations) {
+  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["sizeof_div"] = sizeof(Div);
+  state.counters["sizeof_text"] = sizeof(Text);
+  state.counters["sizeof_img"] = sizeof(Img);
+  state.counters["sizeof_style"] = sizeof(Style);
+}
+
 Element& grid(Cx& cx, const std::vector<std::shared_ptr<const Photo>>& list,
               const ScrollHandle& scroll) {
   Div* column[columns];
@@ -116,11 +128,14 @@ void BM_BuildAndLayoutMasonry(benchmark::State& state) {
   window.set_render([&](Cx& cx) -> Element& { return grid(cx, list, scroll); });
   window.layout();
   scroll.set_offset({0, -20000});
+  std::uint64_t allocations = 0;
   for (auto _ : state) {
+    const std::uint64_t before = heap_count::allocations.load();
     window.notify();
     window.frame();
+    allocations += heap_count::allocations.load() - before;
   }
-  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  report(state, allocations);
   state.counters["elements"] = 5 * card_count;
 }
 BENCHMARK(BM_BuildAndLayoutMasonry)
@@ -139,14 +154,18 @@ void BM_RenderLayoutPaintScrolled(benchmark::State& state) {
   window.layout();
   QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
   float y = -20000;
+  std::uint64_t allocations = 0;
   for (auto _ : state) {
     y -= 37;  // a new place every frame, as a wheel turn gives
+    const std::uint64_t before = heap_count::allocations.load();
     scroll.set_offset({0, y});
     window.frame();
     QPainter painter(&target);
     window.paint(painter);
+    painter.end();
+    allocations += heap_count::allocations.load() - before;
   }
-  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  report(state, allocations);
 }
 BENCHMARK(BM_RenderLayoutPaintScrolled)
     ->Unit(benchmark::kMillisecond)

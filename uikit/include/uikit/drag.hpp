@@ -41,11 +41,6 @@ struct DragSource {
   DragFiles files{};  // may be empty: nothing to drag out
 };
 
-struct DropTarget {
-  DragType type = nullptr;
-  std::function<void(const std::shared_ptr<const void>&, EventCx&)> drop{};
-};
-
 // The mime data of a drag: an in-process token, and "text/uri-list" from `files` only when
 // asked for.
 std::unique_ptr<QMimeData> make_drag_mime_data(DragFiles files);

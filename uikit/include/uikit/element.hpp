@@ -4,14 +4,33 @@
 // window by the render function. Builders return the element itself so that calls chain:
 //   cx.div().id("toast").flex_row().gap(8).bg(hex(0x0076ff)).child(cx.text("Saved"))
 // An element belongs to its frame: never keep a pointer to one past the render.
+//
+// Elements, their texts and their listeners live in the frame's arena and are dropped when
+// the next frame starts, without running destructors; a listener's captures are destroyed then.
+// Listeners are plain callables (lambdas), stored in the arena: no heap block per listener.
+//
+// What listeners capture: every card is rebuilt on every render, so a listener captures what
+// costs nothing to copy, never a record by value:
+//   - the element's own number (`id`), and a WeakHandle to the view that owns the state, to
+//     look the record up when the event comes: [root, id = item.id](...) {...};
+//   - or a std::shared_ptr<const Item> the view already holds (one per listed record, made
+//     when the record arrives, shared by every listener of the card), never a fresh
+//     make_shared or an Item copy per render.
+// Drag payloads follow the same rule: one shared payload per record (or one for the whole
+// selection per render), handed to on_drag<T>().
 
 #include <cstdint>
-#include <functional>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "uikit/actions.hpp"
+#include "uikit/arena.hpp"
 #include "uikit/drag.hpp"
 #include "uikit/events.hpp"
 #include "uikit/focus.hpp"
@@ -23,10 +42,40 @@
 
 namespace uikit {
 
-enum class ElementKind { Div, Text, Svg, Img, Input, Scrollbar, Anchored, Deferred, Empty };
+enum class ElementKind : std::uint8_t {
+  Div,
+  Text,
+  Svg,
+  Img,
+  Input,
+  Scrollbar,
+  Anchored,
+  Deferred,
+  Empty
+};
+
+class Cx;
+class Element;
 
 namespace detail {
-struct Extras;  // listeners and interaction data, allocated only for elements that have them
+struct Extras;  // listeners, refinements and rare style, allocated only for elements that have them
+
+using MouseDownFn = FrameFn<void(const MouseDownEvent&, EventCx&)>;
+using ClickFn = FrameFn<void(const ClickEvent&, EventCx&)>;
+using KeyDownFn = FrameFn<void(const KeyDownEvent&, EventCx&)>;
+using ActionFn = FrameFn<void(const Action&, EventCx&)>;
+using DropFn = FrameFn<void(const std::shared_ptr<const void>&, EventCx&)>;
+using PreviewFn = FrameFn<Element&(Cx&, Point)>;
+using FilesFn = FrameFn<std::optional<std::vector<std::filesystem::path>>()>;
+using BuildFn = FrameFn<Element&(Cx&)>;
+
+// An element's id as the frame keeps it: the name in the arena.
+struct FrameId {
+  std::string_view name{};
+  std::uint64_t number = 0;
+  bool has_number = false;
+  bool set = false;
+};
 
 // Written by the layout, read by painting, hit testing and inspection.
 struct LayoutBox {
@@ -35,24 +84,28 @@ struct LayoutBox {
   Bounds bounds;             // border box in window coordinates, scrolling applied
   Bounds clip;               // what ancestors leave visible, window coordinates
   float content_height = 0;  // scroll areas: the extent of the content below the padding top
+  float scroll_y = 0;        // scroll areas: the offset applied to the children
   const ResolvedText* text = nullptr;  // shared with the parent unless this element sets text
-  std::uint64_t key = 0;  // identity: hash of the id path (or of the position under it)
-  // Memo of the last layout call within this frame.
-  float memo_width = -1;
-  std::optional<float> memo_height;
-  float memo_result = 0;
-  std::optional<float> min_content, max_content;  // border-box widths
+  std::uint64_t key = 0;    // identity: hash of the id path (or of the position under it)
+  void* shaped = nullptr;   // text runs: the shaping cache's entry for this frame
+  std::uint32_t index = 0;  // into the layout's side arrays, in tree order
+  bool placed = false;  // false below an element that clips everything away (not hit or painted)
+  bool pinned = false;  // its subtree holds what must always be placed (overlays, inputs, areas)
 };
 }  // namespace detail
 
 class Element {
  public:
-  virtual ~Element();
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
 
   ElementKind kind() const { return kind_; }
-  const std::optional<ElementId>& element_id() const { return id_; }
+  std::optional<ElementId> element_id() const {
+    if (!id_.set) return std::nullopt;
+    std::string name(id_.name);
+    return id_.has_number ? ElementId(std::move(name), id_.number) : ElementId(std::move(name));
+  }
+  bool has_id() const { return id_.set; }
   Style& style() { return style_; }  // for step functions that change a built element
   const Style& style() const { return style_; }
 
@@ -61,19 +114,22 @@ class Element {
   Element* next_sibling() const { return next_; }
 
  protected:
-  explicit Element(ElementKind kind);
+  explicit Element(ElementKind kind) : kind_(kind) {}
+  ~Element() = default;  // never run: the arena drops elements
   void append_child(Element& child);
   detail::Extras& extras();
+  TextStyle& text_style();  // kept with the extras: few elements set text properties
+  void set_id(const ElementId& id);
 
-  ElementKind kind_;
-  std::optional<ElementId> id_;
   Style style_;
+  ElementKind kind_;
+  detail::FrameId id_;
   Element* parent_ = nullptr;
   Element* first_child_ = nullptr;
   Element* last_child_ = nullptr;
   Element* next_ = nullptr;
   detail::Extras* extras_ = nullptr;  // in the frame's arena
-  class Arena* arena_ = nullptr;
+  Arena* arena_ = nullptr;
   detail::LayoutBox box_;
 
   friend struct ElementAccess;
@@ -84,8 +140,8 @@ class Element {
 template <typename Self>
 class TextStyled : public Element {
  public:
-  Self& id(ElementId id) {
-    id_ = std::move(id);
+  Self& id(const ElementId& id) {
+    this->set_id(id);
     return self();
   }
   Self& font_family(std::string_view family) {
@@ -117,10 +173,14 @@ class TextStyled : public Element {
   Self& self() { return static_cast<Self&>(*this); }
   template <typename F>
   Self& text(F&& set) {
-    set(style_.text);
+    set(this->text_style());
     return self();
   }
 };
+
+namespace detail {
+void set_shadows(Element& e, Arena& arena, std::span<const BoxShadow> shadows);
+}
 
 // Box properties: size, position, flex, spacing, colours.
 template <typename Self>
@@ -291,8 +351,13 @@ class Styled : public TextStyled<Self> {
   Self& rounded_corners(Corners<float> radii) {
     return this->set([&] { this->style_.radius = radii; });
   }
-  Self& shadow(std::vector<BoxShadow> shadows) {
-    return this->set([&] { this->style_.shadows = std::move(shadows); });
+  Self& shadow(std::span<const BoxShadow> shadows) {  // copied into the frame
+    this->set_shadows(shadows);
+    return this->self();
+  }
+  Self& shadow(std::initializer_list<BoxShadow> shadows) {
+    this->set_shadows(std::span<const BoxShadow>(shadows.begin(), shadows.size()));
+    return this->self();
   }
   Self& opacity(float v) {
     return this->set([&] { this->style_.opacity = v; });
@@ -309,6 +374,9 @@ class Styled : public TextStyled<Self> {
 
  protected:
   using TextStyled<Self>::TextStyled;
+  void set_shadows(std::span<const BoxShadow> shadows) {
+    detail::set_shadows(*this, *this->arena_, shadows);
+  }
   template <typename F>
   Self& set(F&& change) {
     change();
@@ -319,35 +387,70 @@ class Styled : public TextStyled<Self> {
 // A container: block by default; children are drawn in order, later ones above.
 class Div : public Styled<Div> {
  public:
-  Div& group(std::string name);            // a hover group: group_hover(name, ...) applies
-  Div& key_context(std::string name);      // while any element of the group is hovered
-  Div& track_focus(FocusHandle handle);    // a left press that bubbles here focuses it
-  Div& occlude();                          // takes the mouse: nothing beneath is hit
-  Div& track_scroll(ScrollHandle handle);  // with overflow_y_scroll()
+  Div& group(std::string_view name);              // a hover group: group_hover(name, ...) applies
+  Div& key_context(std::string_view name);        // while any element of the group is hovered
+  Div& track_focus(const FocusHandle& handle);    // a left press that bubbles here focuses it
+  Div& occlude();                                 // takes the mouse: nothing beneath is hit
+  Div& track_scroll(const ScrollHandle& handle);  // with overflow_y_scroll()
 
   Div& hover(Refinement refinement);   // attaching a slot again replaces it
   Div& active(Refinement refinement);  // while pressed
-  Div& group_hover(std::string group, Refinement refinement);
+  Div& group_hover(std::string_view group, Refinement refinement);
 
-  Div& on_mouse_down(MouseButton button, MouseDownListener listener);  // bubble phase
-  Div& on_mouse_down_out(MouseDownListener listener);  // capture phase, any button, outside
-  Div& on_click(ClickListener listener);               // left press and release on this element
-  Div& on_key_down(KeyDownListener listener);          // bubbles from the focused element
+  // Listeners are callables: F(const MouseDownEvent&, EventCx&) and so on. See the top of
+  // this file for what they should capture.
+  template <typename F>
+  Div& on_mouse_down(MouseButton button, F&& listener) {  // bubble phase
+    static_assert(std::is_invocable_v<F&, const MouseDownEvent&, EventCx&>,
+                  "a mouse-down listener takes (const MouseDownEvent&, EventCx&)");
+    return add_mouse_down(button,
+                          fn<void(const MouseDownEvent&, EventCx&)>(std::forward<F>(listener)));
+  }
+  template <typename F>
+  Div& on_mouse_down_out(F&& listener) {  // capture phase, any button, outside
+    static_assert(std::is_invocable_v<F&, const MouseDownEvent&, EventCx&>,
+                  "a mouse-down listener takes (const MouseDownEvent&, EventCx&)");
+    return add_mouse_down_out(fn<void(const MouseDownEvent&, EventCx&)>(std::forward<F>(listener)));
+  }
+  template <typename F>
+  Div& on_click(F&& listener) {  // left press and release on this element
+    static_assert(std::is_invocable_v<F&, const ClickEvent&, EventCx&>,
+                  "a click listener takes (const ClickEvent&, EventCx&)");
+    return add_click(fn<void(const ClickEvent&, EventCx&)>(std::forward<F>(listener)));
+  }
+  template <typename F>
+  Div& on_key_down(F&& listener) {  // bubbles from the focused element
+    static_assert(std::is_invocable_v<F&, const KeyDownEvent&, EventCx&>,
+                  "a key-down listener takes (const KeyDownEvent&, EventCx&)");
+    return add_key_down(fn<void(const KeyDownEvent&, EventCx&)>(std::forward<F>(listener)));
+  }
 
   // A drag source: the payload travels to drop targets of its type; preview(cx, offset) is
-  // built once when the drag starts (see drag.hpp).
-  template <typename T>
-  Div& on_drag(std::shared_ptr<const T> payload, DragPreview preview) {
-    return add_drag_source(DragSource{drag_type<T>(), std::move(payload), std::move(preview), {}});
+  // built once when the drag starts (see drag.hpp). The preview builder and the drag-out
+  // files must be copyable: a drag in progress keeps copies past the frame.
+  template <typename T, typename F>
+  Div& on_drag(std::shared_ptr<const T> payload, F&& preview) {
+    static_assert(std::is_invocable_r_v<Element&, F&, Cx&, Point>,
+                  "a drag preview takes (Cx&, Point pointer_offset) and returns an Element&");
+    return add_drag_source(drag_type<T>(), std::shared_ptr<const void>(std::move(payload)),
+                           fn<Element&(Cx&, Point)>(std::forward<F>(preview)));
   }
-  Div& drag_out_files(DragFiles files);  // the files a drag out of the window carries
+  template <typename F>
+  Div& drag_out_files(F&& files) {  // the files a drag out of the window carries
+    static_assert(
+        std::is_invocable_r_v<std::optional<std::vector<std::filesystem::path>>, F&>,
+        "drag-out files: a callable returning std::optional<std::vector<std::filesystem::path>>");
+    return add_drag_files(
+        fn<std::optional<std::vector<std::filesystem::path>>()>(std::forward<F>(files)));
+  }
   template <typename T, typename F>
   Div& on_drop(F&& handler) {  // F: void(const T&, EventCx&)
-    return add_drop_target(
-        DropTarget{drag_type<T>(), [handler = std::forward<F>(handler)](
-                                       const std::shared_ptr<const void>& payload, EventCx& e) {
-                     handler(*static_cast<const T*>(payload.get()), e);
-                   }});
+    return add_drop_target(drag_type<T>(),
+                           fn<void(const std::shared_ptr<const void>&, EventCx&)>(
+                               [handler = std::forward<F>(handler)](
+                                   const std::shared_ptr<const void>& payload, EventCx& e) {
+                                 handler(*static_cast<const T*>(payload.get()), e);
+                               }));
   }
   template <typename T>
   Div& drag_over(Refinement refinement) {  // while a drag of T is over this element
@@ -355,10 +458,11 @@ class Div : public Styled<Div> {
   }
   template <typename A, typename F>
   Div& on_action(F&& listener) {  // F: void(const A&, EventCx&); bubbles from the focus
-    return add_action_listener(A::static_type(),
-                               [listener = std::forward<F>(listener)](const Action& a, EventCx& e) {
-                                 listener(static_cast<const A&>(a), e);
-                               });
+    return add_action_listener(
+        A::static_type(), fn<void(const Action&, EventCx&)>(
+                              [listener = std::forward<F>(listener)](const Action& a, EventCx& e) {
+                                listener(static_cast<const A&>(a), e);
+                              }));
   }
 
   Div& child(Element& child) {
@@ -372,93 +476,105 @@ class Div : public Styled<Div> {
 
  private:
   Div() : Styled(ElementKind::Div) {}
-  Div& add_action_listener(ActionType type, ActionListener listener);
-  Div& add_drag_source(DragSource source);
-  Div& add_drop_target(DropTarget target);
+  template <typename Signature, typename F>
+  detail::FrameFn<Signature> fn(F&& f) {
+    return arena_->function<Signature>(std::forward<F>(f));
+  }
+  Div& add_mouse_down(MouseButton button, detail::MouseDownFn listener);
+  Div& add_mouse_down_out(detail::MouseDownFn listener);
+  Div& add_click(detail::ClickFn listener);
+  Div& add_key_down(detail::KeyDownFn listener);
+  Div& add_action_listener(ActionType type, detail::ActionFn listener);
+  Div& add_drag_source(DragType type, std::shared_ptr<const void> payload,
+                       detail::PreviewFn preview);
+  Div& add_drag_files(detail::FilesFn files);
+  Div& add_drop_target(DragType type, detail::DropFn drop);
   Div& add_drag_over(DragType type, Refinement refinement);
   friend class Arena;
 };
 
 class Text : public TextStyled<Text> {
  public:
-  const std::string& content() const { return content_; }
+  std::string_view content() const { return content_; }  // kept in the frame's arena
 
  private:
-  explicit Text(std::string content)
-      : TextStyled(ElementKind::Text), content_(std::move(content)) {}
-  std::string content_;
+  explicit Text(std::string_view content) : TextStyled(ElementKind::Text), content_(content) {}
+  std::string_view content_;
   friend class Arena;
 };
 
 // An embedded SVG drawn at exactly its width x height.
 class Svg : public Styled<Svg> {
  public:
-  const std::string& path() const { return path_; }
+  std::string_view path() const { return path_; }
 
  private:
-  explicit Svg(std::string path) : Styled(ElementKind::Svg), path_(std::move(path)) {}
-  std::string path_;
+  explicit Svg(std::string_view path) : Styled(ElementKind::Svg), path_(path) {}
+  std::string_view path_;
   friend class Arena;
 };
-
-class Cx;
-using ElementBuilder = std::function<Element&(Cx&)>;
 
 // A bitmap: a URI names a remote image, any other text an embedded asset. While a remote image
 // loads, the loading builder's element stands in its place; when it failed, the fallback's.
 class Img : public Styled<Img> {
  public:
-  const std::string& source() const { return source_; }
+  std::string_view source() const { return source_; }
   Img& fit(ObjectFit fit) {
     style_.object_fit = fit;
     return *this;
   }
-  Img& with_loading(ElementBuilder build) {
-    loading_ = std::move(build);
+  template <typename F>
+  Img& with_loading(F&& build) {  // F: Element&(Cx&), called at layout time
+    loading_ = arena_->function<Element&(Cx&)>(std::forward<F>(build));
     return *this;
   }
-  Img& with_fallback(ElementBuilder build) {
-    fallback_ = std::move(build);
+  template <typename F>
+  Img& with_fallback(F&& build) {
+    fallback_ = arena_->function<Element&(Cx&)>(std::forward<F>(build));
     return *this;
   }
-  const ElementBuilder& loading() const { return loading_; }
-  const ElementBuilder& fallback() const { return fallback_; }
+  const detail::BuildFn& loading() const { return loading_; }
+  const detail::BuildFn& fallback() const { return fallback_; }
 
  private:
-  explicit Img(std::string source) : Styled(ElementKind::Img), source_(std::move(source)) {}
-  std::string source_;
-  ElementBuilder loading_;
-  ElementBuilder fallback_;
+  explicit Img(std::string_view source) : Styled(ElementKind::Img), source_(source) {}
+  std::string_view source_;
+  detail::BuildFn loading_;
+  detail::BuildFn fallback_;
+  Img* next_made_ = nullptr;  // the frame's images in the order they were made
   friend class Arena;
+  friend class Cx;
+  friend struct ElementAccess;
 };
 
 // Where a text input is drawn: as wide as its parent's content, one line high.
 class InputView : public Styled<InputView> {
  public:
-  const TextInput& input() const { return input_; }
+  const TextInput& input() const { return *input_; }
 
  private:
-  explicit InputView(TextInput input) : Styled(ElementKind::Input), input_(std::move(input)) {}
-  TextInput input_;
+  explicit InputView(const TextInput& input) : Styled(ElementKind::Input), input_(&input) {}
+  const TextInput* input_;  // a copy kept in the frame's arena
   friend class Arena;
 };
 
 // The kit's vertical scrollbar: a child of the scroll area, kept in its viewport.
 class Scrollbar : public Element {
  public:
-  Scrollbar& id(ElementId id) {
-    id_ = std::move(id);
+  Scrollbar& id(const ElementId& id) {
+    set_id(id);
     return *this;
   }
-  const ScrollHandle& handle() const { return handle_; }
+  const ScrollHandle& handle() const { return *handle_; }
 
  private:
-  explicit Scrollbar(ScrollHandle handle) : Element(ElementKind::Scrollbar), handle_(handle) {}
-  ScrollHandle handle_;
+  explicit Scrollbar(const ScrollHandle& handle)
+      : Element(ElementKind::Scrollbar), handle_(&handle) {}
+  const ScrollHandle* handle_;  // a copy kept in the frame's arena
   friend class Arena;
 };
 
-enum class AnchorCorner { TopLeft, TopRight, BottomLeft, BottomRight };
+enum class AnchorCorner : std::uint8_t { TopLeft, TopRight, BottomLeft, BottomRight };
 
 // Placed in window coordinates at its host's top-left corner plus an offset; takes no room
 // in its parent. With switch_anchor() a corner flips on an axis where the element would leave

@@ -3,6 +3,7 @@
 // The style of one element: plain data, set through the builders of element.hpp and resolved
 // by the layout. Lengths are logical pixels unless a field says otherwise.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace uikit {
 // A size that is a number of pixels, a percentage of the parent's content box, or automatic
 // (from the content, or stretched where the parent's layout says so).
 struct Length {
-  enum class Unit { Auto, Px, Percent };
+  enum class Unit : std::uint8_t { Auto, Px, Percent };
   Unit unit = Unit::Auto;
   float value = 0;
 
@@ -27,14 +28,14 @@ constexpr Length px(float value) { return {Length::Unit::Px, value}; }
 constexpr Length percent(float value) { return {Length::Unit::Percent, value}; }
 inline constexpr Length auto_length{};
 
-enum class Display { Block, Flex };
-enum class Position { InFlow, Absolute };  // "relative" is in flow
-enum class FlexDirection { Row, Column };
-enum class Align { Auto, Stretch, Start, Center, End };  // Auto only for align-self
-enum class Justify { Start, Center, End, SpaceBetween };
-enum class Overflow { Visible, Hidden, Scroll };
-enum class ObjectFit { Fill, Cover, Contain };
-enum class TextAlign { Left, Center };
+enum class Display : std::uint8_t { Block, Flex };
+enum class Position : std::uint8_t { InFlow, Absolute };  // "relative" is in flow
+enum class FlexDirection : std::uint8_t { Row, Column };
+enum class Align : std::uint8_t { Auto, Stretch, Start, Center, End };  // Auto only for align-self
+enum class Justify : std::uint8_t { Start, Center, End, SpaceBetween };
+enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
+enum class ObjectFit : std::uint8_t { Fill, Cover, Contain };
+enum class TextAlign : std::uint8_t { Left, Center };
 
 struct BoxShadow {
   Point offset{};
@@ -78,6 +79,8 @@ struct ResolvedText {
   bool operator==(const ResolvedText&) const = default;
 };
 
+// What layout and painting read on every element. Text properties, shadows and interaction
+// refinements are rarely set and kept apart, only on the elements that set them.
 struct Style {
   Display display = Display::Block;
   Position position = Position::InFlow;
@@ -106,13 +109,10 @@ struct Style {
   Corners<float> radius{};
 
   std::optional<Rgba> background{};
-  std::vector<BoxShadow> shadows{};
   float opacity = 1;
   Overflow overflow_x = Overflow::Visible;
   Overflow overflow_y = Overflow::Visible;
   ObjectFit object_fit = ObjectFit::Fill;
-
-  TextStyle text{};
   bool operator==(const Style&) const = default;
 };
 

@@ -3,6 +3,7 @@
 // The kit's own view of an element's private parts (layout, painting, dispatch).
 
 #include "core/extras.hpp"
+#include "uikit/cx.hpp"
 #include "uikit/element.hpp"
 
 namespace uikit {
@@ -13,6 +14,10 @@ struct ElementAccess {
   static const detail::Extras* extras(const Element& e) { return e.extras_; }
   static Element* last_child(const Element& e) { return e.last_child_; }
   static detail::Extras& make_extras(Element& e) { return e.extras(); }
+  static Arena& arena(Element& e) { return *e.arena_; }
+  static const detail::FrameId& frame_id(const Element& e) { return e.id_; }
+  static Img* first_image(const Cx& cx) { return cx.first_image_; }
+  static Img* next_image(const Img& img) { return img.next_made_; }
   // Puts `with` (a fresh element without a parent) where `old` is; old leaves the tree.
   static void replace(Element& old, Element& with) {
     Element* parent = old.parent_;

@@ -17,45 +17,6 @@ namespace {
 
 constexpr float wheel_pixels_per_notch = 60;
 
-bool has_hitbox(const Element& e) {
-  switch (e.kind()) {
-    case ElementKind::Div:
-    case ElementKind::Svg:
-    case ElementKind::Img:
-    case ElementKind::Input:
-    case ElementKind::Scrollbar:
-      return true;
-    case ElementKind::Text:
-    case ElementKind::Anchored:
-    case ElementKind::Deferred:
-    case ElementKind::Empty:
-      return false;
-  }
-  return false;
-}
-
-bool occludes(const Element& e) {
-  const detail::Extras* x = extras(e);
-  return x && x->occlude;
-}
-
-void collect(const Element& e, std::vector<Hitbox>& out, std::vector<const Element*>& deferred,
-             bool top) {
-  if (top && e.kind() == ElementKind::Deferred) {
-    deferred.push_back(&e);
-    return;
-  }
-  if (has_hitbox(e)) {
-    const Bounds visible = intersect(box(e).bounds, box(e).clip);
-    if (visible.size.width > 0 && visible.size.height > 0) {
-      out.push_back(Hitbox{&e, visible, occludes(e)});
-    }
-  }
-  for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
-    collect(*c, out, deferred, top);
-  }
-}
-
 const Element* focused_element(const Element* root, const char* token) {
   if (!root || !token) return nullptr;
   std::vector<const Element*> stack{root};
@@ -83,17 +44,6 @@ class Dispatching {
 
 }  // namespace
 
-void Window::Impl::build_hitboxes(const Element& root) {
-  hitboxes.clear();
-  deferred.clear();
-  collect(root, hitboxes, deferred, true);
-  std::stable_sort(deferred.begin(), deferred.end(), [](const Element* a, const Element* b) {
-    return static_cast<const Deferred*>(a)->priority() <
-           static_cast<const Deferred*>(b)->priority();
-  });
-  for (const Element* d : deferred) collect(*d, hitboxes, deferred, false);
-}
-
 std::vector<const Element*> Window::Impl::hit_test(Point point) const {
   std::vector<const Element*> hits;
   for (auto it = hitboxes.rbegin(); it != hitboxes.rend(); ++it) {
@@ -112,7 +62,7 @@ void Window::update_hover() {
     for (const Element* e : impl_->hit_test(*impl_->pointer)) {
       hovered.push_back(box(*e).key);
       const detail::Extras* x = extras(*e);
-      if (x && x->group) groups.push_back(*x->group);
+      if (x && x->group) groups.emplace_back(*x->group);
     }
   }
   if (hovered == state.hovered && groups == state.hovered_groups) return;
@@ -156,10 +106,10 @@ void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers,
         outside.push_back(h.element);
       }
     }
+    // Listeners run in place: the tree stays until the dispatch is over.
     for (const Element* e : outside) {
-      for (const MouseDownListener& listener : extras(*e)->mouse_down_out) {
-        const MouseDownListener run = listener;
-        run(event, cx);
+      for (auto* l = extras(*e)->mouse_down_out.first; l; l = l->next) {
+        l->fn(event, cx);
         if (cx.propagation_stopped()) return;
       }
     }
@@ -191,12 +141,11 @@ void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers,
       if (x->drag && x->drag->type && !drag_source) drag_source = e;
       if (!x->click.empty()) pending.push_back(box(*e).key);
       if (x->active) active.push_back(box(*e).key);
-      if (x->focus && !focus) focus = x->focus;
+      if (x->focus && !focus) focus = *x->focus;
     }
-    for (const auto& [wanted, listener] : x->mouse_down) {
-      if (wanted != button) continue;
-      const MouseDownListener run = listener;
-      run(event, cx);
+    const void* wanted = detail::mouse_button_tag(button);
+    for (auto* l = x->mouse_down.first; l; l = l->next) {
+      if (l->tag == wanted) l->fn(event, cx);
     }
     if (cx.propagation_stopped()) break;
   }
@@ -239,9 +188,7 @@ void Window::mouse_up(Point position, MouseButton button, Modifiers modifiers) {
     const detail::Extras* x = extras(*e);
     if (!x || x->click.empty()) continue;
     if (std::find(pending.begin(), pending.end(), box(*e).key) == pending.end()) continue;
-    const std::vector<ClickListener> listeners(x->click.begin(),
-                                               x->click.end());  // the tree may be rebuilt
-    for (const ClickListener& listener : listeners) listener(event, cx);
+    for (auto* l = x->click.first; l; l = l->next) l->fn(event, cx);
     if (cx.propagation_stopped()) break;
   }
 }
@@ -297,10 +244,7 @@ bool Window::key_down(const KeyDownEvent& event) {
   for (const Element* e = focused; e; e = e->parent()) {
     const detail::Extras* x = extras(*e);
     if (!x) continue;
-    for (const KeyDownListener& listener : x->key_down) {
-      const KeyDownListener run = listener;
-      run(event, cx);
-    }
+    for (auto* l = x->key_down.first; l; l = l->next) l->fn(event, cx);
     if (cx.propagation_stopped()) return true;
   }
   return false;
@@ -315,11 +259,10 @@ bool Window::dispatch_action(const Action& action) {
   for (const Element* e = focused; e; e = e->parent()) {
     const detail::Extras* x = extras(*e);
     if (!x) continue;
-    for (const auto& [type, listener] : x->actions) {
-      if (type != action.type()) continue;
-      const ActionListener run = listener;
+    for (auto* l = x->actions.first; l; l = l->next) {
+      if (l->tag != action.type()) continue;
       cx.stop_propagation();  // handled unless the listener lets it go on
-      run(action, cx);
+      l->fn(action, cx);
       if (cx.propagation_stopped()) return true;
     }
   }

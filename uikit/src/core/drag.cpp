@@ -48,13 +48,14 @@ class LazyMimeData : public QMimeData {
   mutable QList<QUrl> urls_;
 };
 
-const Element* drop_target_at(Window& window, Point at, DragType type, const DropTarget** target) {
+const Element* drop_target_at(Window& window, Point at, DragType type,
+                              const detail::DropFn** target) {
   for (const Element* e : WindowAccess::impl(window).hit_test(at)) {
     const detail::Extras* x = extras(*e);
     if (!x) continue;
-    for (const DropTarget& t : x->drops) {
-      if (t.type != type) continue;
-      if (target) *target = &t;
+    for (auto* l = x->drops.first; l; l = l->next) {
+      if (l->tag != type) continue;
+      if (target) *target = &l->fn;
       return e;
     }
   }
@@ -113,7 +114,8 @@ void drag_press(Window& window, const Element* source, Point at) {
   const detail::Extras* x = extras(*source);
   if (!x || !x->drag || !x->drag->type) return;
   const Bounds& b = box(*source).bounds;
-  state.pending = DragState::Pending{at, Point{at.x - b.left(), at.y - b.top()}, *x->drag};
+  state.pending =
+      DragState::Pending{at, Point{at.x - b.left(), at.y - b.top()}, x->drag->to_source()};
 }
 
 bool drag_move(Window& window, Point at) {
@@ -145,11 +147,11 @@ bool drag_release(Window& window, Point at) {
   state.active.reset();
   state.preview = QImage();
   set_drag_over(window, std::nullopt);
-  const DropTarget* target = nullptr;
+  const detail::DropFn* target = nullptr;
   if (drop_target_at(window, at, drag.type, &target) && target) {
-    const auto drop = target->drop;  // the tree may be rebuilt by the handler
+    // The handler runs in the tree's arena: no frame runs until it returns.
     EventCx cx(window);
-    drop(drag.payload, cx);
+    (*target)(drag.payload, cx);
   }
   return true;
 }

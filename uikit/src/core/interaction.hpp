@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/access.hpp"
@@ -20,7 +21,9 @@ struct Interaction {
 
   bool is_hovered(const Element& e) const { return contains(hovered, box(e).key); }
   bool is_active(const Element& e) const { return contains(active, box(e).key); }
-  bool group_hovered(const std::string& group) const { return contains(hovered_groups, group); }
+  bool group_hovered(std::string_view group) const {
+    return std::find(hovered_groups.begin(), hovered_groups.end(), group) != hovered_groups.end();
+  }
 
   template <typename T>
   static bool contains(const std::vector<T>& list, const T& value) {
@@ -39,11 +42,11 @@ void for_each_refinement(const Element& e, const Interaction& state, F&& apply) 
   if (x->drag_over && state.drag_over == box(e).key) apply(x->drag_over->second);
 }
 
+// The box properties a refinement changes; the text colour is text_color()'s.
 inline void refine(Style& style, const Refinement& r) {
   if (r.background) style.background = r.background;
   if (r.border_color) style.border_color = *r.border_color;
   if (r.opacity) style.opacity = *r.opacity;
-  if (r.text_color) style.text.color = r.text_color;
 }
 
 // The text colour an element draws with: the nearest of its own or an ancestor's colour,
@@ -55,7 +58,9 @@ inline Rgba text_color(const Element& e, const Interaction& state) {
       if (r.text_color) refined = r.text_color;
     });
     if (refined) return *refined;
-    if (at->style().text.color) return *at->style().text.color;
+    if (const detail::Extras* x = extras(*at); x && x->text && x->text->color) {
+      return *x->text->color;
+    }
   }
   return ResolvedText{}.color;
 }

@@ -34,12 +34,16 @@ std::optional<float> definite_height(const Element& e, float width, std::optiona
 
 namespace {
 
-std::uint64_t hash_id(std::uint64_t scope, const ElementId& id) {
+std::uint64_t hash_id(std::uint64_t scope, const detail::FrameId& id) {
+  std::uint64_t name = 0xcbf29ce484222325ULL;
+  for (const char c : id.name) {
+    name ^= static_cast<unsigned char>(c);
+    name *= 0x100000001b3ULL;
+  }
   std::uint64_t seed = scope ^ 0x51ed270b27fULL;
-  seed ^= std::hash<std::string>{}(id.name) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  if (id.number) {
-    seed ^=
-        std::hash<std::uint64_t>{}(*id.number) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  seed ^= name + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  if (id.has_number) {
+    seed ^= (id.number * 0x9e3779b97f4a7c15ULL) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
   }
   return seed * 0xff51afd7ed558ccdULL;
 }
@@ -55,57 +59,96 @@ ResolvedText inherit(const ResolvedText& parent, const TextStyle& own) {
   return text;
 }
 
-// A flex item is laid out at its content height first and then once more at the height the
-// line gives it. When that height is the content height and no child sizes itself by a
-// percentage of it, the first layout stands.
-bool settles_at(const Element& e, const detail::LayoutBox& b, std::optional<float> height) {
-  if (b.memo_height || !height || *height != b.memo_result) return false;
-  for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (c->style().height.unit == Length::Unit::Percent) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void Layout::run(Element& root, Size viewport) {
   viewport_ = viewport;
-  scroll_handles.clear();
+  out_.scroll_handles->clear();
+  out_.inputs->clear();
+  if (out_.memos->size() < arena_.size()) out_.memos->resize(arena_.size());
   static const ResolvedText defaults;
   resolve(root, &defaults, 0, 1);
   const Style& s = root.style();
   const float width =
       clamp_width(s, resolve_length(s.width, viewport.width).value_or(viewport.width));
   layout(root, width, definite_height(root, width, viewport.height));
+
+  out_.hitboxes->clear();
+  out_.deferred->clear();
+  defer_ = true;
   place(root, Point{}, Bounds{{0, 0}, viewport});
+  std::stable_sort(out_.deferred->begin(), out_.deferred->end(),
+                   [](const Element* a, const Element* b) {
+                     return static_cast<const Deferred*>(a)->priority() <
+                            static_cast<const Deferred*>(b)->priority();
+                   });
+  defer_ = false;
+  // Placing one may not add another: deferred elements inside it are placed in line.
+  for (const Element* d : *out_.deferred) place_children(const_cast<Element&>(*d));
 }
 
-// Text styles and identity keys, top-down, before any size is asked for.
-void Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
+// Text styles, text runs, identity keys and the side-array index, top-down, before any size
+// is asked for. Returns whether the subtree must always be placed.
+bool Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
                      std::uint64_t index_key) {
   detail::LayoutBox& b = box(e);
-  const TextStyle& own = e.style().text;
-  const bool sets_text =
-      own.family || own.size || own.weight || own.color || own.line_height || own.align;
-  b.text = sets_text ? &arena_.make_plain(inherit(*inherited, own)) : inherited;
-  if (e.element_id()) {
-    scope = hash_id(scope, *e.element_id());
+  b.index = next_index_++;
+  (*out_.memos)[b.index] = LayoutMemo{};
+  const detail::Extras* x = extras(e);
+  b.text = x && x->sets_text ? &arena_.make_plain(inherit(*inherited, *x->text)) : inherited;
+  const detail::FrameId& id = ElementAccess::frame_id(e);
+  if (id.set) {
+    scope = hash_id(scope, id);
     b.key = scope;
   } else {
     b.key = index_key;
   }
+  bool pinned = false;
+  switch (e.kind()) {
+    case ElementKind::Text:
+      b.shaped = &shaper_.find(static_cast<const Text&>(e).content(), *b.text);
+      break;
+    case ElementKind::Input:
+      out_.inputs->push_back(&e);
+      pinned = true;
+      break;
+    case ElementKind::Anchored:
+    case ElementKind::Deferred:
+      pinned = true;
+      break;
+    default:
+      pinned = x && x->scroll;
+      break;
+  }
   std::uint64_t index = 0;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
     ++index;
-    resolve(*c, b.text, scope, (b.key + index) * 0x9e3779b97f4a7c15ULL ^ (index << 17));
+    if (resolve(*c, b.text, scope, (b.key + index) * 0x9e3779b97f4a7c15ULL ^ (index << 17))) {
+      pinned = true;
+    }
   }
+  b.pinned = pinned;
+  return pinned;
+}
+
+// A flex item is laid out at its content height first and then once more at the height the
+// line gives it. When that height is the content height and no child sizes itself by a
+// percentage of it, the first layout stands.
+bool Layout::settles_at(const Element& e, const LayoutMemo& m, std::optional<float> height) const {
+  if (m.height || !height || *height != m.result) return false;
+  for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
+    if (c->style().height.unit == Length::Unit::Percent) return false;
+  }
+  return true;
 }
 
 float Layout::layout(Element& e, float width, std::optional<float> height) {
   detail::LayoutBox& b = box(e);
-  if (b.memo_width == width && (b.memo_height == height || settles_at(e, b, height))) {
-    b.size = {width, b.memo_result};
-    return b.memo_result;
+  LayoutMemo& m = memo(e);
+  if (m.width == width && (m.height == height || settles_at(e, m, height))) {
+    const float result = height && !m.height ? *height : m.result;
+    b.size = {width, result};
+    return result;
   }
   const Style& s = e.style();
   const float content_width = std::max(0.f, width - frame_x(s));
@@ -116,9 +159,9 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
   b.size = {width, result};
   b.content_height = content;
   layout_out_of_flow(e);
-  b.memo_width = width;
-  b.memo_height = height;
-  b.memo_result = result;
+  m.width = width;  // the side array does not move during the layout
+  m.height = height;
+  m.result = result;
   return result;
 }
 
@@ -126,7 +169,7 @@ float Layout::content_height(Element& e, float content_width, std::optional<floa
   const detail::LayoutBox& b = box(e);
   switch (e.kind()) {
     case ElementKind::Text:
-      return shaper_.shape(static_cast<const Text&>(e).content(), *b.text, content_width).height;
+      return shaper_.shape(*static_cast<TextShaper::Run*>(b.shaped), content_width).height;
     case ElementKind::Input:
       return b.text->line_height.resolve(b.text->size);
     case ElementKind::Svg:
@@ -176,8 +219,9 @@ float Layout::content_min_width(Element& e) { return intrinsic(e, false, true); 
 // element with its own width contributes that, unless only its content is asked for.
 float Layout::intrinsic(Element& e, bool max, bool content_only) {
   detail::LayoutBox& b = box(e);
+  LayoutMemo& m = this->memo(e);
   std::optional<float> scratch;
-  std::optional<float>& memo = content_only ? scratch : max ? b.max_content : b.min_content;
+  std::optional<float>& memo = content_only ? scratch : max ? m.max_content : m.min_content;
   if (memo) return *memo;
   const Style& s = e.style();
   float content = 0;
@@ -191,8 +235,7 @@ float Layout::intrinsic(Element& e, bool max, bool content_only) {
   }
   switch (e.kind()) {
     case ElementKind::Text:
-      content =
-          shaper_.shape(static_cast<const Text&>(e).content(), *b.text, max ? no_wrap : 0).width;
+      content = shaper_.shape(*static_cast<TextShaper::Run*>(b.shaped), max ? no_wrap : 0).width;
       break;
     case ElementKind::Input:
     case ElementKind::Svg:

@@ -3,7 +3,9 @@
 // The layout of one frame: block, flex and absolute placement of a fresh element tree.
 // Sizes are border-box throughout. layout() gives an element its width (and its height when
 // the parent fixes it), lays its children out relative to it and returns its height; place()
-// then turns the relative positions into window coordinates, applying scrolling and clips.
+// then turns the relative positions into window coordinates, applying scrolling and clips,
+// and collects the hitboxes in paint order. What an element clips away entirely is laid out
+// (scroll heights need it) but not placed: it is neither hit nor painted.
 
 #include <cstdint>
 #include <optional>
@@ -19,22 +21,47 @@ namespace uikit {
 
 class Window;
 
+struct Hitbox {
+  const Element* element = nullptr;
+  Bounds visible;  // bounds within the clips of the ancestors
+  bool occludes = false;
+};
+
+// What a layout call remembers within the frame, beside the tree (indexed by element).
+struct LayoutMemo {
+  float width = -1;
+  std::optional<float> height;
+  float result = 0;
+  std::optional<float> min_content, max_content;  // border-box widths
+};
+
+// What a frame's layout hands back; the vectors are the window's, reused from frame to frame.
+struct LayoutOutput {
+  std::vector<LayoutMemo>* memos = nullptr;
+  std::vector<ScrollHandle>* scroll_handles = nullptr;  // the areas bound to handles
+  std::vector<Hitbox>* hitboxes = nullptr;              // paint order, deferred elements last
+  std::vector<const Element*>* deferred = nullptr;      // by priority
+  std::vector<Element*>* inputs = nullptr;              // text input views, in tree order
+  std::unordered_map<std::uint64_t, float>* free_offsets = nullptr;  // areas without a handle
+};
+
 class Layout {
  public:
-  Layout(TextShaper& shaper, Window& window, Arena& arena)
-      : shaper_(shaper), window_(window), arena_(arena) {}
-  void run(Element& root, Size viewport);
+  Layout(TextShaper& shaper, Window& window, Arena& arena, const LayoutOutput& out)
+      : shaper_(shaper), window_(window), arena_(arena), out_(out) {}
+  void run(Element& root, Size viewport);  // resolve, lay out, place
 
   float layout(Element& e, float width, std::optional<float> height);
   float min_content(Element& e);  // border-box widths of the content, unwrapped and most wrapped
   float max_content(Element& e);
   float content_min_width(Element& e);  // min_content ignoring the element's own width
 
-  std::vector<ScrollHandle> scroll_handles;  // the areas bound to handles in this frame
-  std::unordered_map<std::uint64_t, float>* free_offsets = nullptr;  // areas without a handle
+  // Where an element's children are clipped to (window coordinates), once it is placed.
+  static Bounds child_clip(const Element& e);
 
  private:
-  void resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
+  LayoutMemo& memo(const Element& e) { return (*out_.memos)[box(e).index]; }
+  bool resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
                std::uint64_t index_key);
   float content_height(Element& e, float content_width, std::optional<float> content_h);
   float layout_block(Element& e, float content_width, std::optional<float> content_h);
@@ -43,12 +70,17 @@ class Layout {
   void layout_absolute(Element& parent, Element& child);
   float intrinsic(Element& e, bool max, bool content_only);
   void place(Element& e, Point parent_origin, Bounds clip);
+  void place_children(Element& e);
   void place_anchored(Element& anchored, Bounds clip);
+  bool settles_at(const Element& e, const LayoutMemo& m, std::optional<float> height) const;
 
   TextShaper& shaper_;
   Window& window_;
   Arena& arena_;
+  LayoutOutput out_;
   Size viewport_;
+  std::uint32_t next_index_ = 0;
+  bool defer_ = true;  // deferred elements wait for the end of the pass
 };
 
 // Shared by the layout files.

@@ -239,7 +239,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
         const float stretched = clamp_height(cs, line.cross - item.margin_cross);
         if (stretched != item.cross) {
           item.cross = layout(*item.element, item.main, stretched);
-        } else if (box(*item.element).memo_height != stretched) {
+        } else if (memo(*item.element).height != stretched) {
           // Same height, but now definite: percentages below it resolve.
           item.cross = layout(*item.element, item.main, stretched);
         }

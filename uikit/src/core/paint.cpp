@@ -132,10 +132,17 @@ class TreePainter {
     return s;
   }
 
+  static std::span<const BoxShadow> shadows_of(const Element& e) {
+    const detail::Extras* x = extras(e);
+    return x ? x->shadows : std::span<const BoxShadow>{};
+  }
+
   void paint(const Element& e, float parent_opacity, bool skip_deferred) {
     if (skip_deferred && e.kind() == ElementKind::Deferred) return;
     const detail::LayoutBox& b = box(e);
+    if (!b.placed) return;  // clipped away with everything beneath it
     const Style& s = e.style();
+    const std::span<const BoxShadow> shadows = shadows_of(e);
     float own_opacity = s.opacity;
     for_each_refinement(e, *in_.interaction, [&](const Refinement& r) {
       if (r.opacity) own_opacity = *r.opacity;
@@ -146,9 +153,9 @@ class TreePainter {
     const Bounds visible = intersect(b.bounds, b.clip);
     const bool shown = visible.size.width > 0 && visible.size.height > 0;
     // Off screen and clipping: its subtree is off screen too. Most cards of a long grid.
-    if (!shown && clips && s.shadows.empty()) return;
+    if (!shown && clips && shadows.empty()) return;
 
-    if (shown || !s.shadows.empty()) {
+    if (shown || !shadows.empty()) {
       const Style refined = effective(e);
       draw_box(e, refined, opacity);
       if (shown) {
@@ -192,7 +199,7 @@ class TreePainter {
     const Corners<float> radii = clamp_radii(s.radius, b.size);
     const bool rounded = any_radius(radii);
     p_.setOpacity(opacity);
-    for (const BoxShadow& shadow : s.shadows) {
+    for (const BoxShadow& shadow : shadows_of(e)) {
       const QImage& image = in_.caches->shadows.shadow(b.size, radii, shadow);
       const float margin = std::ceil(shadow.blur) + shadow.spread;
       p_.drawImage(
@@ -235,7 +242,9 @@ class TreePainter {
     const detail::LayoutBox& b = box(e);
     const auto& text = static_cast<const Text&>(e);
     const float content_width = std::max(0.f, b.size.width - frame_x(s));
-    const ShapedText& shaped = in_.shaper->shape(text.content(), *b.text, content_width);
+    auto* run = static_cast<TextShaper::Run*>(b.shaped);
+    const ShapedText& shaped = run ? in_.shaper->shape(*run, content_width)
+                                   : in_.shaper->shape(text.content(), *b.text, content_width);
     p_.setOpacity(opacity);
     p_.setPen(to_qcolor(text_color(e, *in_.interaction)));
     const float x = b.bounds.left() + s.border.left + s.padding.left;
@@ -260,7 +269,8 @@ class TreePainter {
   void draw_svg(const Element& e, float opacity) {
     const detail::LayoutBox& b = box(e);
     const auto& svg = static_cast<const Svg&>(e);
-    const QImage* image = in_.caches->assets.svg(in_.assets, svg.path(), device_size(b.bounds));
+    const QImage* image =
+        in_.caches->assets.svg(in_.assets, std::string(svg.path()), device_size(b.bounds));
     if (!image) return;
     p_.setOpacity(opacity);
     p_.drawImage(to_rect(b.bounds), *image);
@@ -278,7 +288,7 @@ class TreePainter {
       remote = entry->image;
       image = &remote->bitmap();
     } else {
-      image = in_.caches->assets.bitmap(in_.assets, img.source());
+      image = in_.caches->assets.bitmap(in_.assets, std::string(img.source()));
     }
     if (!image || image->isNull()) return;
     const QRectF rect = to_rect(b.bounds);

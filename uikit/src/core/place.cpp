@@ -15,19 +15,61 @@ Bounds padding_box(const Bounds& border_box, const Style& s) {
                  std::max(0.f, border_box.size.height - vertical(s.border))}};
 }
 
+bool has_hitbox(const Element& e) {
+  switch (e.kind()) {
+    case ElementKind::Div:
+    case ElementKind::Svg:
+    case ElementKind::Img:
+    case ElementKind::Input:
+    case ElementKind::Scrollbar:
+      return true;
+    case ElementKind::Text:
+    case ElementKind::Anchored:
+    case ElementKind::Deferred:
+    case ElementKind::Empty:
+      return false;
+  }
+  return false;
+}
+
+bool clips(const Style& s) {
+  return s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
+}
+
 }  // namespace
 
-// Window coordinates, top-down. A scroll area moves its in-flow and absolute children by its
-// offset; its scrollbar stays in the viewport. Overflow clips to the padding box.
+Bounds Layout::child_clip(const Element& e) {
+  const detail::LayoutBox& b = box(e);
+  const Style& s = e.style();
+  return clips(s) ? intersect(b.clip, padding_box(b.bounds, s)) : b.clip;
+}
+
+// Window coordinates, top-down, with the hitboxes in paint order. A scroll area moves its
+// in-flow and absolute children by its offset; its scrollbar stays in the viewport. Overflow
+// clips to the padding box.
 void Layout::place(Element& e, Point parent_origin, Bounds clip) {
   detail::LayoutBox& b = box(e);
   b.bounds = Bounds{{parent_origin.x + b.position.x, parent_origin.y + b.position.y}, b.size};
   b.clip = clip;
-  const Style& s = e.style();
-  Bounds child_clip = clip;
-  if (s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible) {
-    child_clip = intersect(clip, padding_box(b.bounds, s));
+  b.placed = true;
+  if (has_hitbox(e)) {
+    const Bounds visible = intersect(b.bounds, clip);
+    if (visible.size.width > 0 && visible.size.height > 0) {
+      const detail::Extras* x = extras(e);
+      out_.hitboxes->push_back(Hitbox{&e, visible, x && x->occlude});
+    }
   }
+  if (defer_ && e.kind() == ElementKind::Deferred) {
+    out_.deferred->push_back(&e);
+    return;
+  }
+  place_children(e);
+}
+
+void Layout::place_children(Element& e) {
+  detail::LayoutBox& b = box(e);
+  const Style& s = e.style();
+  const Bounds inner_clip = child_clip(e);
 
   float scroll_y = 0;
   if (s.overflow_y == Overflow::Scroll) {
@@ -41,16 +83,20 @@ void Layout::place(Element& e, Point parent_origin, Bounds clip) {
       state.offset.x = 0;
       state.offset.y = std::clamp(state.offset.y, -max, 0.f);
       state.window = &window_;
-      scroll_handles.push_back(*x->scroll);
+      out_.scroll_handles->push_back(*x->scroll);
       scroll_y = state.offset.y;
-    } else if (free_offsets) {
-      auto it = free_offsets->find(b.key);
-      if (it != free_offsets->end()) {
+    } else if (out_.free_offsets) {
+      auto it = out_.free_offsets->find(b.key);
+      if (it != out_.free_offsets->end()) {
         it->second = std::clamp(it->second, -max, 0.f);
         scroll_y = it->second;
       }
     }
   }
+  b.scroll_y = scroll_y;
+  // Nothing beneath can be seen or hit: most cards of a long grid. Overlays, inputs and
+  // scroll areas below are placed all the same.
+  if (!b.pinned && (inner_clip.size.width <= 0 || inner_clip.size.height <= 0)) return;
 
   const Point origin = b.bounds.origin;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
@@ -59,13 +105,13 @@ void Layout::place(Element& e, Point parent_origin, Bounds clip) {
         place_anchored(*c, Bounds{{0, 0}, viewport_});
         break;
       case ElementKind::Scrollbar:
-        place(*c, origin, child_clip);
+        place(*c, origin, inner_clip);
         break;
       case ElementKind::Deferred:  // drawn after everything, above every clip
         place(*c, Point{origin.x, origin.y + scroll_y}, Bounds{{0, 0}, viewport_});
         break;
       default:
-        place(*c, Point{origin.x, origin.y + scroll_y}, child_clip);
+        place(*c, Point{origin.x, origin.y + scroll_y}, inner_clip);
         break;
     }
   }

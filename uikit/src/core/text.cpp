@@ -2,8 +2,8 @@
 
 #include <QTextOption>
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <functional>
 
 #include "uikit/fonts.hpp"
 
@@ -11,8 +11,18 @@ namespace uikit {
 
 namespace {
 
-void mix(std::size_t& seed, std::size_t value) {
+// FNV-1a over the bytes, then the font's numbers mixed in.
+std::uint64_t hash_bytes(std::uint64_t seed, std::string_view bytes) {
+  for (const char c : bytes) {
+    seed ^= static_cast<unsigned char>(c);
+    seed *= 0x100000001b3ULL;
+  }
+  return seed;
+}
+
+std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
   seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  return seed;
 }
 
 }  // namespace
@@ -30,34 +40,54 @@ QFont make_font(const ResolvedText& text) {
   return font;
 }
 
-std::size_t TextShaper::KeyHash::operator()(const Key& key) const {
-  std::size_t seed = std::hash<std::string>{}(key.text);
-  mix(seed, std::hash<std::string_view>{}(key.family));
-  mix(seed, std::hash<float>{}(key.size));
-  mix(seed, std::hash<int>{}(key.weight));
-  mix(seed, std::hash<float>{}(key.line_height));
-  mix(seed, std::hash<float>{}(key.wrap_width));
-  return seed;
+TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& style) {
+  const float line_height = style.line_height.resolve(style.size);
+  std::uint64_t hash = hash_bytes(0xcbf29ce484222325ULL, text);
+  hash = mix(hash_bytes(hash, style.family), std::bit_cast<std::uint32_t>(style.size));
+  hash = mix(hash, static_cast<std::uint64_t>(style.weight));
+  hash = mix(hash, std::bit_cast<std::uint32_t>(line_height));
+  std::vector<std::unique_ptr<Run>>& bucket = runs_[hash];
+  for (const std::unique_ptr<Run>& run : bucket) {
+    if (run->text == text && run->family == style.family && run->size == style.size &&
+        run->weight == style.weight && run->line_height == line_height) {
+      run->used = frame_;
+      return *run;
+    }
+  }
+  auto run = std::make_unique<Run>();
+  run->text = std::string(text);
+  run->family = std::string(style.family);
+  run->size = style.size;
+  run->weight = style.weight;
+  run->line_height = line_height;
+  run->style = style;
+  run->style.family = run->family;
+  run->used = frame_;
+  bucket.push_back(std::move(run));
+  return *bucket.back();
 }
 
-const ShapedText& TextShaper::shape(const std::string& text, const ResolvedText& style,
-                                    float wrap_width) {
-  const float line_height = style.line_height.resolve(style.size);
-  Key key{text, style.family, style.size, style.weight, line_height, wrap_width};
-  auto [it, inserted] = entries_.try_emplace(std::move(key));
-  if (!inserted) {
-    it->second->used = frame_;
-    return it->second->shaped;
+const ShapedText& TextShaper::shape(Run& run, float wrap_width) {
+  const ShapedText& single = shape_exactly(run, no_wrap);
+  // A text that fits on one line wraps to that same line.
+  if (wrap_width == no_wrap || (single.line_count <= 1 && single.width <= wrap_width)) {
+    return single;
   }
-  it->second = std::make_unique<Entry>();
-  Entry& entry = *it->second;
-  entry.used = frame_;
-  ShapedText& shaped = entry.shaped;
-  shaped.line_height = line_height;
+  return shape_exactly(run, wrap_width);
+}
+
+const ShapedText& TextShaper::shape_exactly(Run& run, float wrap_width) {
+  for (const auto& [width, shaped] : run.shapes) {
+    if (width == wrap_width) return *shaped;
+  }
+  auto made = std::make_unique<ShapedText>();
+  ShapedText& shaped = *made;
+  run.shapes.emplace_back(wrap_width, std::move(made));
+  shaped.line_height = run.line_height;
 
   QTextLayout& layout = shaped.layout;
-  layout.setText(QString::fromStdString(text));
-  layout.setFont(make_font(style));
+  layout.setText(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())));
+  layout.setFont(make_font(run.style));
   QTextOption option;
   option.setWrapMode(wrap_width == no_wrap ? QTextOption::NoWrap : QTextOption::WordWrap);
   option.setUseDesignMetrics(true);
@@ -73,8 +103,8 @@ const ShapedText& TextShaper::shape(const std::string& text, const ResolvedText&
     line.setLineWidth(line_width);
     // The line box is line_height tall with the glyphs centred in it (half-leading).
     const float glyphs = static_cast<float>(line.ascent() + line.descent());
-    line.setPosition(QPointF(0, y + (line_height - glyphs) / 2));
-    y += line_height;
+    line.setPosition(QPointF(0, y + (run.line_height - glyphs) / 2));
+    y += run.line_height;
     shaped.width = std::max(shaped.width, static_cast<float>(line.naturalTextWidth()));
     ++shaped.line_count;
   }
@@ -84,14 +114,24 @@ const ShapedText& TextShaper::shape(const std::string& text, const ResolvedText&
 }
 
 void TextShaper::end_frame() {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (it->second->used + 2 <= frame_) {
-      it = entries_.erase(it);
+  for (auto it = runs_.begin(); it != runs_.end();) {
+    std::erase_if(it->second,
+                  [&](const std::unique_ptr<Run>& run) { return run->used + 2 <= frame_; });
+    if (it->second.empty()) {
+      it = runs_.erase(it);
     } else {
       ++it;
     }
   }
   ++frame_;
+}
+
+std::size_t TextShaper::cached() const {
+  std::size_t count = 0;
+  for (const auto& [hash, bucket] : runs_) {
+    for (const auto& run : bucket) count += run->shapes.size();
+  }
+  return count;
 }
 
 }  // namespace uikit

@@ -1,8 +1,10 @@
 #pragma once
 
-// Shaping of text runs through Qt, cached across frames by (text, font, line height, width).
+// Shaping of text runs through Qt, cached across frames. A text element finds its run (the
+// text in its font) once a frame; the run keeps its shapes by wrap width.
 
 #include <QFont>
+#include <QString>
 #include <QTextLayout>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "uikit/style.hpp"
 
@@ -29,29 +33,31 @@ QFont make_font(const ResolvedText& text);
 
 class TextShaper {
  public:
+  struct Run;  // one text in one font, with its shapes by wrap width
+
+  Run& find(std::string_view text, const ResolvedText& style);  // marks it used this frame
   // wrap_width no_wrap keeps one line; 0 breaks at every opportunity (the min-content width).
-  const ShapedText& shape(const std::string& text, const ResolvedText& style, float wrap_width);
-  void end_frame();  // forgets shapes unused for two frames
-  std::size_t cached() const { return entries_.size(); }
+  const ShapedText& shape(Run& run, float wrap_width);
+  const ShapedText& shape(std::string_view text, const ResolvedText& style, float wrap_width) {
+    return shape(find(text, style), wrap_width);
+  }
+  void end_frame();  // forgets runs unused for two frames
+  std::size_t cached() const;
+
+  struct Run {
+    std::string text;
+    std::string family;
+    float size = 0;
+    int weight = 0;
+    float line_height = 0;
+    ResolvedText style;
+    std::uint64_t used = 0;
+    std::vector<std::pair<float, std::unique_ptr<ShapedText>>> shapes;  // by wrap width
+  };
 
  private:
-  struct Key {
-    std::string text;
-    std::string_view family;  // interned
-    float size;
-    int weight;
-    float line_height;
-    float wrap_width;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& key) const;
-  };
-  struct Entry {
-    ShapedText shaped;
-    std::uint64_t used = 0;
-  };
-  std::unordered_map<Key, std::unique_ptr<Entry>, KeyHash> entries_;
+  const ShapedText& shape_exactly(Run& run, float wrap_width);
+  std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<Run>>> runs_;  // by hash
   std::uint64_t frame_ = 1;
 };
 

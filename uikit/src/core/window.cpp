@@ -50,10 +50,27 @@ bool ends_with(const IdPath& path, const IdPath& query) {
   return std::equal(query.rbegin(), query.rend(), path.rbegin());
 }
 
+// Where an element is, also below an element that clipped it away (and so left it unplaced).
+Bounds placed_bounds(const Element& e) {
+  const detail::LayoutBox& b = box(e);
+  if (b.placed || !e.parent()) return b.bounds;
+  const Element& parent = *e.parent();
+  const Bounds origin = placed_bounds(parent);
+  const float scroll_y = e.kind() == ElementKind::Scrollbar ? 0 : box(parent).scroll_y;
+  return Bounds{{origin.left() + b.position.x, origin.top() + b.position.y + scroll_y}, b.size};
+}
+
+Bounds placed_clip(const Element& e) {
+  if (box(e).placed || !e.parent()) return box(e).clip;
+  const Element* placed = e.parent();
+  while (!box(*placed).placed && placed->parent()) placed = placed->parent();
+  return Layout::child_clip(*placed);
+}
+
 // Calls visit(element, id path) for every element in paint order.
 template <typename F>
 void walk(const Element& e, IdPath& path, F&& visit) {
-  const bool named = e.element_id().has_value();
+  const bool named = e.has_id();
   if (named) path.push_back(*e.element_id());
   visit(e, path);
   for (const Element* c = e.first_child(); c; c = c->next_sibling()) walk(*c, path, visit);
@@ -127,20 +144,26 @@ void Window::frame() {
     Cx cx(*this, impl_->arena);
     root_ = &render_(cx);
     root_ = &before_layout(*this, cx, *root_);
-    Layout layout(impl_->shaper, *this, impl_->arena);
-    layout.free_offsets = &impl_->free_offsets;
+    std::swap(impl_->scrolls, impl_->previous_scrolls);
+    Layout layout(impl_->shaper, *this, impl_->arena,
+                  LayoutOutput{.memos = &impl_->memos,
+                               .scroll_handles = &impl_->scrolls,
+                               .hitboxes = &impl_->hitboxes,
+                               .deferred = &impl_->deferred,
+                               .inputs = &impl_->inputs,
+                               .free_offsets = &impl_->free_offsets});
     layout.run(*root_, viewport_);
-    after_layout(*this);
+    after_layout(*this, impl_->inputs);
     // Areas that left the tree no longer point at this window.
-    for (ScrollHandle& old : impl_->scrolls) {
+    for (ScrollHandle& old : impl_->previous_scrolls) {
       auto& state = ScrollAccess::state(old);
-      const bool kept = std::find(layout.scroll_handles.begin(), layout.scroll_handles.end(),
-                                  old) != layout.scroll_handles.end();
+      const bool kept =
+          std::find(impl_->scrolls.begin(), impl_->scrolls.end(), old) != impl_->scrolls.end();
       if (!kept && state.window == this) state.window = nullptr;
     }
-    impl_->scrolls = std::move(layout.scroll_handles);
-    impl_->build_hitboxes(*root_);
+    impl_->previous_scrolls.clear();
   } else {
+    impl_->inputs.clear();
     impl_->hitboxes.clear();
     impl_->deferred.clear();
   }
@@ -188,7 +211,7 @@ std::vector<IdPath> Window::find(const IdPath& query) const {
   if (!root_) return found;
   IdPath path;
   walk(*root_, path, [&](const Element& e, const IdPath& p) {
-    if (e.element_id() && ends_with(p, query)) found.push_back(p);
+    if (e.has_id() && ends_with(p, query)) found.push_back(p);
   });
   return found;
 }
@@ -199,7 +222,7 @@ const Element* Window::element(const IdPath& query) const {
   if (!root_ || query.empty()) return nullptr;
   IdPath path;
   walk(*root_, path, [&](const Element& e, const IdPath& p) {
-    if (e.element_id() && ends_with(p, query)) {
+    if (e.has_id() && ends_with(p, query)) {
       match = &e;
       ++count;
     }
@@ -214,21 +237,24 @@ const Element* Window::element(const IdPath& query) const {
 std::optional<Bounds> Window::bounds(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  return box(*e).bounds;
+  return placed_bounds(*e);
 }
 
 std::optional<Bounds> Window::visible_bounds(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  return intersect(box(*e).bounds, box(*e).clip);
+  return intersect(placed_bounds(*e), placed_clip(*e));
 }
 
 std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
   ResolvedStyle resolved{e->style(), *box(*e).text};
-  for_each_refinement(*e, impl_->interaction,
-                      [&](const Refinement& r) { refine(resolved.style, r); });
+  for_each_refinement(*e, impl_->interaction, [&](const Refinement& r) {
+    if (r.background) resolved.style.background = r.background;
+    if (r.border_color) resolved.style.border_color = *r.border_color;
+    if (r.opacity) resolved.style.opacity = *r.opacity;
+  });
   resolved.text.color = text_color(*e, impl_->interaction);
   return resolved;
 }
@@ -253,15 +279,19 @@ std::string Window::dump_tree() const {
   walk(*root_, path, [&](const Element& e, const IdPath&) {
     int depth = 0;
     for (const Element* p = e.parent(); p; p = p->parent()) ++depth;
-    const Bounds& b = box(e).bounds;
+    const Bounds b = placed_bounds(e);
     char line[160];
     std::snprintf(line, sizeof line, " [%g,%g %gx%g]", b.left(), b.top(), b.size.width,
                   b.size.height);
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += kind_name(e.kind());
-    if (e.element_id()) out += " #" + to_string(*e.element_id());
+    if (e.has_id()) out += " #" + to_string(*e.element_id());
     out += line;
-    if (e.kind() == ElementKind::Text) out += " \"" + static_cast<const Text&>(e).content() + "\"";
+    if (e.kind() == ElementKind::Text) {
+      out += " \"";
+      out += static_cast<const Text&>(e).content();
+      out += '"';
+    }
     out += '\n';
   });
   return out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/interaction.hpp"
+#include "core/layout.hpp"
 #include "core/paint.hpp"
 #include "core/text.hpp"
 #include "uikit/cx.hpp"
@@ -14,18 +15,15 @@
 
 namespace uikit {
 
-struct Hitbox {
-  const Element* element = nullptr;
-  Bounds visible;  // bounds within the clips of the ancestors
-  bool occludes = false;
-};
-
 struct Window::Impl {
   Arena arena;
   TextShaper shaper;
   PaintCaches caches;
   const AssetSource* assets = nullptr;
   std::vector<ScrollHandle> scrolls;                      // bound in the last frame
+  std::vector<ScrollHandle> previous_scrolls;             // scratch of the frame
+  std::vector<LayoutMemo> memos;                          // by element index, reused
+  std::vector<Element*> inputs;                           // text input views of the last frame
   std::unordered_map<std::uint64_t, float> free_offsets;  // scroll areas without a handle
 
   std::vector<Hitbox> hitboxes;          // paint order, deferred elements last
@@ -42,7 +40,6 @@ struct Window::Impl {
   };
   std::optional<ScrollbarDrag> scrollbar_drag;
 
-  void build_hitboxes(const Element& root);
   std::vector<const Element*> hit_test(Point point) const;  // front to back
 };
 

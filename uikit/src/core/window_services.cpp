@@ -29,41 +29,35 @@ ImageCache* image_cache(Window& window) { return WindowServicesAccess::get(windo
 
 namespace {
 
-// Inputs are focusable elements: their handle is the input's own.
-void prepare_inputs(Window& window, WindowServices& services, Element& e) {
-  if (e.kind() == ElementKind::Input) {
-    ElementAccess::make_extras(e).focus = static_cast<InputView&>(e).input().focus_handle();
-    if (!services.inputs) {
-      services.inputs = std::make_shared<InputHost>(window);
-      if (services.input_parent) services.inputs->set_parent(services.input_parent);
-    }
-  }
-  for (Element* c = e.first_child(); c; c = c->next_sibling()) prepare_inputs(window, services, *c);
+bool in_tree(const Element& e, const Element& root) {
+  const Element* top = &e;
+  while (top->parent()) top = top->parent();
+  return top == &root;
 }
 
-// Every remote image in the tree asks for its source. A loading one with a placeholder, or a
-// failed one with a fallback, gives its place to what the builder makes; that element is
-// resolved in turn, so a fallback image that fails shows its own fallback.
-Element& resolve_images(ImageCache& cache, Cx& cx, Element& e) {
-  if (e.kind() == ElementKind::Img) {
-    auto& img = static_cast<Img&>(e);
-    const ImageSource source = image_source(img.source());
-    if (source.kind != ImageSource::Kind::Uri) return e;
+// Every remote image in the tree asks for its source; the frame's images are listed as they
+// were made, so the tree is not walked for them. A loading one with a placeholder, or a failed
+// one with a fallback, gives its place to what the builder makes; images that builder made
+// are listed after it and resolved in turn, so a fallback image that fails shows its own
+// fallback.
+Element* resolve_images(ImageCache& cache, Cx& cx, Element* root) {
+  for (Img* img = ElementAccess::first_image(cx); img; img = ElementAccess::next_image(*img)) {
+    if (!in_tree(*img, *root)) continue;
+    const ImageSource source = image_source(img->source());
+    if (source.kind != ImageSource::Kind::Uri) continue;
     const LoadState state = cache.request(source).state;
-    const ElementBuilder* build = nullptr;
-    if (state == LoadState::Loading && img.loading()) build = &img.loading();
-    if (state == LoadState::Failed && img.fallback()) build = &img.fallback();
-    if (!build) return e;
+    const detail::BuildFn* build = nullptr;
+    if (state == LoadState::Loading && img->loading()) build = &img->loading();
+    if (state == LoadState::Failed && img->fallback()) build = &img->fallback();
+    if (!build) continue;
     Element& stand_in = (*build)(cx);
-    ElementAccess::replace(e, stand_in);
-    return resolve_images(cache, cx, stand_in);
+    if (img == root) {
+      root = &stand_in;
+    } else {
+      ElementAccess::replace(*img, stand_in);
+    }
   }
-  for (Element* c = e.first_child(); c;) {
-    Element* next = c->next_sibling();
-    resolve_images(cache, cx, *c);
-    c = next;
-  }
-  return e;
+  return root;
 }
 
 }  // namespace
@@ -71,9 +65,7 @@ Element& resolve_images(ImageCache& cache, Cx& cx, Element& e) {
 Element& before_layout(Window& window, Cx& cx, Element& root) {
   WindowServices& services = WindowServicesAccess::get(window);
   run_animations(services, cx);
-  Element& resolved = services.images ? resolve_images(*services.images, cx, root) : root;
-  prepare_inputs(window, services, resolved);
-  return resolved;
+  return services.images ? *resolve_images(*services.images, cx, &root) : root;
 }
 
 InputHost* input_host(Window& window) {
@@ -87,10 +79,22 @@ void set_input_parent(Window& window, QWidget* parent) {
   if (services.inputs) services.inputs->set_parent(parent);
 }
 
-void after_layout(Window& window) {
-  const WindowServices* services = WindowServicesAccess::find(window);
+// Inputs are focusable elements: their handle is the input's own.
+void after_layout(Window& window, std::span<Element* const> inputs) {
+  WindowServices* services = WindowServicesAccess::find(window);
+  if (!inputs.empty()) {
+    if (!services) services = &WindowServicesAccess::get(window);
+    for (Element* e : inputs) {
+      ElementAccess::make_extras(*e).focus = &ElementAccess::arena(*e).keep<FocusHandle>(
+          static_cast<InputView&>(*e).input().focus_handle());
+    }
+    if (!services->inputs) {
+      services->inputs = std::make_shared<InputHost>(window);
+      if (services->input_parent) services->inputs->set_parent(services->input_parent);
+    }
+  }
   if (!services) return;
-  if (services->inputs) services->inputs->place(window.root());
+  if (services->inputs) services->inputs->place(window.root(), inputs);
   if (services->animating) window.notify();
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,6 @@ struct WindowServicesAccess {
 
 // Returns the root, which an image placeholder or fallback may have replaced.
 Element& before_layout(Window& window, Cx& cx, Element& root);
-void after_layout(Window& window);
+void after_layout(Window& window, std::span<Element* const> inputs);  // the tree's inputs
 
 }  // namespace uikit

@@ -130,12 +130,6 @@ namespace {
 
 QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 
-template <typename F>
-void each_input(const Element& e, F&& visit) {
-  if (e.kind() == ElementKind::Input) visit(static_cast<const InputView&>(e));
-  for (const Element* c = e.first_child(); c; c = c->next_sibling()) each_input(*c, visit);
-}
-
 }  // namespace
 
 void InputHost::give_focus_to_root(const Element* root) {
@@ -147,10 +141,11 @@ void InputHost::give_focus_to_root(const Element* root) {
   }
 }
 
-void InputHost::place(const Element* root) {
+void InputHost::place(const Element* root, std::span<Element* const> inputs) {
   std::unordered_map<const void*, bool> seen;
   if (root) {
-    each_input(*root, [&](const InputView& view) {
+    for (const Element* e : inputs) {
+      const auto& view = static_cast<const InputView&>(*e);
       const TextInput& input = view.input();
       const void* key = InputAccess::identity(input);
       seen[key] = true;
@@ -179,7 +174,7 @@ void InputHost::place(const Element* root) {
       const QString text = QString::fromStdString(input.text());
       if (edit.text() != text) edit.setText(text);
       if (parent_ && edit.isHidden()) edit.show();
-    });
+    }
   }
 
   // Inputs that left the tree: Qt cannot keep the focus on a hidden widget, so a focused one

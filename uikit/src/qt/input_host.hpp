@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // The native line edits of a window's text inputs. Each is a child of the canvas placed over
 // its element after every layout, but it never paints itself on screen: the canvas draws it
 // in paint order (render into a pixmap), so elements drawn later, such as toasts, cover it.
@@ -27,7 +29,7 @@ class InputHost {
   InputHost& operator=(const InputHost&) = delete;
 
   void set_parent(QWidget* parent);  // the canvas; without one the edits live in a hidden widget
-  void place(const Element* root);   // after each layout
+  void place(const Element* root, std::span<Element* const> inputs);  // after each layout
   void paint(QPainter& painter, const Element& input_view, float opacity);
   QLineEdit* edit(const TextInput& input) const;
 

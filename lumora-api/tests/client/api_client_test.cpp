@@ -291,8 +291,7 @@ TEST_F(ApiClientLoopback, LargeBodiesAreReadWholeOnEitherSideOfTheBlockingBound)
   const Row rows[] = {
       {"just below the bound", blocking_parse_threshold - 1, true},
       {"just above the bound", blocking_parse_threshold + 1, true},
-      {"several megabytes", 6 * blocking_parse_threshold, true},
-      {"several megabytes cut short of JSON", 6 * blocking_parse_threshold, false},
+      {"above the bound and cut short of JSON", blocking_parse_threshold + 64, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

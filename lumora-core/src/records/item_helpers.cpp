@@ -72,11 +72,24 @@ std::vector<std::string> item_tags(const Item& item) {
 }
 
 std::string download_file_name(const Item& item) {
-  std::string extension = item.extension;
-  for (char& c : extension) {
-    if (is_unsafe_in_file_name(c)) c = '_';
+  std::string name = fmt::format("{}.", item.id);
+  const std::string_view extension = item.extension;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(extension[i]);
+    const auto next = i + 1 < extension.size() ? static_cast<unsigned char>(extension[i + 1]) : 0;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
+      name += '_';
+      ++i;
+    } else {
+      name += is_unsafe_in_file_name(extension[i]) ? '_' : extension[i];
+    }
   }
-  return fmt::format("{}.{}", item.id, extension);
+  if (name.size() > max_download_name_bytes) {
+    std::size_t cut = max_download_name_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name;
 }
 
 std::optional<std::string> license_label(std::int64_t license_id) {

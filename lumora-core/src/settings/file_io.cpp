@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace lumora::files {
 
@@ -89,9 +90,23 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
 }
 
 Result<void> create_folders(const std::filesystem::path& folder) {
+  // The folders that are missing, outermost first; each is made owner-only.
+  std::vector<std::filesystem::path> missing;
   std::error_code code;
-  std::filesystem::create_directories(folder, code);
-  if (code) return fail(io_error("cannot create folder", code));
+  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+    if (std::filesystem::exists(at, code)) break;
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    if (::mkdir(at->c_str(), 0700) != 0 && errno != EEXIST) {
+      return fail(io_error("cannot create folder", last_error()));
+    }
+  }
+  if (!std::filesystem::is_directory(folder, code)) {
+    return fail(io_error("cannot create folder",
+                         code ? code : std::make_error_code(std::errc::not_a_directory)));
+  }
   return {};
 }
 

@@ -28,6 +28,7 @@ enum class FileMode {
 // Creates or truncates the file, writes every byte and flushes it to disk.
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes,
                         FileMode mode = FileMode::Shared);
+// The folders it creates are owner-only (0700); existing ones keep their mode.
 Result<void> create_folders(const std::filesystem::path& folder);
 Result<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 // A missing file counts as removed.

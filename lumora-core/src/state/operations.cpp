@@ -40,6 +40,23 @@ std::optional<std::string> aspect_query_value(Aspect aspect) {
   return std::string(aspect_text(aspect));
 }
 
+QueryParams listing_filter_params(bool shuffle, const std::optional<std::string>& color,
+                                  Aspect aspect) {
+  QueryParams params = put_bool_param({}, "shuffle", shuffle);
+  if (color) params = put_param(std::move(params), "color", *color);
+  if (const auto value = aspect_query_value(aspect)) {
+    params = put_param(std::move(params), "aspect", *value);
+  }
+  return params;
+}
+
+Effects reload_listing_without(AppState& state, std::initializer_list<std::string_view> dropped,
+                               QueryParams params) {
+  std::string address = state.listing_url.value_or("");
+  for (const std::string_view key : dropped) address = remove_query_param(address, key);
+  return reload_listing(state, std::move(address), std::move(params));
+}
+
 Effects init_state(AppState& state) {
   state = AppState{};
   state.signed_in = true;
@@ -128,19 +145,17 @@ Effects set_color_filter(AppState& state, std::optional<std::string> color) {
     return {};
   }
   if (!state.listing_url) return {};
-  std::string address = remove_query_param(*state.listing_url, "color");
   QueryParams params;
   if (!color) {
-    if (state.color_filter) params = put_bool_param(std::move(params), "shuffle", state.shuffle);
+    if (state.color_filter) params = listing_filter_params(state.shuffle, {}, Aspect::All);
     state.color_filter.reset();
   } else if (color == state.color_filter) {
     state.color_filter.reset();
   } else {
-    params = put_bool_param(std::move(params), "shuffle", state.shuffle);
-    params = put_param(std::move(params), "color", *color);
+    params = listing_filter_params(state.shuffle, color, Aspect::All);
     state.color_filter = std::move(color);
   }
-  return reload_listing(state, std::move(address), std::move(params));
+  return reload_listing_without(state, {"color"}, std::move(params));
 }
 
 Effects set_aspect_filter(AppState& state, Aspect aspect) {
@@ -151,20 +166,15 @@ Effects set_aspect_filter(AppState& state, Aspect aspect) {
   }
   if (!state.listing_url) return {};
   state.aspect_filter = aspect;
-  std::string address = remove_query_param(*state.listing_url, "aspect");
-  QueryParams params = put_bool_param({}, "shuffle", state.shuffle);
-  if (const auto value = aspect_query_value(aspect)) {
-    params = put_param(std::move(params), "aspect", *value);
-  }
-  return reload_listing(state, std::move(address), std::move(params));
+  return reload_listing_without(state, {"aspect"},
+                                listing_filter_params(state.shuffle, {}, aspect));
 }
 
 Effects toggle_shuffle(AppState& state) {
   if (!state.listing_url) return {};
   state.shuffle = !state.shuffle;
-  std::string address = remove_query_param(*state.listing_url, "shuffle");
-  QueryParams params = put_bool_param({}, "shuffle", state.shuffle);
-  return reload_listing(state, std::move(address), std::move(params));
+  return reload_listing_without(state, {"shuffle"},
+                                listing_filter_params(state.shuffle, {}, Aspect::All));
 }
 
 Effects reload_listing(AppState& state, std::string address, QueryParams params) {

@@ -154,14 +154,9 @@ Effects first_page_loaded(AppState& state, ItemsLoaded answer) {
   // A saved search's colour and aspect cannot ride on the search request itself.
   state.color_filter = pending->color;
   state.aspect_filter = pending->aspect;
-  std::string address = remove_query_param(state.listing_url.value_or(""), "color");
-  address = remove_query_param(address, "aspect");
-  QueryParams params = put_bool_param({}, "shuffle", state.shuffle);
-  if (pending->color) params = put_param(std::move(params), "color", *pending->color);
-  if (const auto aspect = aspect_query_value(pending->aspect)) {
-    params = put_param(std::move(params), "aspect", *aspect);
-  }
-  return reload_listing(state, std::move(address), std::move(params));
+  return reload_listing_without(
+      state, {"color", "aspect"},
+      listing_filter_params(state.shuffle, pending->color, pending->aspect));
 }
 
 Effects items_loaded(AppState& state, ItemsLoaded answer) {

@@ -80,8 +80,14 @@ Result<void> CredentialTokenStore::save_fallback(std::string_view token) const {
 
 Result<void> CredentialTokenStore::clear() {
   if (credentials_) (void)credentials_->delete_secret(service_, user_);
-  if (!fallback_path_) return {};
-  return files::remove_file(*fallback_path_);
+  Result<void> removed;
+  if (fallback_path_) removed = files::remove_file(*fallback_path_);
+  // The key goes too: it protects nothing once the token is gone.
+  if (key_path_) {
+    auto key_removed = files::remove_file(*key_path_);
+    if (removed) removed = std::move(key_removed);
+  }
+  return removed;
 }
 
 CredentialTokenStore create_credential_token_store(std::string service, std::string user) {

@@ -1,10 +1,18 @@
 #include "token/sealed_token.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+
+#include "lumora/api/text/text.hpp"
 
 #include "settings/file_io.hpp"
 
@@ -26,6 +34,50 @@ const unsigned char* bytes_of(std::string_view text) {
 }
 
 int int_size(std::size_t size) { return static_cast<int>(size); }
+
+std::string shown(const std::filesystem::path& path) { return text::decode_lossy(path.native()); }
+
+// The key's bytes (at most `limit`), or none. A key readable by others is made 0600 again,
+// with a line on standard error; one that is no regular file of this user, or whose mode
+// cannot be fixed, is not used (a new one then replaces it).
+std::optional<std::string> read_private_key_file(const std::filesystem::path& path,
+                                                 std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+  if (usable && (info.st_mode & 077) != 0) {
+    if (::fchmod(fd, 0600) == 0) {
+      fmt::print(stderr, "the token key {} was readable by others; it is owner-only again\n",
+                 shown(path));
+    } else {
+      fmt::print(stderr, "the token key {} is readable by others; a new key replaces it\n",
+                 shown(path));
+      usable = false;
+    }
+  }
+  std::string bytes;
+  if (usable) {
+    char buffer[256];
+    while (bytes.size() <= limit) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        usable = false;
+        break;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    OPENSSL_cleanse(buffer, sizeof buffer);
+  }
+  ::close(fd);
+  if (!usable || bytes.size() > limit) {
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    return std::nullopt;
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -95,7 +147,7 @@ std::optional<std::string> unseal(std::string_view bytes, const Key& key) {
 }
 
 std::optional<Key> read_key(const std::filesystem::path& path) {
-  auto bytes = files::read_file(path, key_size + 1);
+  auto bytes = read_private_key_file(path, key_size);
   if (!bytes || bytes->size() != key_size) {
     if (bytes) OPENSSL_cleanse(bytes->data(), bytes->size());
     return std::nullopt;

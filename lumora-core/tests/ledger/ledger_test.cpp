@@ -2,35 +2,25 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ledger/sample_ledger.hpp"
 #include "lumora/core/ledger/ledger_json.hpp"
+#include "test_support/files.hpp"
 
 namespace lumora {
 namespace {
 
 namespace fs = std::filesystem;
+using lumora::testing::read_bytes;
+using lumora::testing::write_bytes;
 using ::testing::HasSubstr;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 std::size_t line_count(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -39,17 +29,16 @@ std::size_t line_count(const std::string& text) {
 class LedgerFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumora-ledger-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(dir_.path().empty());
+    folder_ = dir_.path();
     ledger_path_ = folder_ / "config" / "downloads.json";
     fs::create_directories(ledger_path_.parent_path());
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   fs::path bad_path() const { return folder_ / "config" / "downloads.json.bad"; }
   fs::path temporary_path() const { return folder_ / "config" / "downloads.json.tmp"; }
 
+  lumora::testing::TempDir dir_;
   fs::path folder_;
   fs::path ledger_path_;
 };
@@ -67,7 +56,7 @@ TEST_F(LedgerFile, LoadsMissingAndEmptyLedgersQuietly) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fs::remove(ledger_path_);
-    if (row.content) write_file(ledger_path_, *row.content);
+    if (row.content) write_bytes(ledger_path_, *row.content);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(load_ledger(ledger_path_), Ledger{});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -97,14 +86,14 @@ TEST_F(LedgerFile, KeepsAnUnreadableFileAsBadAndLoadsEmpty) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fs::remove(bad_path());
-    write_file(ledger_path_, row.content);
+    write_bytes(ledger_path_, row.content);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(load_ledger(ledger_path_), Ledger{});
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(line_count(printed), 1u) << printed;
     EXPECT_THAT(printed, HasSubstr("downloads.json.bad"));
     EXPECT_FALSE(fs::exists(ledger_path_));
-    EXPECT_EQ(read_file(bad_path()), row.content);
+    EXPECT_EQ(read_bytes(bad_path()), row.content);
   }
 }
 
@@ -112,7 +101,7 @@ TEST_F(LedgerFile, SavesTheFileByteForByteAndLoadsItBack) {
   const Ledger ledger = testing::sample_ledger();
   const auto saved = save_ledger(ledger, ledger_path_);
   ASSERT_TRUE(saved.has_value()) << saved.error().message;
-  EXPECT_EQ(read_file(ledger_path_), testing::sample_ledger_file);
+  EXPECT_EQ(read_bytes(ledger_path_), testing::sample_ledger_file);
   EXPECT_FALSE(fs::exists(temporary_path()));
   EXPECT_EQ(load_ledger(ledger_path_), ledger);
 }
@@ -120,19 +109,19 @@ TEST_F(LedgerFile, SavesTheFileByteForByteAndLoadsItBack) {
 TEST_F(LedgerFile, CreatesMissingFoldersAndWritesAnEmptyLedger) {
   const fs::path nested = folder_ / "a" / "b" / "downloads.json";
   ASSERT_TRUE(save_ledger(Ledger{}, nested).has_value());
-  EXPECT_EQ(read_file(nested), "{\n  \"entries\": []\n}");
+  EXPECT_EQ(read_bytes(nested), "{\n  \"entries\": []\n}");
   EXPECT_FALSE(fs::exists(folder_ / "a" / "b" / "downloads.json.tmp"));
 }
 
 TEST_F(LedgerFile, SaveAfterAnUnreadableLoadKeepsTheBadFile) {
-  write_file(ledger_path_, "{broken");
+  write_bytes(ledger_path_, "{broken");
   ::testing::internal::CaptureStderr();
   Ledger ledger = load_ledger(ledger_path_);
   (void)::testing::internal::GetCapturedStderr();
   record_ledger_entry(ledger.entries, testing::sample_ledger().entries.back());
 
   ASSERT_TRUE(save_ledger(ledger, ledger_path_).has_value());
-  EXPECT_EQ(read_file(bad_path()), "{broken");
+  EXPECT_EQ(read_bytes(bad_path()), "{broken");
   EXPECT_EQ(load_ledger(ledger_path_), ledger);
 }
 
@@ -150,26 +139,26 @@ TEST_F(LedgerFile, LeavesOutAnEntryWhosePathIsNotUtf8) {
   EXPECT_EQ(line_count(printed), 1u) << printed;
   EXPECT_THAT(printed, HasSubstr("77"));
   EXPECT_EQ(ledger.entries.size(), 3u);  // the caller's copy keeps it
-  EXPECT_EQ(read_file(ledger_path_), testing::sample_ledger_file);
+  EXPECT_EQ(read_bytes(ledger_path_), testing::sample_ledger_file);
 }
 
 TEST_F(LedgerFile, FailedWriteLeavesTheOldFile) {
-  write_file(ledger_path_, "old");
+  write_bytes(ledger_path_, "old");
   fs::create_directories(temporary_path() / "in-the-way");
   const auto saved = save_ledger(testing::sample_ledger(), ledger_path_);
   ASSERT_FALSE(saved.has_value());
   EXPECT_THAT(saved.error().message, HasSubstr("downloads.json.tmp"));
-  EXPECT_EQ(read_file(ledger_path_), "old");
+  EXPECT_EQ(read_bytes(ledger_path_), "old");
 }
 
 TEST_F(LedgerFile, FailedRenameLeavesTheTargetAndTheNewContentInTheTemporaryFile) {
   // A non-empty folder in place of the ledger cannot be replaced by a file.
   fs::create_directories(ledger_path_);
-  write_file(ledger_path_ / "old", "old");
+  write_bytes(ledger_path_ / "old", "old");
   const auto saved = save_ledger(testing::sample_ledger(), ledger_path_);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(read_file(ledger_path_ / "old"), "old");
-  EXPECT_EQ(read_file(temporary_path()), testing::sample_ledger_file);
+  EXPECT_EQ(read_bytes(ledger_path_ / "old"), "old");
+  EXPECT_EQ(read_bytes(temporary_path()), testing::sample_ledger_file);
 }
 
 TEST(FormatUtcTimestamp, WritesTheCivilDateAndTime) {

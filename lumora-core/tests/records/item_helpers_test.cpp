@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+
 #include <vector>
+#include "lumora/api/text/text.hpp"
 
 namespace lumora {
 namespace {
@@ -147,6 +149,16 @@ TEST(DownloadFileName, IsTheIdADotAndASafeExtension) {
       {"separators", 5, "/../x\\y", "5._.._x_y"},
       {"NUL and control characters", 5, std::string("a\0b\n\x7f", 5), "5.a_b__"},
       {"non-ASCII kept", 5, "jpé", "5.jpé"},
+      {"C1 controls", 5, "a\u0080b\u009f", "5.a_b_"},
+      {"just past C1 kept", 5, "\u00a0\u007e", "5.\u00a0~"},
+      {"long ASCII extension cut to the bound", 5, std::string(300, 'e'),
+       "5." + std::string(248, 'e')},
+      {"extension of exactly the bound kept", 5, std::string(248, 'e'),
+       "5." + std::string(248, 'e')},
+      {"a two-byte character across the bound is left out whole", 5, std::string(247, 'e') + "é",
+       "5." + std::string(247, 'e')},
+      {"a four-byte character across the bound is left out whole", 5,
+       std::string(246, 'e') + "\U0001F600", "5." + std::string(246, 'e')},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -158,6 +170,8 @@ TEST(DownloadFileName, IsTheIdADotAndASafeExtension) {
     const std::filesystem::path joined = std::filesystem::path("/downloads") / name;
     EXPECT_EQ(joined.parent_path(), "/downloads");
     EXPECT_EQ(joined.filename(), name);
+    EXPECT_LE(name.size() + std::string_view(".part").size(), 255u);
+    EXPECT_TRUE(text::is_valid_utf8(name));
   }
 }
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "lumora/core/settings/app_dirs.hpp"
 #include "settings/support.hpp"
 
@@ -13,17 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::environment_of;
+using testing::read_bytes;
 using testing::TempDir;
-
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::write_bytes;
 
 TEST(LegacyImport, FillsOnlyWhatIsUnsetAndAlwaysSetsTheFlag) {
   const WindowState kept_window{.x = 1, .y = 2, .width = 3, .height = 4};

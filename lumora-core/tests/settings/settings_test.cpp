@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "settings/support.hpp"
@@ -12,7 +10,9 @@ namespace lumora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_bytes;
 using testing::TempDir;
+using testing::write_bytes;
 
 constexpr std::string_view default_document =
     "{\n"
@@ -75,15 +75,6 @@ constexpr std::string_view full_document =
     "    }\n"
     "  ]\n"
     "}";
-
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(SettingsJson, WritesTheDefaultsAndAFullDocumentByteForByte) {
   EXPECT_EQ(write_settings_json(Settings{}).value_or(""), default_document);
@@ -286,6 +277,10 @@ TEST(SettingsFile, SavesIntoNewFoldersAndLeavesNoTemporaryFile) {
   EXPECT_EQ(load_settings(path), full_settings());
   EXPECT_FALSE(fs::exists(path.parent_path() / "settings.json.tmp"));
   EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+  // The folders it made are the user's alone.
+  for (const fs::path& folder : {dir.path() / "a", dir.path() / "a" / "b", path.parent_path()}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
 }
 
 TEST(SettingsFile, FailsWithoutACrashWhenItCannotWrite) {

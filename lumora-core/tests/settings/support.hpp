@@ -1,8 +1,6 @@
 #pragma once
 
-// Test helpers: an environment made of a map, and a temporary folder removed at the end.
-
-#include <stdlib.h>
+// Test helpers: an environment made of a map; the files helpers shared by every library.
 
 #include <filesystem>
 #include <map>
@@ -10,10 +8,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "lumora/core/settings/environment.hpp"
 #include "lumora/core/settings/settings.hpp"
+#include "test_support/files.hpp"
 
 namespace lumora {
 
@@ -39,25 +37,5 @@ inline Environment environment_of(std::map<std::string, std::string, std::less<>
       .passwd_home = [passwd_home] { return passwd_home; },
   };
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace lumora::testing

@@ -302,6 +302,58 @@ TEST(ApplyApiEvent, AFailedNextPageIsAskedForAgainOnlyAfterAScrollOrANewList) {
   EXPECT_EQ(state.page, 1u);
 }
 
+TEST(FailedResult, EchoesWhatTheEffectAsked) {
+  const ItemsSource search = source::Search{.query = "red"};
+  const LibraryEdit favorite = library_edit::AddFavorite{.item_id = 7};
+  const CollectionsEdit create = collections_edit::Create{.title = "Trips"};
+  struct Row {
+    const char* name;
+    Effect effect;
+    EffectResult expected;
+  };
+  const Row rows[] = {
+      {"sign-in", SignIn{.email = "e", .password = "p"}, SignedIn{.result = fail(offline)}},
+      {"start-up feed", LoadBootstrap{.request = 4},
+       BootstrapLoaded{.result = fail(offline), .request = 4}},
+      {"library", LoadUserData{}, UserDataLoaded{.result = fail(offline)}},
+      {"next page", LoadItems{.source = search, .request = 9, .append = true},
+       ItemsLoaded{.result = fail(offline), .request = 9, .append = true, .source = search}},
+      {"edit", favorite, LibraryEdited{.edit = favorite, .result = fail(offline)}},
+      {"collections", create, CollectionsEdited{.edit = create, .result = fail(offline)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(failed_result(row.effect, offline), row.expected);
+  }
+}
+
+TEST(FailedResult, BringsDownTheBusyStateOfTheEffectThatRaisedIt) {
+  {
+    AppState state;
+    const Effects asked = begin_sign_in(state, "me@example.org", "pw");
+    ASSERT_EQ(asked.effects.size(), 1u);
+    ASSERT_TRUE(state.signing_in);
+    (void)apply_api_event(state, failed_result(asked.effects[0], offline));
+    EXPECT_FALSE(state.signing_in);
+  }
+  {
+    AppState state = browsing_state(30);
+    const Effects asked = load_next_page(state, 900);
+    ASSERT_EQ(asked.effects.size(), 1u);
+    ASSERT_TRUE(state.loading_more);
+    (void)apply_api_event(state, failed_result(asked.effects[0], offline));
+    EXPECT_FALSE(state.loading_more);
+  }
+  {
+    AppState state = browsing_state(30);
+    const Effects asked = show_all(state);
+    ASSERT_EQ(asked.effects.size(), 1u);
+    ASSERT_TRUE(state.loading);
+    (void)apply_api_event(state, failed_result(asked.effects[0], offline));
+    EXPECT_FALSE(state.loading);
+  }
+}
+
 TEST(ApplyApiEvent, ASignInStartsTheFeedAndTheLibraryAndStoresTheToken) {
   AppState state;
   (void)begin_sign_in(state, "me@example.org", "pw");

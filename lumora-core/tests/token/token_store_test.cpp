@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <utility>
 
@@ -14,7 +12,9 @@ namespace lumora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_bytes;
 using testing::TempDir;
+using testing::write_bytes;
 
 // A keyring in memory that can be switched off.
 class FakeCredentialStore final : public CredentialStore {
@@ -47,16 +47,6 @@ class FakeCredentialStore final : public CredentialStore {
     return found->second;
   }
 };
-
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat info {};
@@ -137,6 +127,9 @@ TEST(CredentialTokenStore, WithoutAKeyringWritesAnOwnerOnlySealedFileThatLoadsBa
   EXPECT_EQ(bytes.find("old-token"), std::string::npos);
   EXPECT_EQ(mode_of(fixture.fallback), 0600u);
   EXPECT_EQ(mode_of(fixture.key), 0600u);
+  // The folders it had to create are owner-only.
+  EXPECT_EQ(mode_of(fixture.key.parent_path()), 0700u);
+  EXPECT_EQ(mode_of(fixture.dir.path() / "data"), 0700u);
   EXPECT_FALSE(fs::exists(fixture.fallback.string() + ".tmp"));
   EXPECT_EQ(fixture.store().load(), std::string(token));
 
@@ -146,6 +139,36 @@ TEST(CredentialTokenStore, WithoutAKeyringWritesAnOwnerOnlySealedFileThatLoadsBa
   fixture.keyring->available = true;
   fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = "from-keyring";
   EXPECT_EQ(fixture.store().load(), "from-keyring");
+}
+
+TEST(CredentialTokenStore, AKeyReadableByOthersIsMadeOwnerOnlyAndStillOpensTheToken) {
+  const unsigned modes[] = {0644, 0640, 0604, 0666, 0670};
+  for (const unsigned mode : modes) {
+    SCOPED_TRACE(mode);
+    StoreFixture fixture;
+    fixture.keyring->available = false;
+    ASSERT_TRUE(fixture.store().save(token).has_value());
+    ASSERT_EQ(::chmod(fixture.key.c_str(), mode), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(fixture.store().load(), std::string(token));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mode_of(fixture.key), 0600u);
+    EXPECT_NE(said.find("token key"), std::string::npos) << said;
+  }
+}
+
+TEST(CredentialTokenStore, AKeyThatIsALinkIsNotUsedAndIsReplaced) {
+  StoreFixture fixture;
+  fixture.keyring->available = false;
+  const fs::path elsewhere = fixture.dir.path() / "elsewhere.key";
+  write_bytes(elsewhere, std::string(32, 'k'));
+  fs::create_directories(fixture.key.parent_path());
+  fs::create_symlink(elsewhere, fixture.key);
+  ASSERT_TRUE(fixture.store().save(token).has_value());
+  EXPECT_FALSE(fs::is_symlink(fixture.key));
+  EXPECT_EQ(mode_of(fixture.key), 0600u);
+  EXPECT_EQ(read_bytes(elsewhere), std::string(32, 'k'));
+  EXPECT_EQ(fixture.store().load(), std::string(token));
 }
 
 TEST(CredentialTokenStore, AChangedSealedFileGivesNoToken) {
@@ -217,9 +240,11 @@ TEST(CredentialTokenStore, ClearsBothPlaces) {
     StoreFixture fixture;
     fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = "k";
     write_bytes(fixture.fallback, "f");
+    write_bytes(fixture.key, std::string(32, 'k'));
     EXPECT_TRUE(fixture.store().clear().has_value());
     EXPECT_EQ(fixture.keyring->secret(), std::nullopt);
     EXPECT_FALSE(fs::exists(fixture.fallback));
+    EXPECT_FALSE(fs::exists(fixture.key));
     EXPECT_EQ(fixture.store().load(), std::nullopt);
   }
   {

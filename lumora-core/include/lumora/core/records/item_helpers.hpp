@@ -39,8 +39,12 @@ std::optional<double> item_aspect_ratio(const Item& item);
 // case was already seen dropped; as written, in first-seen order. None without description.
 std::vector<std::string> item_tags(const Item& item);
 
+// Its longest sibling, "<name>.part" or "<name>.json", still fits a file name (255 bytes).
+inline constexpr std::size_t max_download_name_bytes = 250;
+
 // "{id}.{extension}" as one safe path component: "/", "\", NUL and the other control
-// characters of the extension become "_". An empty extension gives "{id}.".
+// characters of the extension (C0, DEL and C1) become "_". An empty extension gives "{id}.".
+// At most max_download_name_bytes, cut at a character boundary.
 std::string download_file_name(const Item& item);
 
 // "CREATIVE COMMONS ZERO" (1), "PUBLIC DOMAIN" (2), "CUSTOM LICENSE" (3 and above), none

@@ -47,4 +47,9 @@ struct CollectionsEdited {
 using EffectResult = std::variant<SignedIn, BootstrapLoaded, UserDataLoaded, ItemsLoaded,
                                   LibraryEdited, CollectionsEdited>;
 
+// The answer to an effect whose task ended abnormally: the error half holds `error`, and the
+// request number, append flag, source or edit of the effect are echoed, so that the reducer
+// clears whatever waits on it.
+EffectResult failed_result(const Effect& effect, ApiError error);
+
 }  // namespace lumora

@@ -97,7 +97,9 @@ class QtShellWindow final : public ShellWindow {
 class QtApplication final : public Application {
  public:
   QtApplication(int& argc, char** argv, const uikit::AssetSource& assets)
-      : qt_(argc, argv), assets_(assets), platform_([](uikit::Window& window) -> QWidget* {
+      : qt_(QCoreApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv)),
+        assets_(assets),
+        platform_([](uikit::Window& window) -> QWidget* {
           auto* native = dynamic_cast<uikit::NativeWindow*>(&window);
           return native ? native->widget() : nullptr;
         }) {
@@ -116,7 +118,7 @@ class QtApplication final : public Application {
   }
 
   void run(std::function<void(Application&)> on_launch) override {
-    QTimer::singleShot(0, &qt_, [this, on_launch = std::move(on_launch)] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, on_launch = std::move(on_launch)] {
       on_launch(*this);
       if (app_.quit_requested()) QCoreApplication::quit();  // asked before the loop ran
     });
@@ -168,7 +170,7 @@ class QtApplication final : public Application {
   bool quitting() const override { return app_.quit_requested(); }
 
  private:
-  QApplication qt_;
+  std::unique_ptr<QApplication> qt_;  // none when the process made its own
   const uikit::AssetSource& assets_;
   uikit::QtExecutor executor_;
   uikit::App app_;

@@ -173,14 +173,15 @@ net::Task<std::optional<std::string>> read_cached_bytes(std::filesystem::path fo
 net::Task<void> start_cache_pruning(CacheFolder folder) {
   if (!folder) co_return;
   std::filesystem::path path = *folder;
-  try {
-    auto prune = [path = std::move(path)] {
+  // No try block around the await: GCC 12 destroys the awaited job twice there in optimised
+  // builds. A trim that throws only ends this task; the cache stays larger until next start.
+  auto prune = [path = std::move(path)] {
+    try {
       prune_image_cache(path, cache_upper_limit, cache_lower_limit);
-    };
-    co_await net::run_blocking(std::move(prune));
-  } catch (...) {
-    // A failed trim only means the cache stays larger until the next start.
-  }
+    } catch (...) {
+    }
+  };
+  co_await net::run_blocking(std::move(prune));
 }
 
 void prune_image_cache(const std::filesystem::path& folder, std::uint64_t upper,

@@ -189,6 +189,19 @@ TEST_F(CachingHttpClientTest, OnlyBodilessGetsWithA200AndABodyUseTheCache) {
   }
 }
 
+TEST_F(CachingHttpClientTest, ARedirectIsFollowedAndCachedUnderTheAskedUrl) {
+  service_->route("GET", "/old.jpg",
+                  Reply{.status = 302, .headers = {{"Location", "/new.jpg"}}, .content_type = ""});
+  service_->route("GET", "/new.jpg", Reply{.content_type = "image/jpeg", .body = "moved"});
+  auto response = get("/old.jpg");
+  ASSERT_TRUE(response) << response.error().message;
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->body, "moved");
+  EXPECT_EQ(read_file(cache_file("/old.jpg")), "moved");
+  EXPECT_FALSE(std::filesystem::exists(cache_file("/new.jpg")));
+  EXPECT_EQ(service_->requests().size(), 2u);
+}
+
 TEST_F(CachingHttpClientTest, WithoutACacheFolderNothingIsReadOrWrittenAnywhere) {
   service_->route("GET", "/photo.jpg", Reply{.content_type = "image/jpeg", .body = "picture"});
   // Relative paths would land in the working folder: make that an empty one for the test.

@@ -89,8 +89,9 @@ class Application {
 Result<std::vector<std::string>> add_application_fonts(
     std::span<const std::span<const std::byte>> fonts);
 
-// The application on Qt Widgets. argc and argv must outlive it; Qt takes its own options out
-// of them. The asset source must outlive it too.
+// The application on Qt Widgets, on the process's QApplication when there is one already, else
+// on one of its own. argc and argv must outlive it; Qt takes its own options out of them. The
+// asset source must outlive it too.
 std::unique_ptr<Application> make_qt_application(int& argc, char** argv,
                                                  const uikit::AssetSource& assets);
 

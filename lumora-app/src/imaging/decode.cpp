@@ -65,7 +65,7 @@ std::uint8_t alpha_byte(float alpha) {
 Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   try {
     MemoryStream stream(bytes);
-    Imf::RgbaInputFile file(stream, 1);
+    Imf::RgbaInputFile file(stream, 0);  // on this thread
     const Imath::Box2i window = file.dataWindow();
     const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
     const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;

@@ -32,15 +32,16 @@ net::Task<Result<Palette>> fetch_preview_task(std::string preview_url,
     if (!response) co_return fail(Error{response.error().message});
     bytes = std::move(response->body);
   }
-  auto job = [owned = std::move(*bytes)]() {
-    return palette_from_image_bytes(std::as_bytes(std::span(owned.data(), owned.size())));
+  // An exception in the job becomes the job's error here, so the task needs no handler.
+  auto job = [owned = std::move(*bytes)]() -> Result<Palette> {
+    try {
+      return palette_from_image_bytes(std::as_bytes(std::span(owned.data(), owned.size())));
+    } catch (const std::exception& error) {
+      return fail(Error{std::string("palette job failed: ") + error.what()});
+    }
   };
-  try {
-    Result<Palette> palette = co_await net::run_blocking(std::move(job));
-    co_return palette;
-  } catch (const std::exception& error) {
-    co_return fail(Error{std::string("palette job failed: ") + error.what()});
-  }
+  Result<Palette> palette = co_await net::run_blocking(std::move(job));
+  co_return palette;
 }
 
 std::string color_hex_text(PaletteColor color) {

@@ -1,4 +1,5 @@
 #include "lumora/app/moodboard/export.hpp"
+#include "lumora/app/moodboard/command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,28 @@ TEST_F(MoodBoardExport, PreviewPaletteComesFromTheCacheOrTheNetwork) {
       EXPECT_EQ(**palette, *row.expected);
     }
   }
+}
+
+TEST_F(MoodBoardExport, TheCommandCreditsFromTheStateAndNamesTheFolderAfterTheTitle) {
+  service_->route("GET", "/p/1.png", image_reply(png_of(60, 40, Qt::red)));
+  AppState state;
+  state.sources = {Source{.id = 9, .title = "Site", .url = {}}};
+  Item item = photo(1, "/p/1.png").first;
+  item.source_id = 9;
+  item.link = "https://example.org/p/1";
+
+  EXPECT_FALSE(build_mood_board("Empty", {}, state, root_, client_, nullptr));
+
+  auto start = build_mood_board("a/b: c", {item}, state, root_, client_, nullptr);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->message, "Building mood board: 1 photos");
+  EXPECT_EQ(start->board_folder, mood_board_folder(root_, "a/b: c"));
+  EXPECT_EQ(start->board_folder.parent_path(), root_ / "Mood boards");
+  auto outcome = start->task.wait_for(std::chrono::seconds(20));
+  ASSERT_TRUE(outcome && *outcome && **outcome);
+  EXPECT_EQ((***outcome).photos, 1u);
+  EXPECT_EQ(read_file(start->board_folder / "credits.txt"),
+            "a/b: c\n\nPhoto from Site \u2014 https://example.org/p/1\n");
 }
 
 }  // namespace

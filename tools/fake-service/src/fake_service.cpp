@@ -130,6 +130,14 @@ struct FakeService::State {
   std::vector<RecordedRequest> requests;
   std::vector<std::shared_ptr<Gate>> gates;
   bool stopping = false;
+  std::size_t in_progress = 0;
+  std::size_t most_in_progress = 0;
+
+  // Called by the server once a reply has been written.
+  void reply_written() {
+    std::lock_guard lock(mutex);
+    if (in_progress > 0) --in_progress;
+  }
 
   void remember_gate(const std::shared_ptr<Gate>& gate) {
     if (!gate) return;
@@ -147,6 +155,7 @@ struct FakeService::State {
     {
       std::lock_guard lock(mutex);
       requests.push_back(recorded);
+      most_in_progress = std::max(most_in_progress, ++in_progress);
       if (auto found = routes.find({recorded.method, recorded.path}); found != routes.end()) {
         handler = found->second;
       }
@@ -181,6 +190,8 @@ std::unique_ptr<FakeService> FakeService::start(Options options) {
   state->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   state->server.set_keep_alive_max_count(std::max<std::size_t>(options.requests_per_connection, 1));
   state->server.set_keep_alive_timeout(options.keep_alive_timeout.count());
+  state->server.set_logger(
+      [raw](const httplib::Request&, const httplib::Response&) { raw->reply_written(); });
   auto serve = [raw](const httplib::Request& request, httplib::Response& response) {
     raw->serve(request, response);
   };
@@ -245,9 +256,15 @@ bool FakeService::wait_for_requests(std::size_t count, std::chrono::milliseconds
                                           [&] { return state_->requests.size() >= count; });
 }
 
+std::size_t FakeService::most_in_progress() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->most_in_progress;
+}
+
 void FakeService::clear_requests() {
   std::lock_guard lock(state_->mutex);
   state_->requests.clear();
+  state_->most_in_progress = state_->in_progress;
 }
 
 }  // namespace fake_service

@@ -99,6 +99,9 @@ class FakeService {
   std::vector<RecordedRequest> requests() const;  // in arrival order
   // True once `count` requests have arrived; false after the time-out.
   bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
+  // The most requests in progress together, each from its arrival until its reply was
+  // written out; clear_requests starts the count anew.
+  std::size_t most_in_progress() const;
   void clear_requests();
 
   struct State;

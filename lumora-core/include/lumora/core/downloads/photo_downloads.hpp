@@ -1,0 +1,54 @@
+#pragma once
+
+// Photos onto the disk: one anew, one unless its file is there, many at most 4 at a time;
+// and folder names made from titles. Each photo is "{id}.{extension}" in its folder.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lumora/api/client/records.hpp"
+#include "lumora/api/net/http.hpp"
+#include "lumora/api/net/runtime.hpp"
+#include "lumora/api/result.hpp"
+#include "lumora/core/downloads/download_error.hpp"
+
+namespace lumora {
+
+inline constexpr std::size_t max_downloads_at_once = 4;
+
+struct BulkDownloadResult {
+  std::vector<std::pair<Item, std::filesystem::path>> downloaded{};  // in finishing order
+  std::size_t succeeded = 0;                                         // downloaded.size()
+  std::size_t failed = 0;
+  bool operator==(const BulkDownloadResult&) const = default;
+};
+
+// The photo's full_url into `folder` (created when missing), replacing a file already there.
+net::Task<Result<std::filesystem::path, DownloadError>> download_item(net::HttpClient client,
+                                                                      Item item,
+                                                                      std::filesystem::path folder);
+
+// The path at once, without a request, when a regular file (links followed) stands at the
+// photo's path; otherwise download_item.
+net::Task<Result<std::filesystem::path, DownloadError>> download_if_missing(
+    net::HttpClient client, Item item, std::filesystem::path folder);
+
+// Every photo through download_item, started in list order, never more than
+// max_downloads_at_once in progress. Failures are only counted. An empty list sends nothing
+// and creates no folder.
+net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
+                                             std::filesystem::path folder);
+
+// Each of " * / : < > ? \ | and each control character (U+0000..U+001F, U+007F..U+009F)
+// becomes "_"; everything else stays, so the result has as many characters as the text.
+std::string sanitize_file_name(std::string_view text);
+
+// sanitize_file_name, then white space and dots trimmed from both ends; cut to 255 bytes at
+// a character boundary and trimmed again; "Collection" when nothing is left.
+std::string collection_folder_name(std::string_view title);
+
+}  // namespace lumora

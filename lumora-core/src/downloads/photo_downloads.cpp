@@ -1,0 +1,196 @@
+#include "lumora/core/downloads/photo_downloads.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+
+#include "lumora/api/text/text.hpp"
+#include "lumora/core/downloads/download.hpp"
+#include "lumora/core/state/item_helpers.hpp"
+
+namespace lumora {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// File names made from service data must stay one component inside the folder.
+bool is_single_component(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+Result<fs::path, DownloadError> photo_target(const Item& item, const fs::path& folder) {
+  const std::string name = download_file_name(item);
+  if (!is_single_component(name)) {
+    return fail(DownloadError{
+        download_error::Io{.error = std::make_error_code(std::errc::invalid_argument)}});
+  }
+  return folder / name;
+}
+
+bool is_present_file(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+struct BulkJob {
+  Item item;
+  fs::path folder;
+  net::HttpClient client;
+};
+
+// What the workers of one bulk download share.
+struct Bulk {
+  std::vector<BulkJob> jobs;
+  std::mutex mutex;
+  std::size_t next = 0;  // the next job to start, in list order
+  std::vector<std::pair<Item, fs::path>> downloaded;
+};
+
+// Takes the next job each time its own one has finished, so that at most as many downloads
+// run as there are workers, and they start in list order.
+net::Task<void> run_bulk_worker(std::shared_ptr<Bulk> bulk) {
+  for (;;) {
+    BulkJob* job = nullptr;
+    {
+      std::lock_guard lock(bulk->mutex);
+      if (bulk->next == bulk->jobs.size()) co_return;
+      job = &bulk->jobs[bulk->next++];
+    }
+    std::optional<fs::path> path;
+    try {
+      net::HttpClient client = job->client;
+      Item item = job->item;
+      fs::path folder = job->folder;
+      Result<fs::path, DownloadError> outcome =
+          co_await download_item(std::move(client), std::move(item), std::move(folder));
+      if (outcome) path = std::move(*outcome);
+    } catch (...) {
+      // A job that ends abnormally counts as failed; the others go on.
+    }
+    if (path) {
+      std::lock_guard lock(bulk->mutex);
+      bulk->downloaded.emplace_back(std::move(job->item), std::move(*path));
+    }
+  }
+}
+
+std::string_view trim_dots(std::string_view text) {
+  while (!text.empty() && text.front() == '.') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return text;
+}
+
+// Until nothing changes: one pass leaves "." or ".." of a title such as " . .. . ", a name
+// that would point at the folder itself or its parent.
+std::string_view trim_folder_name(std::string_view text) {
+  for (;;) {
+    const std::string_view trimmed = text::trim(trim_dots(text::trim(text)));
+    if (trimmed.size() == text.size()) return trimmed;
+    text = trimmed;
+  }
+}
+
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::string_view cut_at_character(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+constexpr std::size_t max_name_bytes = 255;  // NAME_MAX of the usual Linux file systems
+
+}  // namespace
+
+net::Task<Result<fs::path, DownloadError>> download_item(net::HttpClient client, Item item,
+                                                         fs::path folder) {
+  Result<fs::path, DownloadError> target = photo_target(item, folder);
+  if (!target) co_return target;
+  Result<fs::path, DownloadError> outcome =
+      co_await download_to_file(std::move(client), std::move(item.full_url), std::move(*target));
+  co_return outcome;
+}
+
+net::Task<Result<fs::path, DownloadError>> download_if_missing(net::HttpClient client, Item item,
+                                                               fs::path folder) {
+  Result<fs::path, DownloadError> target = photo_target(item, folder);
+  if (!target) co_return target;
+  fs::path path = *target;
+  const bool present = co_await net::run_blocking([&path] { return is_present_file(path); });
+  if (present) co_return path;
+  Result<fs::path, DownloadError> outcome =
+      co_await download_to_file(std::move(client), std::move(item.full_url), std::move(path));
+  co_return outcome;
+}
+
+net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
+                                             fs::path folder) {
+  const std::size_t given = items.size();
+  if (given == 0) co_return BulkDownloadResult{};
+  auto bulk = std::make_shared<Bulk>();
+  bulk->jobs.reserve(given);
+  for (Item& item : items) {
+    bulk->jobs.push_back(BulkJob{.item = std::move(item), .folder = folder, .client = client});
+  }
+  std::vector<net::JoinHandle<void>> workers;
+  const std::size_t count = std::min(given, max_downloads_at_once);
+  workers.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    workers.push_back(net::network_runtime().spawn(run_bulk_worker(bulk)));
+  }
+  for (auto& worker : workers) {
+    Result<void> joined = co_await worker.join();
+    (void)joined;  // a worker that ended abnormally leaves its photos uncounted as downloaded
+  }
+  BulkDownloadResult result;
+  {
+    std::lock_guard lock(bulk->mutex);
+    result.downloaded = std::move(bulk->downloaded);
+  }
+  result.succeeded = result.downloaded.size();
+  result.failed = given - result.succeeded;
+  co_return result;
+}
+
+std::string sanitize_file_name(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool reserved =
+        std::string_view("\"*/:<>?\\|").find(char(byte)) != std::string_view::npos;
+    if (reserved || byte < 0x20 || byte == 0x7F) {
+      out += '_';
+      continue;
+    }
+    // U+0080..U+009F are C2 80..C2 9F in UTF-8.
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        out += '_';
+        ++i;
+        continue;
+      }
+    }
+    out += char(byte);
+  }
+  return out;
+}
+
+std::string collection_folder_name(std::string_view title) {
+  const std::string sanitized = sanitize_file_name(title);
+  std::string_view name = trim_folder_name(sanitized);
+  // A cut can leave a dot or a blank at the end, so the trim runs again.
+  if (name.size() > max_name_bytes) name = trim_folder_name(cut_at_character(name, max_name_bytes));
+  if (name.empty()) return "Collection";
+  return std::string(name);
+}
+
+}  // namespace lumora

@@ -1,6 +1,7 @@
 #include "lumora/app/ui/spinner.hpp"
 
 #include <array>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 
@@ -44,6 +45,7 @@ float spinner_dot_progress(int index, float progress) {
 }
 
 Div& build_spinner_dot(Cx& cx, int index, float progress) {
+  assert(index >= 0 && index < 8 && "the spinner has eight dots");
   const float angle = spinner_dot_progress(index, progress) * 4.f * 6.2831855f;
   return cx.div()
       .absolute()

@@ -147,7 +147,7 @@ TEST(Toast, StackPinsToTheTopRightOldestFirstAndWrapsLongMessages) {
   EXPECT_EQ(box.style.padding, (uikit::Edges<float>{12, 35, 12, 24}));
   const std::vector<uikit::BoxShadow> shadows = {{{0, 10}, 15, -3, hex(0x000000, 0.1f)},
                                                  {{0, 4}, 6, -4, hex(0x000000, 0.1f)}};
-  EXPECT_EQ(box.style.shadows, shadows);
+  EXPECT_EQ(box.shadows, shadows);
 }
 
 TEST(Toast, EmptyListLeavesAnEmptyStack) {

@@ -11,7 +11,7 @@
 
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/downloads/download.hpp"
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 
 namespace lumora {
 

@@ -34,6 +34,7 @@ using RenderFn = std::function<Element&(Cx&)>;
 struct ResolvedStyle {
   Style style{};
   ResolvedText text{};
+  std::vector<BoxShadow> shadows{};
 };
 
 class Window {

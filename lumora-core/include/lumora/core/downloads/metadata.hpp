@@ -15,7 +15,7 @@
 #include "lumora/api/json/writer.hpp"
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/core/ledger/ledger.hpp"
-#include "lumora/core/state/item_helpers.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 
 namespace lumora {
 

@@ -35,8 +35,8 @@ struct Sent {
       if (calls->fetch_add(1) == 0) promise->set_value(std::move(outcome));
     };
   }
-  Result<uikit::HttpResponse> wait() {
-    if (future.wait_for(testing::task_bound) != std::future_status::ready) {
+  Result<uikit::HttpResponse> wait(std::chrono::seconds bound = testing::task_bound) {
+    if (future.wait_for(bound) != std::future_status::ready) {
       ADD_FAILURE() << "no answer in time";
       return fail(Error{"test: no answer"});
     }
@@ -68,11 +68,12 @@ class CachingHttpClientTest : public ::testing::Test {
   CachingHttpClient client(CacheFolder folder) const {
     return CachingHttpClient(std::move(folder), http_, "test-agent/1.0");
   }
-  Result<uikit::HttpResponse> send(uikit::HttpRequest request, CacheFolder folder) {
+  Result<uikit::HttpResponse> send(uikit::HttpRequest request, CacheFolder folder,
+                                   std::chrono::seconds bound = testing::task_bound) {
     CachingHttpClient c = client(std::move(folder));
     Sent sent;
     c.send(std::move(request), sent.callback());
-    auto outcome = sent.wait();
+    auto outcome = sent.wait(bound);
     EXPECT_EQ(sent.calls->load(), 1);
     return outcome;
   }
@@ -281,7 +282,10 @@ TEST_F(CachingHttpClientTest, ABodyAboveTheImageBoundIsAnError) {
     service_->route("GET", "/huge.jpg",
                     Reply{.content_type = "image/jpeg", .body = std::string(row.size, 'h')});
     std::filesystem::remove(cache_file("/huge.jpg"));
-    auto response = get("/huge.jpg");
+    // 64 MiB through the sanitized fake service and the cache file takes a while on a busy
+    // machine; the bound only catches a hang.
+    auto response = send(uikit::HttpRequest{.method = "GET", .url = url("/huge.jpg")}, folder_,
+                         std::chrono::seconds{180});
     if (row.accepted) {
       ASSERT_TRUE(response) << response.error().message;
       EXPECT_EQ(response->body.size(), row.size);

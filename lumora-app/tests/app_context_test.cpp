@@ -93,6 +93,7 @@ TEST(ServiceBaseUrl, TheEnvironmentOverridesTheBuiltInAddress) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TempHome home;
+    home.unset("LUMORA_SERVICE_URL");
     if (row.variable) home.set("LUMORA_SERVICE_URL", *row.variable);
     const AppContext context = build_app_context(home.environment());
     EXPECT_EQ(context.api_client.base_url, row.expected);

@@ -76,10 +76,11 @@ TEST(OpenMainWindow, OpensWithTheSavedBoundsAndTheClosingHookSavesThem) {
   EXPECT_EQ(app.opened_options->min_size, (uikit::Size{960, 650}));
   EXPECT_EQ(app.opened_options->bounds, (uikit::Bounds{{100, 80}, {960, 650}}));
   ASSERT_TRUE(main_window_handle());
-  EXPECT_FALSE(main_window_handle()->view.expired());
-  EXPECT_TRUE(app.window->window().is_focused(main_window_handle()->view.lock()->focus_handle()));
+  EXPECT_TRUE(main_window_handle()->view.alive());
+  EXPECT_TRUE(main_window_handle()->view.update(
+      [&](Lumora& view) { EXPECT_TRUE(app.window->window().is_focused(view.focus_handle)); }));
 
-  // The placeholder frame shows the mark and the name.
+  // The frame shows the mark and the name.
   app.window->test_window().layout();
   EXPECT_TRUE(app.window->test_window().bounds({"root"}));
 

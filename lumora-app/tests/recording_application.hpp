@@ -62,6 +62,7 @@ class RecordingApplication final : public Application {
 
   ~RecordingApplication() override {
     if (on_destroy) on_destroy(*this);
+    window.reset();  // first: its view's jobs and timers refer to the executor
   }
 
   void set_http_client(std::shared_ptr<uikit::HttpClient> client) override {

@@ -9,10 +9,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lumora/core/settings/environment.hpp"
 
 namespace lumora::app::testing {
+
+// A loopback address where nothing listens: every request fails at once.
+inline constexpr std::string_view unreachable_service_url = "http://127.0.0.1:1";
 
 class TempHome {
  public:
@@ -23,6 +27,8 @@ class TempHome {
     variables_["XDG_CONFIG_HOME"] = (root_ / "config").string();
     variables_["XDG_CACHE_HOME"] = (root_ / "cache").string();
     variables_["XDG_DATA_HOME"] = (root_ / "data").string();
+    // The main window's view asks the service at once: no test may reach past loopback.
+    variables_["LUMORA_SERVICE_URL"] = std::string(unreachable_service_url);
   }
   ~TempHome() {
     std::error_code ignored;
@@ -33,6 +39,7 @@ class TempHome {
 
   const std::filesystem::path& root() const { return root_; }
   void set(const std::string& name, std::string value) { variables_[name] = std::move(value); }
+  void unset(const std::string& name) { variables_.erase(name); }
 
   Environment environment() const {
     return Environment{
@@ -63,9 +70,14 @@ class TempHome {
   std::map<std::string, std::string> variables_;
 };
 
-// No variables and no passwd entry: no per-user folders can be found.
+// No variables but the service address and no passwd entry: no per-user folders can be found.
 inline Environment empty_environment() {
-  return Environment{.variable = [](std::string_view) { return std::optional<std::string>(); },
+  return Environment{.variable = [](std::string_view name) -> std::optional<std::string> {
+                       if (name == "LUMORA_SERVICE_URL") {
+                         return std::string(unreachable_service_url);
+                       }
+                       return std::nullopt;
+                     },
                      .passwd_home = [] { return std::optional<std::string>(); }};
 }
 

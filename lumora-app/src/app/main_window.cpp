@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lumora/app/app/root_frame.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 
 namespace lumora::app {
@@ -73,21 +74,23 @@ void open_main_window(Application& app, const Environment& environment) {
   const uikit::WindowOptions options =
       main_window_options(main_window_bounds(saved, app.primary_display()));
 
-  std::shared_ptr<PlaceholderView> view;
+  RootHandle view;
   const auto build = [&](ShellWindow& window) -> uikit::RenderFn {
-    view = std::make_shared<PlaceholderView>(build_app_context(environment));
-    window.window().focus(view->focus_handle());
-    window.on_should_close([&app, &window, weak = std::weak_ptr<PlaceholderView>(view)]() -> bool {
+    RootView root = create_root_view(window, app, environment);
+    view = root.weak();
+    window.window().focus(root.get().focus_handle);
+    window.on_should_close([&app, &window, view]() -> bool {
       if (app.quitting()) return true;
-      const std::shared_ptr<PlaceholderView> strong = weak.lock();
-      if (!strong) return true;
-      AppContext& context = strong->context();
-      (void)save_window_bounds(context.settings, context.settings_path, window.bounds());
+      view.update([&](Lumora& root_view) {
+        (void)save_window_bounds(root_view.settings, root_view.settings_path, window.bounds());
+      });
       app.quit();
       return true;
     });
     // The window keeps the view alive through its render.
-    return [view](uikit::Cx& cx) -> uikit::Element& { return view->render(cx); };
+    return [root = std::move(root)](uikit::Cx& cx) -> uikit::Element& {
+      return render_root_frame(cx, root.get());
+    };
   };
   Result<ShellWindow*> window = app.open_window(options, build);
   if (!window) {

@@ -10,7 +10,7 @@
 
 #include "lumora/api/result.hpp"
 #include "lumora/app/app/application.hpp"
-#include "lumora/app/app/placeholder_view.hpp"
+#include "lumora/app/app/lumora.hpp"
 #include "lumora/core/settings/environment.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "uikit/geometry.hpp"
@@ -39,7 +39,7 @@ Result<void> save_window_bounds(Settings& settings,
 
 // Set once the main window is open; the weak reference does not keep the view alive.
 struct MainWindowHandle {
-  std::weak_ptr<PlaceholderView> view{};
+  RootHandle view{};
   ShellWindow* window = nullptr;
 };
 const std::optional<MainWindowHandle>& main_window_handle();

@@ -1,0 +1,13 @@
+// FIXME: the root-view operations behind the inputs and the window; they come with the
+// operations of the sign-in form, the search and the dialogs, which replace this file.
+
+#include "lumora/app/app/root_inputs.hpp"
+
+namespace lumora::app {
+
+void submit_sign_in(Lumora&) {}
+void submit_search(Lumora&) {}
+void submit_collection_dialog(Lumora&) {}
+void schedule_window_state_save(Lumora&) {}
+
+}  // namespace lumora::app

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "uikit/actions.hpp"
-#include "uikit/drag.hpp"
+#include "uikit/drag_data.hpp"
 #include "uikit/test_window.hpp"
 
 namespace uikit {

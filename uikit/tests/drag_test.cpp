@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "uikit/drag.hpp"
+#include "uikit/drag_data.hpp"
 #include "uikit/test_window.hpp"
 
 namespace uikit {

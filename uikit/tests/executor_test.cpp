@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "uikit/assets.hpp"
 #include "uikit/entity.hpp"
 #include "uikit/executor.hpp"
+#include "uikit/image.hpp"
 #include "uikit/test_window.hpp"
+#include "uikit/window_context.hpp"
 
 namespace uikit {
 namespace {
@@ -79,6 +84,84 @@ TEST(WeakHandle, ACompletionForADroppedViewDoesNothing) {
   view.reset();
   ui.run_pending();
   EXPECT_FALSE(handle.alive());
+}
+
+// A notify reaches the windows that read the entity while rendering, and only those; a
+// window that was closed, or an entity that is gone, is passed over.
+TEST(EntityNotify, MarksDirtyTheWindowsThatRenderedIt) {
+  Entity<View> view;
+  Entity<View> other;
+  const WeakHandle<View> handle = view.weak();
+  auto reader = std::make_unique<TestWindow>(Size{100, 100});
+  TestWindow second_reader({100, 100});
+  TestWindow bystander({100, 100});
+  const auto render_with = [](const Entity<View>& entity) {
+    return
+        [&entity](Cx& cx) -> Element& { return cx.text(std::to_string(entity.get().completions)); };
+  };
+  reader->set_render(render_with(view));
+  second_reader.set_render(render_with(view));
+  bystander.set_render(render_with(other));
+  // Read outside a render: no window is remembered for it.
+  EXPECT_EQ(view.get().completions, 0);
+  for (int frame = 0; frame < 2; ++frame) {  // read again: remembered once
+    reader->layout();
+    second_reader.layout();
+    bystander.layout();
+  }
+
+  struct Row {
+    const char* name;
+    std::function<void()> notify;
+  };
+  const Row rows[] = {{"entity", [&] { view.notify(); }},
+                      {"weak handle", [&] { EXPECT_TRUE(handle.notify()); }}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    reader->layout();
+    second_reader.layout();
+    bystander.layout();
+    row.notify();
+    EXPECT_TRUE(reader->dirty());
+    EXPECT_TRUE(second_reader.dirty());
+    EXPECT_FALSE(bystander.dirty());
+  }
+
+  reader.reset();
+  second_reader.layout();
+  view.notify();  // the closed window is skipped
+  EXPECT_TRUE(second_reader.dirty());
+
+  WeakHandle<View> gone;
+  {
+    Entity<View> dropped;
+    gone = dropped.weak();
+  }
+  EXPECT_FALSE(gone.notify());
+}
+
+// The executor, image cache and assets are one context: setting one part keeps the others,
+// and the window is re-rendered for it.
+TEST(WindowContext, OnePartSetKeepsTheOthers) {
+  ManualExecutor ui;
+  MemoryAssets assets;
+  ImageCache cache(nullptr, &assets, ui, inline_runner());
+  TestWindow window({100, 100});
+  window.set_render([](Cx& cx) -> Element& { return cx.div(); });
+  EXPECT_EQ(window_context(window), WindowContext{});
+
+  set_window_context(window, {.executor = &ui, .images = &cache, .assets = &assets});
+  EXPECT_TRUE(window.dirty());
+  window.layout();
+  ManualExecutor other;
+  set_executor(window, other);
+  EXPECT_TRUE(window.dirty());
+  EXPECT_EQ(window_context(window),
+            (WindowContext{.executor = &other, .images = &cache, .assets = &assets}));
+  set_image_cache(window, nullptr);
+  window.set_assets(nullptr);
+  EXPECT_EQ(window_context(window), WindowContext{.executor = &other});
+  EXPECT_EQ(image_cache(window), nullptr);
 }
 
 TEST(QtExecutor, RunsPostedWorkOnTheUiThreadAndCancelsTimers) {

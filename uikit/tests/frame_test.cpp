@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "uikit/actions.hpp"
-#include "uikit/drag.hpp"
+#include "uikit/drag_data.hpp"
 #include "uikit/test_window.hpp"
 
 namespace uikit {

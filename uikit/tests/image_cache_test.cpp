@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QThreadPool>
 #include <map>
@@ -10,49 +9,11 @@
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
+#include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
 
 namespace uikit {
 namespace {
-
-// Answers requests only when the test says so, as a network would, later.
-class FakeHttp : public HttpClient {
- public:
-  std::string user_agent() const override { return "test"; }
-  std::optional<std::string> proxy() const override { return std::nullopt; }
-  void send(HttpRequest request, HttpCallback done) override {
-    sent.push_back(request);
-    waiting.emplace(request.url, std::move(done));
-  }
-  void answer(const std::string& url, int status, std::string body) {
-    take(url)(HttpResponse{.status = status, .body = std::move(body)});
-  }
-  void fail_request(const std::string& url) { take(url)(fail(Error{"connection refused"})); }
-  bool has_waiting(const std::string& url) const { return waiting.contains(url); }
-
-  std::vector<HttpRequest> sent;
-
- private:
-  HttpCallback take(const std::string& url) {
-    auto it = waiting.lower_bound(url);  // the oldest request for it
-    if (it != waiting.end() && it->first != url) it = waiting.end();
-    EXPECT_NE(it, waiting.end()) << url;
-    HttpCallback done = std::move(it->second);
-    waiting.erase(it);
-    return done;
-  }
-  std::multimap<std::string, HttpCallback> waiting;
-};
-
-std::string png(int width, int height, QColor color = Qt::red) {
-  QImage image(width, height, QImage::Format_RGBA8888);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 std::uint32_t crc32(const std::string& bytes) {
   std::uint32_t crc = 0xffffffffu;

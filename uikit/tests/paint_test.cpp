@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <functional>
 
 #include "uikit/assets.hpp"
+#include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
 
 namespace uikit {
@@ -13,21 +13,13 @@ namespace {
 const std::vector<BoxShadow> large_shadow = {{{0, 10}, 15, -3, hex(0x000000, 0.1f)},
                                              {{0, 4}, 6, -4, hex(0x000000, 0.1f)}};
 
-std::string png(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
-
 // 20 x 10: red on the left half, green on the right.
 std::string red_green_png() {
   QImage image(20, 10, QImage::Format_ARGB32);
   image.fill(Qt::red);
   for (int y = 0; y < 10; ++y)
     for (int x = 10; x < 20; ++x) image.setPixelColor(x, y, Qt::green);
-  return png(image);
+  return png_bytes(image);
 }
 
 Div& placed(Cx& cx, ElementId id, float x, float y, float w, float h) {

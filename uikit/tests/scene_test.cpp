@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -9,32 +8,13 @@
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
+#include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
 
 namespace uikit {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string png(int width, int height, QColor color) {
-  QImage image(width, height, QImage::Format_RGBA8888);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
-
-// Answers at once with a green picture.
-class InstantHttp : public HttpClient {
- public:
-  std::string user_agent() const override { return "scene"; }
-  std::optional<std::string> proxy() const override { return std::nullopt; }
-  void send(HttpRequest, HttpCallback done) override {
-    done(HttpResponse{.status = 200, .body = png(64, 32, QColor(0, 160, 0))});
-  }
-};
 
 constexpr Rgba menu_blue = hex(0x2050d0);
 constexpr Rgba sibling_orange = hex(0xff8000);
@@ -140,7 +120,8 @@ TEST(Scene, RendersEveryElementKindAndDefersTheMenuAboveLaterSiblings) {
              "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
              "<rect width='10' height='10' fill='#8000ff'/></svg>");
   assets.add("images/icon.png", png(68, 68, QColor(200, 40, 40)));
-  InstantHttp http;
+  // Answers at once with a green picture.
+  FakeHttp http{HttpResponse{.status = 200, .body = png(64, 32, QColor(0, 160, 0))}};
   ManualExecutor ui;
   ImageCache images(&http, &assets, ui, inline_runner());
 

@@ -11,6 +11,7 @@
 #include "lumora/app/app/application.hpp"
 #include "uikit/fonts.hpp"
 #include "uikit/image.hpp"
+#include "uikit/window_context.hpp"
 
 namespace lumora::app {
 
@@ -156,8 +157,9 @@ class QtApplication final : public Application {
       image_cache_ = std::make_unique<uikit::ImageCache>(http_.get(), &assets_, executor_);
     }
     auto window = std::make_unique<QtShellWindow>(app_, options);
-    window->window().set_assets(&assets_);
-    uikit::set_image_cache(window->window(), image_cache_.get());
+    uikit::set_window_context(
+        window->window(),
+        {.executor = &executor_, .images = image_cache_.get(), .assets = &assets_});
     window->set_render(build(*window));
     windows_.push_back(std::move(window));
     return windows_.back().get();

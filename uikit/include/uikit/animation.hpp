@@ -12,6 +12,7 @@
 #include "uikit/cx.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/id.hpp"
+#include "uikit/window_context.hpp"  // set_executor
 
 namespace uikit {
 
@@ -51,7 +52,5 @@ E& animated(Cx& cx, E& element, ElementId id, Animation animation, F step) {
   return element;
 }
 
-// The clock animations read (default: the steady clock). The executor must outlive the window.
-void set_executor(Window& window, const Executor& executor);
 
 }  // namespace uikit

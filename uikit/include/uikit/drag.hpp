@@ -5,10 +5,9 @@
 // refinement while such a drag is over them. A drag starts when a left press that reached the
 // source (no element in front stopped it) moves beyond the platform's drag distance.
 // Dragging out of the window offers the source's files as "text/uri-list", asked for only
-// when a target wants them.
+// when a target wants them. The Qt side (mime data, preview image) is in drag_data.hpp, so
+// that views, which include this through element.hpp, parse no Qt header.
 
-#include <QImage>
-#include <QMimeData>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,13 +40,7 @@ struct DragSource {
   DragFiles files{};  // may be empty: nothing to drag out
 };
 
-// The mime data of a drag: an in-process token, and "text/uri-list" from `files` only when
-// asked for.
-std::unique_ptr<QMimeData> make_drag_mime_data(DragFiles files);
 inline constexpr const char* drag_token_format = "application/x-uikit-drag";
-
-// The preview of the window's drag in progress, as built when it started; null without one.
-QImage drag_preview(Window& window);
 
 // Platform's distance a press must travel before it becomes a drag, logical pixels.
 float drag_distance();

@@ -20,6 +20,7 @@
 
 #include "uikit/executor.hpp"
 #include "uikit/result.hpp"
+#include "uikit/window_context.hpp"  // set_image_cache
 
 namespace uikit {
 
@@ -125,8 +126,5 @@ class ImageCache {
   std::vector<std::weak_ptr<std::function<void()>>> observers_;
 };
 
-// The cache a window's image elements load from; a finished load re-renders the window.
-void set_image_cache(Window& window, ImageCache* cache);
-ImageCache* image_cache(Window& window);
 
 }  // namespace uikit

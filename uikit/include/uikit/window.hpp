@@ -47,7 +47,7 @@ class Window {
   void set_render(RenderFn render);
   void set_viewport(Size size);  // logical pixels; marks the window dirty
   Size viewport() const { return viewport_; }
-  void set_assets(const AssetSource* assets);  // SVGs and bitmaps; must outlive the window
+  void set_assets(const AssetSource* assets);  // the assets of its context (window_context.hpp)
   App* app() const { return app_; }
 
   void notify();  // marks the window dirty and asks the host for one frame

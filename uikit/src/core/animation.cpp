@@ -34,12 +34,8 @@ void add_animation(Cx& cx, Element& element, Animation animation,
 }
 }  // namespace detail
 
-void set_executor(Window& window, const Executor& executor) {
-  WindowServicesAccess::get(window).clock = &executor;
-}
-
 TimePoint WindowServices::now() const {
-  return clock ? clock->now() : std::chrono::steady_clock::now();
+  return context.executor ? context.executor->now() : std::chrono::steady_clock::now();
 }
 
 namespace {

@@ -67,8 +67,9 @@ QImage render_preview(Window& source, const DragSource& drag, Point offset) {
   if (!drag.preview) return {};
   Window preview;
   preview.set_viewport(source.viewport());
-  preview.set_assets(WindowAccess::impl(source).assets);
-  set_image_cache(preview, image_cache(source));
+  WindowContext context = window_context(source);
+  context.executor = nullptr;  // its one frame reads the steady clock
+  set_window_context(preview, context);
   preview.set_render([&](Cx& cx) -> Element& { return drag.preview(cx, offset); });
   preview.frame();
   const Bounds b = box(*preview.root()).bounds;

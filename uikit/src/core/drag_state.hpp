@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "uikit/drag.hpp"
+#include "uikit/drag_data.hpp"
 #include "uikit/window.hpp"
 
 class QPixmap;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/layout.hpp"
-#include "qt/input_host.hpp"
+#include "core/input_hosting.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/image.hpp"
 

@@ -19,7 +19,7 @@ namespace uikit {
 
 class AssetSource;
 class ImageCache;
-class InputHost;
+class InputHosting;
 
 // Blurred shadow shapes by size, radii, blur, spread and colour; cleared when it grows large.
 class ShadowCache {
@@ -56,7 +56,7 @@ struct PaintInput {
   TextShaper* shaper = nullptr;
   const AssetSource* assets = nullptr;
   ImageCache* images = nullptr;  // remote images; none drawn without it
-  InputHost* inputs = nullptr;   // the line edits of text inputs
+  InputHosting* inputs = nullptr;  // the line edits of text inputs
   Size viewport;
 };
 

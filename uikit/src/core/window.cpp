@@ -102,6 +102,9 @@ Window::Window(App* app) : impl_(std::make_unique<Impl>()), app_(app) {
 
 Window::~Window() {
   if (app_) std::erase(app_->windows_, this);
+  if (WindowServices* services = WindowServicesAccess::find(*this); services && services->link) {
+    services->link->window = nullptr;  // entities may hold the link longer
+  }
   for (ScrollHandle& handle : impl_->scrolls) {
     auto& state = ScrollAccess::state(handle);
     if (state.window == this) state.window = nullptr;
@@ -142,8 +145,9 @@ void Window::repaint() {
 }
 
 void Window::set_assets(const AssetSource* assets) {
-  impl_->assets = assets;
-  repaint();
+  WindowContext context = window_context(*this);
+  context.assets = assets;
+  set_window_context(*this, context);
 }
 
 void Window::ensure_frame() {
@@ -159,7 +163,10 @@ void Window::frame() {
   impl_->arena.reset();
   if (render_) {
     Cx cx(*this, impl_->arena);
-    root_ = &render_(cx);
+    {
+      const detail::RenderingScope rendering(window_link(*this));
+      root_ = &render_(cx);
+    }
     root_ = &before_layout(*this, cx, *root_);
     std::swap(impl_->scrolls, impl_->previous_scrolls);
     Layout layout(impl_->shaper, *this, impl_->arena,
@@ -200,8 +207,8 @@ void Window::paint(QPainter& painter) {
                    .interaction = &impl_->interaction,
                    .caches = &impl_->caches,
                    .shaper = &impl_->shaper,
-                   .assets = impl_->assets,
-                   .images = image_cache(*this),
+                   .assets = window_context(*this).assets,
+                   .images = window_context(*this).images,
                    .inputs = input_host(*this),
                    .viewport = viewport_};
   paint_tree(painter, input);

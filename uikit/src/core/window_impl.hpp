@@ -19,7 +19,6 @@ struct Window::Impl {
   Arena arena;
   TextShaper shaper;
   PaintCaches caches;
-  const AssetSource* assets = nullptr;
   std::vector<ScrollHandle> scrolls;                      // bound in the last frame
   std::vector<ScrollHandle> previous_scrolls;             // scratch of the frame
   std::vector<LayoutMemo> memos;                          // by element index, reused

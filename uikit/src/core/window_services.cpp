@@ -1,7 +1,7 @@
 #include "core/window_services.hpp"
 
 #include "core/access.hpp"
-#include "qt/input_host.hpp"
+#include "core/input_hosting.hpp"
 #include "uikit/image.hpp"
 
 namespace uikit {
@@ -13,19 +13,44 @@ WindowServices& WindowServicesAccess::get(Window& window) {
   return *window.services_;
 }
 
-void set_image_cache(Window& window, ImageCache* cache) {
+void set_window_context(Window& window, const WindowContext& context) {
   WindowServices& services = WindowServicesAccess::get(window);
-  services.images = cache;
-  services.image_observer.reset();
-  if (cache) {
-    // The token lives in the window's services, so the call never outlives the window.
-    Window* target = &window;
-    services.image_observer = cache->observe([target] { target->notify(); });
+  if (context.images != services.context.images) {
+    services.image_observer.reset();
+    if (context.images) {
+      // The token lives in the window's services, so the call never outlives the window.
+      Window* target = &window;
+      services.image_observer = context.images->observe([target] { target->notify(); });
+    }
   }
+  services.context = context;
   window.notify();
 }
 
-ImageCache* image_cache(Window& window) { return WindowServicesAccess::get(window).images; }
+const WindowContext& window_context(Window& window) {
+  return WindowServicesAccess::get(window).context;
+}
+
+void set_executor(Window& window, Executor& executor) {
+  WindowContext context = window_context(window);
+  context.executor = &executor;
+  set_window_context(window, context);
+}
+
+void set_image_cache(Window& window, ImageCache* cache) {
+  WindowContext context = window_context(window);
+  context.images = cache;
+  set_window_context(window, context);
+}
+
+ImageCache* image_cache(Window& window) { return window_context(window).images; }
+
+const std::shared_ptr<detail::WindowLink>& window_link(Window& window) {
+  WindowServices& services = WindowServicesAccess::get(window);
+  if (!services.link)
+    services.link = std::make_shared<detail::WindowLink>(detail::WindowLink{&window});
+  return services.link;
+}
 
 namespace {
 
@@ -65,10 +90,11 @@ Element* resolve_images(ImageCache& cache, Cx& cx, Element* root) {
 Element& before_layout(Window& window, Cx& cx, Element& root) {
   WindowServices& services = WindowServicesAccess::get(window);
   run_animations(services, cx);
-  return services.images ? *resolve_images(*services.images, cx, &root) : root;
+  ImageCache* images = services.context.images;
+  return images ? *resolve_images(*images, cx, &root) : root;
 }
 
-InputHost* input_host(Window& window) {
+InputHosting* input_host(Window& window) {
   WindowServices* services = WindowServicesAccess::find(window);
   return services ? services->inputs.get() : nullptr;
 }
@@ -89,7 +115,7 @@ void after_layout(Window& window, std::span<Element* const> inputs) {
           static_cast<InputView&>(*e).input().focus_handle());
     }
     if (!services->inputs) {
-      services->inputs = std::make_shared<InputHost>(window);
+      services->inputs = make_input_host(window);
       if (services->input_parent) services->inputs->set_parent(services->input_parent);
     }
   }

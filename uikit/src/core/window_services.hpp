@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "uikit/animation.hpp"
+#include "uikit/entity.hpp"
 #include "uikit/window.hpp"
+#include "uikit/window_context.hpp"
 
 class QWidget;
 
 namespace uikit {
 
 class ImageCache;
-class InputHost;
+class InputHosting;
 struct DragState;
 
 struct WindowServices {
@@ -28,28 +30,31 @@ struct WindowServices {
     Animation animation;
     std::function<void(Cx&, float)> step;
   };
-  const Executor* clock = nullptr;
+  WindowContext context;
+  std::shared_ptr<detail::WindowLink> link;           // what entities read in its render hold
   std::vector<PendingAnimation> pending;              // this frame's, in build order
   std::unordered_map<std::string, TimePoint> starts;  // by id path
   bool animating = false;
 
-  ImageCache* images = nullptr;
   std::shared_ptr<void> image_observer;  // dropping it stops the cache's re-render calls
 
-  std::shared_ptr<InputHost> inputs;  // made when the first input is in the tree
+  std::shared_ptr<InputHosting> inputs;  // made when the first input is in the tree
   QWidget* input_parent = nullptr;
   std::shared_ptr<DragState> drag;
 
   TimePoint now() const;
 };
 
-InputHost* input_host(Window& window);                   // null while no input was in the tree
+InputHosting* input_host(Window& window);                // null while no input was in the tree
 void set_input_parent(Window& window, QWidget* parent);  // the canvas widget
 
 struct WindowServicesAccess {
   static WindowServices& get(Window& window);  // made on first use
   static WindowServices* find(Window& window) { return window.services_.get(); }
 };
+
+// Made on first use; entities read while the window renders keep it weakly.
+const std::shared_ptr<detail::WindowLink>& window_link(Window& window);
 
 // Returns the root, which an image placeholder or fallback may have replaced.
 Element& before_layout(Window& window, Cx& cx, Element& root);

@@ -101,6 +101,10 @@ class EmbeddedLineEdit : public QLineEdit {
 
 InputHost::InputHost(Window& window) : window_(window) {}
 
+std::shared_ptr<InputHosting> make_input_host(Window& window) {
+  return std::make_shared<InputHost>(window);
+}
+
 InputHost::~InputHost() {
   for (auto& [key, entry] : entries_) {
     InputAccess::state(entry.input).text_set = nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/input_hosting.hpp"
 #include "uikit/text_input.hpp"
 #include "uikit/window.hpp"
 
@@ -21,17 +22,18 @@ namespace uikit {
 
 class EmbeddedLineEdit;
 
-class InputHost {
+class InputHost final : public InputHosting {
  public:
   explicit InputHost(Window& window);
-  ~InputHost();
+  ~InputHost() override;
   InputHost(const InputHost&) = delete;
   InputHost& operator=(const InputHost&) = delete;
 
-  void set_parent(QWidget* parent);  // the canvas; without one the edits live in a hidden widget
-  void place(const Element* root, std::span<Element* const> inputs);  // after each layout
-  void paint(QPainter& painter, const Element& input_view, float opacity);
-  QLineEdit* edit(const TextInput& input) const;
+  // Without a parent the edits live in a hidden widget.
+  void set_parent(QWidget* parent) override;
+  void place(const Element* root, std::span<Element* const> inputs) override;
+  void paint(QPainter& painter, const Element& input_view, float opacity) override;
+  QLineEdit* edit(const TextInput& input) const override;
 
  private:
   struct Entry {

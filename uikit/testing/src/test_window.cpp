@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/input_hosting.hpp"
 #include "core/window_services.hpp"
-#include "qt/input_host.hpp"
 #include "uikit/keystroke.hpp"
 
 #include "uikit/fonts.hpp"
@@ -73,7 +73,7 @@ QImage TestWindow::render(float device_pixel_ratio) {
 
 QLineEdit* TestWindow::input_widget(const TextInput& input) {
   if (dirty()) frame();
-  InputHost* host = input_host(*this);
+  InputHosting* host = input_host(*this);
   return host ? host->edit(input) : nullptr;
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// The Qt side of a drag: what the platform's drag carries, and the preview it shows.
+
+#include <QImage>
+#include <QMimeData>
+#include <memory>
+
+#include "uikit/drag.hpp"
+
+namespace uikit {
+
+// The mime data of a drag: an in-process token, and "text/uri-list" from `files` only when
+// asked for.
+std::unique_ptr<QMimeData> make_drag_mime_data(DragFiles files);
+
+// The preview of the window's drag in progress, as built when it started; null without one.
+QImage drag_preview(Window& window);
+
+}  // namespace uikit

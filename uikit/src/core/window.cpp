@@ -249,9 +249,9 @@ std::optional<Bounds> Window::visible_bounds(const IdPath& query) const {
 std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  ResolvedStyle resolved{e->style(), *box(*e).text};
-  if (const detail::Extras* rare = extras(*e)) {
-    resolved.shadows.assign(rare->shadows.begin(), rare->shadows.end());
+  ResolvedStyle resolved{e->style(), *box(*e).text, {}};
+  if (const detail::Extras* x = extras(*e)) {
+    resolved.shadows.assign(x->shadows.begin(), x->shadows.end());
   }
   for_each_refinement(*e, impl_->interaction, [&](const Refinement& r) {
     if (r.background) resolved.style.background = r.background;

@@ -83,9 +83,8 @@ std::string_view collection_dialog_title(CollectionDialogKind kind) {
   return "";
 }
 
-Div& build_modal_button(Cx& cx, uikit::ElementId id, std::string_view label,
-                        uikit::Rgba background, uikit::Rgba hover_background,
-                        uikit::Rgba label_color) {
+Div& build_modal_button(Cx& cx, uikit::ElementId id, std::string_view label, uikit::Rgba background,
+                        uikit::Rgba hover_background, uikit::Rgba label_color) {
   Div& button = cx.div()
                     .id(id)
                     .size(76, 22)
@@ -100,8 +99,7 @@ Div& build_modal_button(Cx& cx, uikit::ElementId id, std::string_view label,
   return apply_hover_bg_color(button, hover_background);
 }
 
-Div& render_collection_dialog(Cx& cx, Lumora& view, RootHandle root,
-                              const ThemePalette& palette) {
+Div& render_collection_dialog(Cx& cx, Lumora& view, RootHandle root, const ThemePalette& palette) {
   const app::CollectionDialog dialog = *view.collection_dialog;
   Div& cancel = build_modal_button(cx, "cancel", "Cancel", palette.secondary_button,
                                    palette.control_hover_background, palette.secondary_button_text)

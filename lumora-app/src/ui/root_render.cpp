@@ -29,8 +29,8 @@ Div& render_signed_in_layout(Cx& cx, Lumora& view, RootHandle root, const ThemeP
   const bool sidebar_shown = !view.settings.sidebar_hidden;
   Div& layout = cx.div().size_full().relative();
   if (sidebar_shown) layout.child(render_sidebar(cx, view, root, palette));
-  Div& content = cx.div().absolute().top(0).right(0).bottom(0).left(sidebar_shown ? sidebar_width
-                                                                                  : 0);
+  Div& content =
+      cx.div().absolute().top(0).right(0).bottom(0).left(sidebar_shown ? sidebar_width : 0);
   if (view.state.opened_item) {
     content.child(render_item_view(cx, view, root));
   } else {
@@ -65,29 +65,29 @@ auto on_view(RootHandle root, F operation) {
 
 Div& render_root(Cx& cx, Lumora& view, RootHandle root) {
   const ThemePalette& palette = palette_for_theme(view.settings.theme);
-  Div& frame =
-      cx.div()
-          .id("root")
-          .key_context("Lumora")
-          .track_focus(view.focus_handle)
-          .size_full()
-          .relative()
-          .overflow_hidden()
-          .bg(palette.window_background)
-          .font_family("Lato")
-          .text_size(13)
-          .line_height(1.5f)
-          .on_action<FocusSearch>(on_view(root, app::focus_search_input))
-          .on_action<Minimize>(on_view(root,
-                                       [](Lumora& v) {
-                                         if (v.shell_window != nullptr) v.shell_window->minimize();
-                                       }))
-          .on_action<Dismiss>(on_view(root, app::handle_dismiss))
-          .on_action<uikit::input::Escape>(on_view(root, app::handle_dismiss))
-          .on_action<CloseWindow>(on_view(root, app::handle_close_window))
-          .on_key_down([root](const uikit::KeyDownEvent& event, uikit::EventCx& event_cx) {
-            root.update([&](Lumora& v) { handle_root_key_down(v, event, event_cx); });
-          });
+  Div& frame = cx.div()
+                   .id("root")
+                   .key_context("Lumora")
+                   .track_focus(view.focus_handle)
+                   .size_full()
+                   .relative()
+                   .overflow_hidden()
+                   .bg(palette.window_background)
+                   .font_family("Lato")
+                   .text_size(13)
+                   .line_height(1.5f)
+                   .on_action<FocusSearch>(on_view(root, app::focus_search_input))
+                   .on_action<Minimize>(on_view(root,
+                                                [](Lumora& v) {
+                                                  if (v.shell_window != nullptr)
+                                                    v.shell_window->minimize();
+                                                }))
+                   .on_action<Dismiss>(on_view(root, app::handle_dismiss))
+                   .on_action<uikit::input::Escape>(on_view(root, app::handle_dismiss))
+                   .on_action<CloseWindow>(on_view(root, app::handle_close_window))
+                   .on_key_down([root](const uikit::KeyDownEvent& event, uikit::EventCx& event_cx) {
+                     root.update([&](Lumora& v) { handle_root_key_down(v, event, event_cx); });
+                   });
   if (view.state.signed_in) {
     frame.child(render_signed_in_layout(cx, view, root, palette));
   } else {
@@ -106,8 +106,8 @@ void handle_root_key_down(Lumora& view, const uikit::KeyDownEvent& event,
     if (event.key != "right" && event.key != "left") return;
     view.color_menu_open = false;
     view.bulk_collections_menu_open = false;
-    effects = event.key == "right" ? step_to_next_item(view.state)
-                                   : step_to_previous_item(view.state);
+    effects =
+        event.key == "right" ? step_to_next_item(view.state) : step_to_previous_item(view.state);
   } else {
     if (event.key != "a" || !event.modifiers.control) return;
     if (view.search_focused || view.collection_dialog) return;

@@ -107,17 +107,18 @@ void open_background_credit(Lumora& view) {
 Div& render_sign_in(Cx& cx, Lumora& view, RootHandle root) {
   static const std::string forgot_address = fmt::format("{}/users/password/new", site_address);
   static const std::string help_address = fmt::format("{}/help", site_address);
-  Div& footer = cx.div()
-                    .absolute()
-                    .bottom(40)
-                    .left(0)
-                    .right(0)
-                    .flex_row()
-                    .justify_center()
-                    .gap(30)
-                    .child(build_sign_in_link(cx, root, "forgot", "Forgot Password", forgot_address))
-                    .child(build_sign_in_link(cx, root, "help", "Help", help_address))
-                    .child(build_sign_in_link(cx, root, "contact", "Contact Us", contact_address));
+  Div& footer =
+      cx.div()
+          .absolute()
+          .bottom(40)
+          .left(0)
+          .right(0)
+          .flex_row()
+          .justify_center()
+          .gap(30)
+          .child(build_sign_in_link(cx, root, "forgot", "Forgot Password", forgot_address))
+          .child(build_sign_in_link(cx, root, "help", "Help", help_address))
+          .child(build_sign_in_link(cx, root, "contact", "Contact Us", contact_address));
   Div& credit = cx.div()
                     .id("credit")
                     .absolute()

@@ -11,7 +11,7 @@
 namespace lumora::ui {
 
 // "root", rebuilt from the view on every frame; `root` reaches the same view from listeners.
-uikit::Element& render_root(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
+uikit::Div& render_root(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
 
 // With a photo open, Left and Right (no modifier) step through the list, wrapping; with none,
 // Ctrl+A selects every listed photo unless the search box has the focus or a dialog is open.

@@ -25,8 +25,7 @@ std::string short_version(std::string_view version);
 uikit::Div& render_sign_in(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
 
 // A 274 x 28 dark field around the input; a left press on it stops there.
-uikit::Div& build_sign_in_input(uikit::Cx& cx, const uikit::TextInput& input,
-                                uikit::ElementId id);
+uikit::Div& build_sign_in_input(uikit::Cx& cx, const uikit::TextInput& input, uikit::ElementId id);
 // The upper-cased label, opening `address` (a constant: the listener keeps a view of it) in
 // the browser when clicked.
 uikit::Div& build_sign_in_link(uikit::Cx& cx, app::RootHandle root, uikit::ElementId id,

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "lumora/app/app/root_frame.hpp"
+#include "lumora/app/ui/root_render.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 
 namespace lumora::app {
@@ -88,8 +88,8 @@ void open_main_window(Application& app, const Environment& environment) {
       return true;
     });
     // The window keeps the view alive through its render.
-    return [root = std::move(root)](uikit::Cx& cx) -> uikit::Element& {
-      return render_root_frame(cx, root.get());
+    return [root = std::move(root)](uikit::Cx& cx) mutable -> uikit::Element& {
+      return ui::render_root(cx, root.get(), root.weak());
     };
   };
   Result<ShellWindow*> window = app.open_window(options, build);

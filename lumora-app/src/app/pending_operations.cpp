@@ -5,9 +5,7 @@
 
 namespace lumora::app {
 
-void submit_sign_in(Lumora&) {}
 void submit_search(Lumora&) {}
-void submit_collection_dialog(Lumora&) {}
 void schedule_window_state_save(Lumora&) {}
 
 }  // namespace lumora::app

@@ -1,0 +1,22 @@
+#pragma once
+
+// FIXME: the views that fill the signed-in layout, in their least form until the sidebar,
+// the photo grid, the top bar and the item view take their place; this header and
+// src/ui/content_views.cpp go with them.
+
+#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/ui/theme.hpp"
+#include "uikit/cx.hpp"
+
+namespace lumora::ui {
+
+// The whole "sidebar" element; null until the sidebar view exists (its place stays empty).
+uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::RootHandle root,
+                               const ThemePalette& palette);
+uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
+uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
+uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
+// May ask for the next page; adds nothing to the tree.
+void load_more_if_scrolled_to_end(app::Lumora& view);
+
+}  // namespace lumora::ui

@@ -1,0 +1,23 @@
+// FIXME: least forms of the signed-in views (see content_views.hpp).
+
+#include "lumora/app/ui/content_views.hpp"
+
+namespace lumora::ui {
+
+uikit::Element* render_sidebar(uikit::Cx&, app::Lumora&, app::RootHandle, const ThemePalette&) {
+  return nullptr;
+}
+
+uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::RootHandle) {
+  return cx.empty();
+}
+
+uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora&, app::RootHandle) {
+  return cx.empty();
+}
+
+uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora&, app::RootHandle) { return cx.empty(); }
+
+void load_more_if_scrolled_to_end(app::Lumora&) {}
+
+}  // namespace lumora::ui

@@ -1,0 +1,317 @@
+// The root render: what the window holds in each state and in which paint order, the loading
+// overlay taking the mouse, the sign-in screen's presses and the root key table.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "fake_service/photo_service.hpp"
+#include "lumora/app/app/root_operations.hpp"
+#include "lumora/app/ui/sign_in.hpp"
+#include "lumora/core/state/operations.hpp"
+#include "root_view_fixture.hpp"
+
+namespace lumora::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::pump_until;
+using testing::RenderedRoot;
+
+Item item(std::uint64_t id) { return Item{.id = id}; }
+
+// The lines of the outline that carry the given text.
+std::string lines_with(const std::string& outline, const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < outline.size()) {
+    const std::size_t end = outline.find('\n', start);
+    const std::string line = outline.substr(start, end - start);
+    if (line.find(text) != std::string::npos) out += line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST(RootRender, TreePerStateInPaintOrder) {
+  struct Row {
+    const char* name;
+    bool signed_in;
+    bool signing_in;
+    bool dialog;
+    int toasts;
+    const char* outline;
+  };
+  const Row rows[] = {
+      {"signed out", false, false, false, 0,
+       "div #root [0,0 1200x800]\n"
+       "  div #sign-in [0,0 1200x800]\n"
+       "  div [1180,20 0x0]\n"},
+      {"loading over the sign-in", false, true, false, 0,
+       "div #root [0,0 1200x800]\n"
+       "  div #sign-in [0,0 1200x800]\n"
+       "  div #global-loading [0,0 1200x800]\n"
+       "  div [1180,20 0x0]\n"},
+      {"signed in", true, false, false, 0,
+       "div #root [0,0 1200x800]\n"
+       "  div [0,0 1200x800]\n"
+       "  div [1180,20 0x0]\n"},
+      {"loading over the layout", true, true, false, 0,
+       "div #root [0,0 1200x800]\n"
+       "  div [0,0 1200x800]\n"
+       "  div #global-loading [0,0 1200x800]\n"
+       "  div [1180,20 0x0]\n"},
+      {"dialog over the loading, toasts over both", true, true, true, 2,
+       "div #root [0,0 1200x800]\n"
+       "  div [0,0 1200x800]\n"
+       "  div #global-loading [0,0 1200x800]\n"
+       "  div #modal-fade [0,0 1200x800]\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RenderedRoot root;
+    Lumora& view = root.view();
+    view.state.signed_in = row.signed_in;
+    view.state.signing_in = row.signing_in;
+    if (row.dialog) view.collection_dialog = CollectionDialog{};
+    for (int i = 0; i < row.toasts; ++i)
+      view.toasts.push_back(Toast{.message = "Saved", .id = std::uint64_t(i), .fading = false});
+    const std::string outline = root.outline(1);
+    if (row.toasts == 0) {
+      EXPECT_EQ(outline, row.outline);
+    } else {
+      // The stack is last, as wide as its widest toast: only its place in the order binds.
+      EXPECT_EQ(outline.substr(0, std::string(row.outline).size()), row.outline);
+      const std::string after = outline.substr(std::string(row.outline).size());
+      EXPECT_EQ(after.rfind("  div [", 0), 0u) << outline;
+      EXPECT_EQ(after.find('\n'), after.size() - 1) << "the stack is the last child";
+      EXPECT_TRUE(root.window->bounds({uikit::id("toast", 1)})) << root.outline(3);
+    }
+  }
+}
+
+TEST(RootRender, ContentAreaBesideTheSidebarOrAtTheLeftEdge) {
+  struct Row {
+    const char* name;
+    bool sidebar_hidden;
+    bool item_open;
+    const char* content;  // the content area and its children
+  };
+  const Row rows[] = {
+      {"sidebar shown, grid and top bar", false, false,
+       "    div [210,0 990x800]\n      empty [210,0 990x0]\n      empty [210,0 990x0]\n"},
+      {"sidebar hidden", true, false,
+       "    div [0,0 1200x800]\n      empty [0,0 1200x0]\n      empty [0,0 1200x0]\n"},
+      {"an item open: the item view alone", false, true,
+       "    div [210,0 990x800]\n      empty [210,0 990x0]\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RenderedRoot root;
+    Lumora& view = root.view();
+    view.state.signed_in = true;
+    view.settings.sidebar_hidden = row.sidebar_hidden;
+    view.state.items = {item(1), item(2)};
+    if (row.item_open) view.state.opened_item = item(1);
+    const std::string outline = root.outline(3);
+    // The sidebar's place stays empty until its view draws there; the content area is the
+    // layout's last child.
+    const std::size_t content = outline.rfind("\n    div [");
+    ASSERT_NE(content, std::string::npos) << outline;
+    EXPECT_EQ(outline.substr(content + 1), std::string(row.content) + "  div [1180,20 0x0]\n");
+    EXPECT_EQ(lines_with(outline, "#sidebar").empty() || !row.sidebar_hidden, true);
+  }
+}
+
+TEST(RootRender, FrameStyleAndRootFocus) {
+  struct Row {
+    Theme theme;
+    uikit::Rgba background;
+  };
+  for (const Row& row :
+       {Row{Theme::White, uikit::hex(0xf4f4f4)}, Row{Theme::Dark, uikit::hex(0x111213)}}) {
+    RenderedRoot root;
+    root.view().settings.theme = row.theme;
+    root.view().state.signing_in = true;
+    root.window->layout();
+    const auto frame = root.window->style({"root"});
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->style.background, row.background);
+    EXPECT_EQ(frame->text.size, 13);
+    EXPECT_EQ(root.window->style({"global-loading"})->style.background, row.background)
+        << "the overlay is opaque in the theme's colour";
+    EXPECT_TRUE(root.window->bounds({"global-loading", "spinner"}));
+  }
+}
+
+TEST(RootRender, LoadingOverlayTakesTheMouseFromTheSignInScreen) {
+  for (const bool loading : {false, true}) {
+    SCOPED_TRACE(loading ? "overlay up" : "no overlay");
+    RenderedRoot root;
+    root.view().state.signing_in = loading;
+    root.window->layout();
+    root.window->click({"forgot"});
+    EXPECT_EQ(root.platform.opened.size(), loading ? 0u : 1u);
+    root.window->move_to({"sign-in-btn"});
+    EXPECT_EQ(root.window->is_hovered({"sign-in-btn"}), !loading);
+    root.window->press({"sign-in-btn"});
+    // The pressed colour shows only when the press reached the button.
+    EXPECT_EQ(root.window->style({"sign-in-btn"})->style.background,
+              loading ? uikit::hex(0x007aff) : uikit::hex(0x0057ff));
+    root.window->release({"sign-in-btn"});
+  }
+}
+
+TEST(SignInScreen, PressesOnTheControlsKeepTheFieldsFocus) {
+  for (const char* target : {"sign-in-btn", "sign-up", "forgot", "password"}) {
+    SCOPED_TRACE(target);
+    RenderedRoot root;
+    uikit::TestWindow& window = *root.window;
+    root.view().email_input.focus(window);
+    window.layout();
+    window.click({target});
+    if (std::string(target) != "password") {
+      EXPECT_TRUE(root.view().email_input.is_focused(window));
+    }
+    EXPECT_FALSE(window.is_focused(root.view().focus_handle)) << "the root took the focus";
+  }
+}
+
+TEST(SignInScreen, TextsLinksAndMaskedPassword) {
+  RenderedRoot root;
+  const std::string tree = root.window->dump_tree();
+  for (const char* text : {"\"Welcome to the Lumora 4.1\"", "\"FORGOT PASSWORD\"", "\"HELP\"",
+                           "\"CONTACT US\"", "\"Sign in\"", "\"CREATE ACCOUNT\"", "\"or\""}) {
+    EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
+  }
+  EXPECT_EQ(ui::short_version("4.1.0"), "4.1");
+  EXPECT_EQ(root.view().password_input.mode(), uikit::InputMode::Masked);
+  EXPECT_EQ(root.window->input_widget(root.view().password_input)->echoMode(), QLineEdit::Password);
+
+  struct Link {
+    const char* id;
+    std::string opens;
+  };
+  const std::string site(ui::site_address);
+  const Link links[] = {{"forgot", site + "/users/password/new"},
+                        {"help", site + "/help"},
+                        {"contact", std::string(ui::contact_address)},
+                        {"sign-up", site + "/cabinet/sign_up"},
+                        {"credit", std::string(ui::background_credit_address)}};
+  for (const Link& link : links) {
+    SCOPED_TRACE(link.id);
+    root.platform.opened.clear();
+    root.window->click({link.id});
+    EXPECT_EQ(root.platform.opened, std::vector<std::string>{link.opens});
+  }
+  const auto forgot = root.window->bounds({"forgot"});
+  const auto help = root.window->bounds({"help"});
+  ASSERT_TRUE(forgot && help);
+  EXPECT_LT(forgot->right(), help->left());
+  EXPECT_EQ(forgot->bottom(), 800 - 40);
+}
+
+// Against the fake service: once a sign-in is on its way, neither the button nor Enter in
+// either field sends another.
+TEST(SignInScreen, ClickOrEnterWhilePendingSendsNothingMore) {
+  fake_service::PhotoServiceConfig config;
+  config.accounts = {fake_service::Account{.email = "ann@lumora.test", .password = "pw"}};
+  auto service = fake_service::PhotoService::start(config);
+  ASSERT_NE(service, nullptr);
+  RenderedRoot root;
+  Lumora& view = root.view();
+  auto client = new_api_client_with_base(service->base_url(), "Lumora-test");
+  ASSERT_TRUE(client.has_value());
+  view.api_client = *client;
+  uikit::TestWindow& window = *root.window;
+  window.type(view.email_input, "ann@lumora.test");
+  window.type(view.password_input, "pw");
+
+  window.click({"sign-in-btn"});
+  ASSERT_TRUE(view.state.signing_in);
+  window.click({"sign-in-btn"});
+  window.key_into(view.password_input, Qt::Key_Return);
+  window.key_into(view.email_input, Qt::Key_Return);
+  ASSERT_TRUE(
+      pump_until(*root.executor, [&] { return view.state.signed_in && !view.state.signing_in; }));
+  int sign_ins = 0;
+  for (const auto& request : service->requests())
+    sign_ins += request.path == "/api/v1/users/sign_in";
+  EXPECT_EQ(sign_ins, 1);
+  EXPECT_EQ(root.outline(1).find("#sign-in"), std::string::npos);
+}
+
+TEST(RootKeys, ArrowsAndSelectAll) {
+  struct Row {
+    const char* name;
+    const char* keys;
+    std::optional<std::uint64_t> opened;  // before
+    bool search_focused;
+    bool dialog;
+    bool handled;
+    std::optional<std::uint64_t> opened_after;
+    std::set<std::uint64_t> selection_after;
+  };
+  const Row rows[] = {
+      {"right steps on", "right", 2, false, false, true, 3, {}},
+      {"right on the last wraps to the first", "right", 3, false, false, true, 1, {}},
+      {"left on the first wraps to the last", "left", 1, false, false, true, 3, {}},
+      {"shift-right does nothing", "shift-right", 2, false, false, false, 2, {}},
+      {"ctrl-right does nothing", "ctrl-right", 2, false, false, false, 2, {}},
+      {"ctrl-a selects every listed photo",
+       "ctrl-a",
+       std::nullopt,
+       false,
+       false,
+       true,
+       std::nullopt,
+       {1, 2, 3}},
+      {"ctrl-shift-a too",
+       "ctrl-shift-a",
+       std::nullopt,
+       false,
+       false,
+       true,
+       std::nullopt,
+       {1, 2, 3}},
+      {"ctrl-a with the search focused",
+       "ctrl-a",
+       std::nullopt,
+       true,
+       false,
+       false,
+       std::nullopt,
+       {}},
+      {"ctrl-a with a dialog open", "ctrl-a", std::nullopt, false, true, false, std::nullopt, {}},
+      {"ctrl-a with a photo open", "ctrl-a", 2, false, false, false, 2, {}},
+      {"a alone", "a", std::nullopt, false, false, false, std::nullopt, {}},
+      {"right with no photo open", "right", std::nullopt, false, false, false, std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RenderedRoot root;
+    Lumora& view = root.view();
+    view.state.signed_in = true;
+    view.state.items = {item(1), item(2), item(3)};
+    if (row.opened) view.state.opened_item = item(*row.opened);
+    view.search_focused = row.search_focused;
+    if (row.dialog) view.collection_dialog = CollectionDialog{};
+    view.color_menu_open = true;
+    view.bulk_collections_menu_open = true;
+    view.collections_menu_open = true;
+    root.window->layout();
+    root.window->focus(view.focus_handle);
+    EXPECT_EQ(root.window->press_keys(row.keys), row.handled);
+    const std::optional<std::uint64_t> opened =
+        view.state.opened_item ? std::optional(view.state.opened_item->id) : std::nullopt;
+    EXPECT_EQ(opened, row.opened_after);
+    EXPECT_EQ(view.state.selection, row.selection_after);
+    EXPECT_EQ(view.color_menu_open, !row.handled);
+    EXPECT_EQ(view.bulk_collections_menu_open, !row.handled);
+    EXPECT_TRUE(view.collections_menu_open) << "not the item view's menu";
+  }
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,7 @@ struct Lumora {
   uikit::FocusHandle focus_handle{};                                // the root element's
   std::map<std::uint64_t, std::filesystem::path> drag_out_files{};  // prepared, by item id
   std::map<std::uint64_t, net::JoinHandle<Result<std::filesystem::path>>> drag_out_tasks{};
+  std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
   net::HttpClient download_client;
   std::unique_ptr<TokenStore> token_store{};
   uikit::TextInput email_input{"Email"};
@@ -95,6 +97,7 @@ struct Lumora {
   // none), and the road back to the UI thread for jobs and timers.
   uikit::Window* window = nullptr;
   ShellWindow* shell_window = nullptr;
+  uikit::Platform* platform = nullptr;  // the clipboard; null in tests that need none
   HandBack<Lumora> hand_back{};
   std::shared_ptr<void> hand_back_closer{};  // closes the hand-back's relay when the view goes
 };

@@ -146,7 +146,9 @@ TEST(DragPreview, PreparesTheFilesAndShowsTheCountFromTwo) {
     EXPECT_EQ(window.bounds({"drag-preview"})->size, (uikit::Size{90, 90}));
     const uikit::Element* badge = window.element({"drag-count"});
     EXPECT_EQ(badge != nullptr, row.badge.has_value());
-    if (row.badge) EXPECT_NE(window.dump_tree().find(*row.badge), std::string::npos);
+    if (row.badge) {
+      EXPECT_NE(window.dump_tree().find(*row.badge), std::string::npos);
+    }
     EXPECT_EQ(ui::provide_drag_out_files(fixture.root.handle(), *payload),
               Paths{fixture.drag_file(1)});
   }

@@ -185,7 +185,9 @@ TEST(CopyImageToClipboard, FailuresLeaveTheClipboardAlone) {
     EXPECT_TRUE(fixture.clipboard.images.empty());
     EXPECT_EQ(fixture.view().state.ledger_entries.empty(), !row.recorded);
     EXPECT_EQ(printed, row.printed);
-    if (!file.empty()) EXPECT_EQ(read_file(fixture.folder() / "9.jpg"), file);
+    if (!file.empty()) {
+      EXPECT_EQ(read_file(fixture.folder() / "9.jpg"), file);
+    }
   }
 }
 
@@ -195,6 +197,8 @@ TEST(OpenDownloadedItem, OpensTheFileAfterRecordingIt) {
   FakeOpener opener(fixture.dir.path);
   fixture.serve(3, body("photo"));
   open_downloaded_item(fixture.view(), fixture.item(3));
+  ASSERT_TRUE(testing::pump_until(*fixture.root.executor,
+                                  [&] { return !fixture.view().state.ledger_entries.empty(); }));
   const auto run = opener.next_run();
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(*run, Arguments{(fixture.folder() / "3.jpg").string()});
@@ -205,6 +209,9 @@ TEST(OpenDownloadedItem, OpensTheFileAfterRecordingIt) {
   fixture.view().toasts.clear();
   fixture.view().state.ledger_entries[0].downloaded_at = "2000-01-01T00:00:00Z";
   open_downloaded_item(fixture.view(), fixture.item(3));
+  ASSERT_TRUE(testing::pump_until(*fixture.root.executor, [&] {
+    return fixture.view().state.ledger_entries[0].downloaded_at != "2000-01-01T00:00:00Z";
+  }));
   ASSERT_TRUE(opener.next_run().has_value());
   EXPECT_TRUE(fixture.view().toasts.empty());
   EXPECT_EQ(fixture.server->requests().size(), 1u);

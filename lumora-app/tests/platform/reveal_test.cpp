@@ -153,7 +153,8 @@ TEST(RevealInExplorer, UsesTheFileManagerOnTheBusElseOpensTheFolder) {
           dir.path.string() +
           "</listen>"
           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-          "<allow own=\"*\"/></policy></busconfig>\n");
+          "<allow own=\"*\"/><allow receive_sender=\"*\"/><allow "
+          "user=\"*\"/></policy></busconfig>\n");
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();

@@ -1,6 +1,8 @@
 #include "lumora/app/app/lumora.hpp"
 
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -42,10 +44,13 @@ std::shared_ptr<void> observe_window_bounds(ShellWindow& window, RootHandle root
 }
 
 // Removes the whole folder, whatever is in it; a missing folder or any error is no concern.
-net::Task<void> clear_drag_out_dir_task(std::filesystem::path folder) {
-  auto remove = [folder = std::move(folder)] {
+// `cleared` is kept by the drag-out jobs, which wait for it before they write.
+net::Task<void> clear_drag_out_dir_task(std::filesystem::path folder,
+                                        std::shared_ptr<std::promise<void>> cleared) {
+  auto remove = [folder = std::move(folder), cleared = std::move(cleared)] {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    cleared->set_value();
   };
   co_await net::run_blocking(std::move(remove));
 }
@@ -89,9 +94,14 @@ RootView new_root_view(AppContext context, ShellWindow& window, Application& app
   std::optional<std::string> token = view.token_store->load();
   Effects first = sign_in_with_token(view.state, std::move(token));
   if (view.ledger_path) set_ledger_entries(view.state, load_ledger(*view.ledger_path).entries);
-  // Nothing waits for the clean-up and nothing is reported.
-  if (view.drag_out_dir)
-    (void)net::network_runtime().spawn(clear_drag_out_dir_task(*view.drag_out_dir));
+  // Only the drag-out jobs wait for the clean-up; nothing is reported.
+  if (view.drag_out_dir) {
+    auto cleared = std::make_shared<std::promise<void>>();
+    view.drag_out_cleared = cleared->get_future().share();
+    std::filesystem::path folder = *view.drag_out_dir;
+    (void)net::network_runtime().spawn(
+        clear_drag_out_dir_task(std::move(folder), std::move(cleared)));
+  }
   run_effects(view, std::move(first));
   check_for_update(view);
   return entity;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,7 @@ struct Lumora {
   uikit::FocusHandle focus_handle{};                                // the root element's
   std::map<std::uint64_t, std::filesystem::path> drag_out_files{};  // prepared, by item id
   std::map<std::uint64_t, net::JoinHandle<Result<std::filesystem::path>>> drag_out_tasks{};
+  std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
   net::HttpClient download_client;
   std::unique_ptr<TokenStore> token_store{};
   uikit::TextInput email_input{"Email"};

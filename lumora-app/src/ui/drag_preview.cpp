@@ -1,0 +1,52 @@
+#include "lumora/app/ui/drag_preview.hpp"
+
+#include <string>
+#include <utility>
+
+#include "lumora/app/app/drag_out.hpp"
+
+namespace lumora::ui {
+
+uikit::Div& render_drag_preview(uikit::Cx& cx, const DragPreview& preview) {
+  uikit::Div& root = cx.div().id("drag-preview").relative().size(90, 90);
+  root.child(
+      cx.img(preview.image).size_full().rounded(4).opacity(0.8f).fit(uikit::ObjectFit::Cover));
+  if (preview.count < 2) return root;
+  return root.child(cx.div()
+                        .id("drag-count")
+                        .absolute()
+                        .top(-8)
+                        .right(-8)
+                        .h(22)
+                        .min_w(22)
+                        .px(6)
+                        .rounded(9999)
+                        .bg(uikit::hex(0x007aff))
+                        .flex_row()
+                        .items_center()
+                        .justify_center()
+                        .text_color(uikit::hex(0xffffff))
+                        .text_size(11)
+                        .font_weight(700)
+                        .child(cx.text(std::to_string(preview.count))));
+}
+
+uikit::DragPreview create_drag_preview(app::RootHandle root,
+                                       std::shared_ptr<const DragPayload> payload) {
+  return [root = std::move(root), payload = std::move(payload)](uikit::Cx& cx,
+                                                                uikit::Point) -> uikit::Element& {
+    root.update([&](app::Lumora& view) { app::prepare_drag_out_file(view, payload->item_ids); });
+    return render_drag_preview(
+        cx, DragPreview{.image = payload->preview_url, .count = payload->item_ids.size()});
+  };
+}
+
+std::optional<std::vector<std::filesystem::path>> provide_drag_out_files(
+    const app::RootHandle& root, const DragPayload& payload) {
+  std::optional<std::vector<std::filesystem::path>> files;
+  root.update(
+      [&](app::Lumora& view) { files = app::collect_drag_out_files(view, payload.item_ids); });
+  return files;
+}
+
+}  // namespace lumora::ui

@@ -1,0 +1,188 @@
+// Showing a file in the file manager on a private session bus: the test runs itself again
+// inside dbus-run-session, where it owns the file manager's name on a connection of its own
+// and records what arrives; without that name the parent folder goes to the fake xdg-open.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QStringList>
+#include <QUrl>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_fixture.hpp"
+#include "lumora/app/platform/shell.hpp"
+#include "uikit/test_window.hpp"
+
+extern char** environ;
+
+namespace lumora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeOpener;
+using testing::ScratchDir;
+
+constexpr const char* inner_marker = "LUMORA_REVEAL_SESSION";
+
+// Answers every call on the file manager's object and keeps the ShowItems arguments.
+class RecordingFileManager final : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() == QLatin1String("ShowItems")) {
+      const std::lock_guard lock(mutex_);
+      const QList<QVariant> arguments = message.arguments();
+      if (arguments.size() == 2) {
+        for (const QString& uri : arguments[0].toStringList()) uris_.push_back(uri.toStdString());
+        startup_ids_.push_back(arguments[1].toString().toStdString());
+      }
+    }
+    connection.send(message.createReply());
+    return true;
+  }
+  std::vector<std::string> uris() const {
+    const std::lock_guard lock(mutex_);
+    return uris_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> uris_;
+  std::vector<std::string> startup_ids_;
+};
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs the program to its end with its output in `output`; its exit status, or -1.
+int run_to_end(std::vector<std::string> arguments, std::vector<std::string> environment,
+               const fs::path& output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  auto argv = c_strings(arguments);
+  auto envp = c_strings(environment);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool pump_events_until(const std::function<bool()>& done) {
+  for (int round = 0; round < 1000; ++round) {  // at most about 10 s
+    QCoreApplication::processEvents();
+    if (done()) return true;
+    ::usleep(10'000);
+  }
+  return false;
+}
+
+void run_inside_session() {
+  uikit::ensure_test_application();
+  ScratchDir dir;
+  FakeOpener opener(dir.path);
+  const fs::path file = dir.path / "my photos" / "it's #1 100%.jpg";
+
+  // Nobody owns the name: the folder is opened instead.
+  ASSERT_TRUE(platform::reveal_in_explorer(file).has_value());
+  EXPECT_EQ(opener.next_run(), std::vector<std::string>{file.parent_path().string()});
+
+  QDBusConnection manager =
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+  ASSERT_TRUE(manager.isConnected());
+  RecordingFileManager recorder;
+  ASSERT_TRUE(
+      manager.registerVirtualObject(QString::fromLatin1(platform::file_manager_object), &recorder));
+  ASSERT_TRUE(manager.registerService(QString::fromLatin1(platform::file_manager_service)));
+
+  ASSERT_TRUE(platform::reveal_in_explorer(file).has_value());
+  ASSERT_TRUE(pump_events_until([&] { return !recorder.uris().empty(); }));
+  const std::string uri = QUrl::fromLocalFile(QString::fromStdString(file.string()))
+                              .toString(QUrl::FullyEncoded)
+                              .toStdString();
+  EXPECT_EQ(recorder.uris(), std::vector<std::string>{uri});
+  EXPECT_NE(uri.find("%20"), std::string::npos);
+  EXPECT_EQ(opener.next_run(std::chrono::milliseconds(300)), std::nullopt)
+      << "the file manager answered: no folder is opened";
+
+  manager.unregisterObject(QString::fromLatin1(platform::file_manager_object));
+  QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+}
+
+TEST(RevealInExplorer, UsesTheFileManagerOnTheBusElseOpensTheFolder) {
+  if (std::getenv(inner_marker) != nullptr) {
+    run_inside_session();
+    return;
+  }
+  if (::access("/usr/bin/dbus-run-session", X_OK) != 0 || ::access("/usr/bin/timeout", X_OK) != 0) {
+    GTEST_SKIP() << "dbus-run-session is not installed";
+  }
+  ScratchDir dir;
+  // A bus of our own with no service folders, so that no real file manager can be activated.
+  const fs::path config = dir.path / "bus.conf";
+  testing::write_file(
+      config,
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig><type>session</type><listen>unix:dir=" +
+          dir.path.string() +
+          "</listen>"
+          "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+          "<allow own=\"*\"/><allow receive_sender=\"*\"/><allow "
+          "user=\"*\"/></policy></busconfig>\n");
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const fs::path output = dir.path / "session.txt";
+  std::vector<std::string> arguments = {"/usr/bin/timeout",
+                                        "-k",
+                                        "5",
+                                        "60",
+                                        "/usr/bin/dbus-run-session",
+                                        "--config-file=" + config.string(),
+                                        "--",
+                                        fs::read_symlink("/proc/self/exe").string(),
+                                        filter};
+  // The outer run's own session bus, if any, stays out: the inner run gets the new one.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with("DBUS_SESSION_BUS_ADDRESS=")) continue;
+    environment.emplace_back(*entry);
+  }
+  environment.push_back(std::string(inner_marker) + "=1");
+  const int status = run_to_end(arguments, environment, output);
+  const std::string text = testing::read_file(output);
+  if (text.find("Note: Google Test filter") == std::string::npos) {
+    GTEST_SKIP() << "no session bus could be started: " << text;
+  }
+  ASSERT_EQ(status, 0) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace lumora::app

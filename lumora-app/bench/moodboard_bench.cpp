@@ -23,15 +23,15 @@ const std::vector<std::string>& previews() {
     std::vector<std::string> out;
     const std::uint32_t sizes[][2] = {{600, 400}, {400, 600}, {500, 500}, {640, 427}, {427, 640}};
     for (std::uint64_t i = 0; i < 50; ++i) {
-      fake_service::PictureSpec spec;
-      spec.width = sizes[i % 5][0];
-      spec.height = sizes[i % 5][1];
-      spec.palette = {
+      fake_service::PictureSpec picture;
+      picture.width = sizes[i % 5][0];
+      picture.height = sizes[i % 5][1];
+      picture.palette = {
           {static_cast<std::uint8_t>(40 + i * 4), 90, static_cast<std::uint8_t>(200 - i * 3)},
           {230, 200, 60},
           {20, 30, 40}};
-      spec.seed = i + 1;
-      out.push_back(fake_service::render_jpeg(spec));
+      picture.seed = i + 1;
+      out.push_back(fake_service::render_jpeg(picture));
     }
     return out;
   }();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lumora/app/app/global_actions.hpp"
 #include "lumora/app/app/root_frame.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 
@@ -88,8 +89,10 @@ void open_main_window(Application& app, const Environment& environment) {
       return true;
     });
     // The window keeps the view alive through its render.
-    return [root = std::move(root)](uikit::Cx& cx) -> uikit::Element& {
-      return render_root_frame(cx, root.get());
+    // The kit's root element around the view carries the root view's action listeners.
+    return [root = std::move(root), &app](uikit::Cx& cx) -> uikit::Element& {
+      uikit::Div& frame = cx.div().size_full().child(render_root_frame(cx, root.get()));
+      return on_root_actions(frame, root.weak(), app);
     };
   };
   Result<ShellWindow*> window = app.open_window(options, build);

@@ -347,7 +347,9 @@ TEST(RootOperations, SaveCurrentSearch) {
     EXPECT_EQ(view.settings.saved_searches, row.after);
     EXPECT_EQ(toast_texts(view), row.toasts);
     EXPECT_EQ(std::filesystem::exists(dir.settings()), row.file_written);
-    if (row.file_written) EXPECT_EQ(load_settings(dir.settings()).saved_searches, row.after);
+    if (row.file_written) {
+      EXPECT_EQ(load_settings(dir.settings()).saved_searches, row.after);
+    }
   }
 }
 

@@ -88,8 +88,8 @@ void open_main_window(Application& app, const Environment& environment) {
       return true;
     });
     // The window keeps the view alive through its render.
-    return [root = std::move(root)](uikit::Cx& cx) mutable -> uikit::Element& {
-      return ui::render_root(cx, root.get(), root.weak());
+    return [root = std::move(root), &app](uikit::Cx& cx) mutable -> uikit::Element& {
+      return ui::render_root(cx, root.get(), root.weak(), app);
     };
   };
   Result<ShellWindow*> window = app.open_window(options, build);

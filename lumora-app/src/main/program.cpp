@@ -1,3 +1,4 @@
+#include "lumora/app/app/global_actions.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/app/main/startup.hpp"
 
@@ -13,6 +14,7 @@ Startup program_startup(int& argc, char** argv) {
     return std::make_shared<http::CachingHttpClient>(
         http::new_http_client(std::move(user_agent), std::move(folder)));
   };
+  startup.register_actions_and_menus = [](Application& app) { register_actions_and_menus(app); };
   return startup;
 }
 

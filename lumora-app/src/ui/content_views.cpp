@@ -4,19 +4,19 @@
 
 namespace lumora::ui {
 
-uikit::Element* render_sidebar(uikit::Cx&, app::Lumora&, app::RootHandle, const ThemePalette&) {
+uikit::Element* render_sidebar(uikit::Cx&, app::Lumora&, app::Application&, const ThemePalette&) {
   return nullptr;
 }
 
-uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::RootHandle) {
+uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::Application&) {
   return cx.empty();
 }
 
-uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora&, app::RootHandle) {
+uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora&, app::Application&) {
   return cx.empty();
 }
 
-uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora&, app::RootHandle) { return cx.empty(); }
+uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora&, app::Application&) { return cx.empty(); }
 
 void load_more_if_scrolled_to_end(app::Lumora&) {}
 

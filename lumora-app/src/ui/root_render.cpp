@@ -3,7 +3,7 @@
 #include <span>
 
 #include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/root_actions.hpp"
+#include "lumora/app/app/global_actions.hpp"
 #include "lumora/app/app/root_operations.hpp"
 #include "lumora/app/ui/content_views.hpp"
 #include "lumora/app/ui/modal.hpp"
@@ -25,17 +25,18 @@ namespace {
 
 constexpr float sidebar_width = 210;
 
-Div& render_signed_in_layout(Cx& cx, Lumora& view, RootHandle root, const ThemePalette& palette) {
+Div& render_signed_in_layout(Cx& cx, Lumora& view, app::Application& app,
+                             const ThemePalette& palette) {
   const bool sidebar_shown = !view.settings.sidebar_hidden;
   Div& layout = cx.div().size_full().relative();
-  if (sidebar_shown) layout.child(render_sidebar(cx, view, root, palette));
+  if (sidebar_shown) layout.child(render_sidebar(cx, view, app, palette));
   Div& content =
       cx.div().absolute().top(0).right(0).bottom(0).left(sidebar_shown ? sidebar_width : 0);
   if (view.state.opened_item) {
-    content.child(render_item_view(cx, view, root));
+    content.child(render_item_view(cx, view, app));
   } else {
     load_more_if_scrolled_to_end(view);
-    content.child(render_photo_grid(cx, view, root)).child(render_top_bar(cx, view, root));
+    content.child(render_photo_grid(cx, view, app)).child(render_top_bar(cx, view, app));
   }
   return layout.child(content);
 }
@@ -53,17 +54,9 @@ Div& render_global_loading(Cx& cx, const ThemePalette& palette) {
       .child(build_spinner(cx));
 }
 
-// Runs a root-view operation from a listener, if the view is still there.
-template <typename F>
-auto on_view(RootHandle root, F operation) {
-  return [root, operation](const auto&, uikit::EventCx&) {
-    root.update([&](Lumora& view) { operation(view); });
-  };
-}
-
 }  // namespace
 
-Div& render_root(Cx& cx, Lumora& view, RootHandle root) {
+Div& render_root(Cx& cx, Lumora& view, RootHandle root, app::Application& app) {
   const ThemePalette& palette = palette_for_theme(view.settings.theme);
   Div& frame = cx.div()
                    .id("root")
@@ -76,20 +69,12 @@ Div& render_root(Cx& cx, Lumora& view, RootHandle root) {
                    .font_family("Lato")
                    .text_size(13)
                    .line_height(1.5f)
-                   .on_action<FocusSearch>(on_view(root, app::focus_search_input))
-                   .on_action<Minimize>(on_view(root,
-                                                [](Lumora& v) {
-                                                  if (v.shell_window != nullptr)
-                                                    v.shell_window->minimize();
-                                                }))
-                   .on_action<Dismiss>(on_view(root, app::handle_dismiss))
-                   .on_action<uikit::input::Escape>(on_view(root, app::handle_dismiss))
-                   .on_action<CloseWindow>(on_view(root, app::handle_close_window))
                    .on_key_down([root](const uikit::KeyDownEvent& event, uikit::EventCx& event_cx) {
                      root.update([&](Lumora& v) { handle_root_key_down(v, event, event_cx); });
                    });
+  app::on_root_actions(frame, root, app);
   if (view.state.signed_in) {
-    frame.child(render_signed_in_layout(cx, view, root, palette));
+    frame.child(render_signed_in_layout(cx, view, app, palette));
   } else {
     frame.child(render_sign_in(cx, view, root));
   }

@@ -29,6 +29,11 @@ void stop_press(const uikit::MouseDownEvent&, uikit::EventCx& event_cx) {
   event_cx.stop_propagation();
 }
 
+// The sign-in screen's own fixed links, through the view's platform.
+void open_link(const Lumora& view, std::string_view address) {
+  if (view.platform != nullptr) app::open_sign_in_link(*view.platform, address);
+}
+
 template <typename F>
 auto on_click_view(RootHandle root, F operation) {
   return [root, operation](const uikit::ClickEvent&, uikit::EventCx&) {
@@ -90,18 +95,18 @@ Div& build_sign_in_link(Cx& cx, RootHandle root, uikit::ElementId id, std::strin
                   .font_weight(700)
                   .on_mouse_down(uikit::MouseButton::Left, stop_press)
                   .on_click([root, address](const uikit::ClickEvent&, uikit::EventCx&) {
-                    root.update([&](Lumora& view) { app::open_sign_in_link(view, address); });
+                    root.update([&](Lumora& view) { open_link(view, address); });
                   })
                   .child(cx.text(text::to_upper(label)));
   return apply_hover_full_opacity(link);
 }
 
 void open_sign_up_page(Lumora& view) {
-  app::open_sign_in_link(view, fmt::format("{}/cabinet/sign_up", site_address));
+  open_link(view, fmt::format("{}/cabinet/sign_up", site_address));
 }
 
 void open_background_credit(Lumora& view) {
-  app::open_sign_in_link(view, background_credit_address);
+  open_link(view, background_credit_address);
 }
 
 Div& render_sign_in(Cx& cx, Lumora& view, RootHandle root) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../app/root_fixture.hpp"
+#include "../app/test_application.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/ui/root_render.hpp"
 #include "uikit/animation.hpp"
@@ -15,30 +16,17 @@
 
 namespace lumora::app::testing {
 
-class LinkRecordingPlatform final : public uikit::Platform {
- public:
-  Result<void> open_url(std::string_view url) override {
-    opened.emplace_back(url);
-    return {};
-  }
-  void write_clipboard_text(std::string) override {}
-  Result<void> write_clipboard_image(const uikit::ClipboardImage&) override { return {}; }
-  void prompt(uikit::Window*, uikit::Prompt, uikit::PromptAnswer) override {}
-  void pick_folders(uikit::Window*, uikit::FolderPickOptions, uikit::FoldersPicked) override {}
-  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>) override {}
-  std::vector<std::string> opened;
-};
-
 struct RenderedRoot : BareRoot {
   EmbeddedAssets assets{kit_assets()};
-  LinkRecordingPlatform platform;
+  TestApplication app{*executor};
+  RecordingPlatform& platform = app.recording_platform;
 
   RenderedRoot() {
     view().platform = &platform;
     uikit::set_executor(*window, *executor);
     window->set_assets(&assets);
     window->set_render(
-        [this](uikit::Cx& cx) -> uikit::Element& { return ui::render_root(cx, view(), handle()); });
+        [this](uikit::Cx& cx) -> uikit::Element& { return ui::render_root(cx, view(), handle(), app); });
     window->layout({1200, 800});
     window->focus(view().focus_handle);
   }

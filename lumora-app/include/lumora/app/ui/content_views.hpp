@@ -4,6 +4,7 @@
 // the photo grid, the top bar and the item view take their place; this header and
 // src/ui/content_views.cpp go with them.
 
+#include "lumora/app/app/application.hpp"
 #include "lumora/app/app/lumora.hpp"
 #include "lumora/app/ui/theme.hpp"
 #include "uikit/cx.hpp"
@@ -11,11 +12,11 @@
 namespace lumora::ui {
 
 // The whole "sidebar" element; null until the sidebar view exists (its place stays empty).
-uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::RootHandle root,
+uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::Application& app,
                                const ThemePalette& palette);
-uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
-uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
-uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);
+uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::Application& app);
+uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora& view, app::Application& app);
+uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 // May ask for the next page; adds nothing to the tree.
 void load_more_if_scrolled_to_end(app::Lumora& view);
 

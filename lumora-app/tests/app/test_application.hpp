@@ -1,0 +1,83 @@
+#pragma once
+
+// An application without a desktop for the tests: its key map and executor are real, its
+// platform writes down the links, clipboard texts and popup menus it is asked for, and it
+// opens no windows.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumora/app/app/application.hpp"
+#include "uikit/app.hpp"
+#include "uikit/executor.hpp"
+#include "uikit/platform.hpp"
+
+namespace lumora::app::testing {
+
+class RecordingPlatform final : public uikit::Platform {
+ public:
+  struct Popup {
+    uikit::Point at{};
+    std::vector<uikit::MenuItem> items{};
+  };
+  std::vector<std::string> opened;
+  std::vector<std::string> clipboard;
+  std::vector<Popup> popups;
+
+  Result<void> open_url(std::string_view url) override {
+    opened.emplace_back(url);
+    return {};
+  }
+  void write_clipboard_text(std::string text) override { clipboard.push_back(std::move(text)); }
+  Result<void> write_clipboard_image(const uikit::ClipboardImage&) override { return {}; }
+  void prompt(uikit::Window*, uikit::Prompt, uikit::PromptAnswer) override {}
+  void pick_folders(uikit::Window*, uikit::FolderPickOptions, uikit::FoldersPicked) override {}
+  void show_popup_menu(uikit::Window&, uikit::Point at,
+                       std::vector<uikit::MenuItem> items) override {
+    popups.push_back(Popup{at, std::move(items)});
+  }
+};
+
+class TestApplication final : public Application {
+ public:
+  explicit TestApplication(uikit::Executor& executor) : executor_(executor) {}
+  std::vector<std::string> log;  // "quit", "set_menus"
+  std::vector<uikit::Menu> menus;
+  RecordingPlatform recording_platform;
+
+  void set_http_client(std::shared_ptr<uikit::HttpClient>) override {}
+  void run(std::function<void(Application&)> on_launch) override { on_launch(*this); }
+  void init_widget_kit() override {}
+  Result<void> add_fonts(std::span<const std::span<const std::byte>>) override { return {}; }
+  void bind_keys(std::vector<uikit::KeyBinding> bindings) override {
+    app_.bind_keys(std::move(bindings));
+  }
+  void set_menus(std::vector<uikit::Menu> set) override {
+    log.push_back("set_menus");
+    menus = std::move(set);
+  }
+  uikit::App& app() override { return app_; }
+  uikit::Platform& platform() override { return recording_platform; }
+  uikit::Executor& executor() override { return executor_; }
+  std::optional<uikit::Bounds> primary_display() const override { return std::nullopt; }
+  Result<ShellWindow*> open_window(const uikit::WindowOptions&, BuildWindow) override {
+    return fail(Error{"not here"});
+  }
+  void activate() override {}
+  void quit() override {
+    log.push_back("quit");
+    app_.quit();
+  }
+  bool quitting() const override { return app_.quit_requested(); }
+
+ private:
+  uikit::Executor& executor_;
+  uikit::App app_;
+};
+
+}  // namespace lumora::app::testing

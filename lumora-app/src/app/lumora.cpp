@@ -63,6 +63,7 @@ RootView new_root_view(AppContext context, ShellWindow& window, Application& app
   Lumora& view = entity.get();
   view.window = &window.window();
   view.shell_window = &window;
+  view.platform = &app.platform();
   auto relay = std::make_shared<UiExecutorRelay>(app.executor());
   view.hand_back_closer = std::shared_ptr<void>(nullptr, [relay](void*) { relay->close(); });
   view.hand_back =

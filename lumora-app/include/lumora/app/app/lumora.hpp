@@ -31,6 +31,7 @@
 #include "uikit/entity.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/focus.hpp"
+#include "uikit/platform.hpp"
 #include "uikit/geometry.hpp"
 #include "uikit/scroll.hpp"
 #include "uikit/text_input.hpp"
@@ -95,6 +96,7 @@ struct Lumora {
   // none), and the road back to the UI thread for jobs and timers.
   uikit::Window* window = nullptr;
   ShellWindow* shell_window = nullptr;
+  uikit::Platform* platform = nullptr;  // prompts and pickers; null in tests that need none
   HandBack<Lumora> hand_back{};
   std::shared_ptr<void> hand_back_closer{};  // closes the hand-back's relay when the view goes
 };

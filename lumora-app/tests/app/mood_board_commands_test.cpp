@@ -129,10 +129,13 @@ TEST(MoodBoardCommand, FinishReportsEachOutcome) {
     bool revealed;
   };
   const Row rows[] = {
-      {"all photos on the board", moodboard::MoodBoardResult{.html_path = html, .photos = 3},
+      {"all photos on the board",
+       Result<moodboard::MoodBoardResult>(
+           moodboard::MoodBoardResult{.html_path = html, .photos = 3}),
        "Mood board saved: 3 photos", "", true},
       {"every photo skipped",
-       moodboard::MoodBoardResult{.html_path = html, .photos = 0, .skipped = 5},
+       Result<moodboard::MoodBoardResult>(
+           moodboard::MoodBoardResult{.html_path = html, .photos = 0, .skipped = 5}),
        "Mood board saved: 0 photos, 5 skipped", "", true},
       {"an export error",
        Result<moodboard::MoodBoardResult>(fail(Error{"failed to write board.png: No space"})),
@@ -150,7 +153,9 @@ TEST(MoodBoardCommand, FinishReportsEachOutcome) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), row.printed);
     EXPECT_EQ(toast_texts(root.view()), (std::vector<std::string>{row.toast}));
     EXPECT_EQ(shell.opened.size(), row.revealed ? 1u : 0u);
-    if (row.revealed) EXPECT_EQ(shell.opened[0], (ShellOpenRecord{ShellOpenKind::Reveal, html}));
+    if (row.revealed) {
+      EXPECT_EQ(shell.opened[0], (ShellOpenRecord{ShellOpenKind::Reveal, html}));
+    }
   }
 }
 

@@ -101,7 +101,9 @@ TEST(UpdateDownload, AFailedDownloadToastsTheErrorAndRevealsNothing) {
   ASSERT_TRUE(service);
   ShellRecorder shell;
   UpdateRoot root;
-  download_update(root.view(), UpdateOffer{.url = service->base_url() + "/missing.AppImage"});
+  download_update(root.view(), UpdateOffer{.version = "4.2.0",
+                                           .notes = "",
+                                           .url = service->base_url() + "/missing.AppImage"});
   ASSERT_TRUE(testing::pump_until(*root.executor, [&] { return root.view().toasts.size() == 2; }));
   EXPECT_EQ(root.view().toasts[1].message, "Download error Check you internet connection");
   EXPECT_TRUE(shell.opened.empty());
@@ -112,7 +114,9 @@ TEST(UpdateDownload, AnAddressThatIsNotHttpsIsRefusedWithoutARequest) {
   ShellRecorder shell;
   UpdateRoot root;
   ::testing::internal::CaptureStderr();
-  download_update(root.view(), UpdateOffer{.url = "http://updates.lumora.test/lumora.AppImage"});
+  download_update(root.view(), UpdateOffer{.version = "4.2.0",
+                                           .notes = "",
+                                           .url = "http://updates.lumora.test/lumora.AppImage"});
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed, "update: refused a download address that is not https\n");
   EXPECT_EQ(toast_texts(root.view()),

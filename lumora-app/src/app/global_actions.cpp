@@ -3,10 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "lumora/app/app/effects_executor.hpp"
+#include "lumora/app/app/about_window.hpp"
+#include "lumora/app/app/cache_commands.hpp"
 #include "lumora/app/app/download_commands.hpp"
+#include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/app/file_commands.hpp"
-#include "lumora/app/app/pending_commands.hpp"
 #include "lumora/app/app/root_operations.hpp"
 #include "lumora/core/state/library.hpp"
 

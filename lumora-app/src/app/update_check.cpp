@@ -16,7 +16,4 @@ void check_for_update(Lumora& view) {
       });
 }
 
-// FIXME: the update prompt and download come with the updater.
-void offer_update(Lumora&, UpdateOffer) {}
-
 }  // namespace lumora::app

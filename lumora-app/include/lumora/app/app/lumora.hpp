@@ -98,7 +98,7 @@ struct Lumora {
   // none), and the road back to the UI thread for jobs and timers.
   uikit::Window* window = nullptr;
   ShellWindow* shell_window = nullptr;
-  uikit::Platform* platform = nullptr;  // the browser and the clipboard; null in bare tests
+  uikit::Platform* platform = nullptr;  // browser, clipboard, prompts, pickers; null in bare tests
   HandBack<Lumora> hand_back{};
   std::shared_ptr<void> hand_back_closer{};  // closes the hand-back's relay when the view goes
 };

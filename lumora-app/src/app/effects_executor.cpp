@@ -2,42 +2,11 @@
 
 #include <utility>
 
-#include "lumora/api/overloaded.hpp"
 #include "lumora/app/app/toasts.hpp"
 #include "lumora/core/effects/run_effect.hpp"
 #include "lumora/core/state/reducer.hpp"
 
 namespace lumora::app {
-namespace {
-
-// FIXME: lumora-core's failed_result takes this over once it is there.
-EffectResult failed_result(const Effect& effect, ApiError error) {
-  return std::visit(
-      Overloaded{
-          [&](const SignIn&) -> EffectResult { return SignedIn{.result = fail(std::move(error))}; },
-          [&](const LoadBootstrap& e) -> EffectResult {
-            return BootstrapLoaded{.result = fail(std::move(error)), .request = e.request};
-          },
-          [&](const LoadUserData&) -> EffectResult {
-            return UserDataLoaded{.result = fail(std::move(error))};
-          },
-          [&](const LoadItems& e) -> EffectResult {
-            return ItemsLoaded{.result = fail(std::move(error)),
-                               .request = e.request,
-                               .append = e.append,
-                               .source = e.source};
-          },
-          [&](const LibraryEdit& e) -> EffectResult {
-            return LibraryEdited{.edit = e, .result = fail(std::move(error))};
-          },
-          [&](const CollectionsEdit& e) -> EffectResult {
-            return CollectionsEdited{.edit = e, .result = fail(std::move(error))};
-          },
-      },
-      effect);
-}
-
-}  // namespace
 
 void run_effects(Lumora& view, Effects effects) {
   // Every message is on screen before any request of the same record starts.

@@ -17,6 +17,7 @@
 #include "lumora/app/app/application.hpp"
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
+#include "lumora/app/ui/theme.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_window.hpp"
@@ -137,8 +138,15 @@ struct GridFixture {
       uikit::Div& content = cx.div().absolute().top(0).right(0).bottom(0).left(left);
       if (paging == Paging::On) ui::load_more_if_scrolled_to_end(root);
       content.child(ui::render_photo_grid(cx, root, shell));
-      return cx.div().id("root").relative().size_full().font_family("Lato").text_size(13).child(
-          content);
+      // The sidebar's place is left in the window's colour.
+      return cx.div()
+          .id("root")
+          .relative()
+          .size_full()
+          .bg(ui::palette_for_theme(root.settings.theme).window_background)
+          .font_family("Lato")
+          .text_size(13)
+          .child(content);
     });
   }
   ~GridFixture() { uikit::set_image_cache(window(), nullptr); }

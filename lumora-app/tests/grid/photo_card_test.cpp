@@ -23,7 +23,9 @@ uikit::IdPath tick(std::uint64_t id) { return {uikit::id("select", id)}; }
 
 std::string tick_text(GridFixture& grid, std::uint64_t id) {
   const uikit::Element* t = grid.window().element(tick(id));
-  if (!t || !t->first_child() || t->first_child()->kind() != uikit::ElementKind::Text) return "?";
+  if (!t) return "no tick";
+  if (!t->first_child()) return "";
+  if (t->first_child()->kind() != uikit::ElementKind::Text) return "?";
   return std::string(static_cast<const uikit::Text*>(t->first_child())->content());
 }
 

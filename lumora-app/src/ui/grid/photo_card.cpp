@@ -72,7 +72,8 @@ uikit::Div& build_select_tick(uikit::Cx& cx, std::uint64_t item_id, bool selecte
         e.stop_propagation();
         root.update([&](app::Lumora& view) { on_select_tick_click(view, item_id); });
       })
-      .child(cx.text(selected ? "✓" : ""));
+      // An unselected tick shows no text: none is built, as the grid builds ticks every frame.
+      .child(selected ? &cx.text("✓") : nullptr);
   return tick;
 }
 
@@ -93,11 +94,13 @@ uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InB
                          .bg(palette.image_placeholder_background)
                          .overflow_hidden();
   apply_hover_accent_border(card, palette);
+  // Outside the band a card is far off screen: it can be neither seen nor pointed at, so it
+  // gets neither the preview nor the tick.
   if (in_band == InBand::Yes) {
-    card.child(cx.img(item.preview_url).size_full().fit(uikit::ObjectFit::Cover));
+    card.child(cx.img(item.preview_url).size_full().fit(uikit::ObjectFit::Cover))
+        .child(build_select_tick(cx, item_id, selected, group.view(), palette, root));
   }
-  card.child(build_select_tick(cx, item_id, selected, group.view(), palette, root))
-      .on_click([root, item_id](const uikit::ClickEvent& event, uikit::EventCx& e) {
+  card.on_click([root, item_id](const uikit::ClickEvent& event, uikit::EventCx& e) {
         root.update([&](app::Lumora& view) { on_card_click(view, event, item_id, e.window()); });
       })
       .on_mouse_down(uikit::MouseButton::Right,

@@ -20,7 +20,7 @@ namespace lumora::ui {
 enum class InBand { No, Yes };
 
 // ("card", id) in the hover group "card-{id}"; the caller sizes it and wraps it. Out of the
-// band the card is its placeholder colour only.
+// band the card is its placeholder colour only, without preview and tick.
 uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InBand in_band,
                              const ThemePalette& palette, const app::RootHandle& root,
                              app::Application& app);

@@ -16,11 +16,7 @@ namespace lumora::app {
 namespace {
 
 void release_in(uikit::Window& window, const uikit::ImageSource& source) {
-  uikit::ImageCache* cache = uikit::image_cache(window);
-  if (cache == nullptr) return;
-  if (const uikit::ImageEntry* entry = cache->find(source); entry && entry->image)
-    cache->drop_textures(*entry->image);
-  cache->remove(source);
+  if (uikit::ImageCache* cache = uikit::image_cache(window)) cache->remove(source);
 }
 
 }  // namespace

@@ -12,12 +12,6 @@ uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::Application&)
   return cx.empty();
 }
 
-uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora&, app::Application&) {
-  return cx.empty();
-}
-
 uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora&, app::Application&) { return cx.empty(); }
-
-void load_more_if_scrolled_to_end(app::Lumora&) {}
 
 }  // namespace lumora::ui

@@ -6,6 +6,8 @@
 #include "lumora/app/app/global_actions.hpp"
 #include "lumora/app/app/root_operations.hpp"
 #include "lumora/app/ui/content_views.hpp"
+#include "lumora/app/ui/grid/infinite_scroll.hpp"
+#include "lumora/app/ui/grid/photo_grid.hpp"
 #include "lumora/app/ui/modal.hpp"
 #include "lumora/app/ui/sign_in.hpp"
 #include "lumora/app/ui/spinner.hpp"

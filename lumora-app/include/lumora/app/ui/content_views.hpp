@@ -1,7 +1,7 @@
 #pragma once
 
 // FIXME: the views that fill the signed-in layout, in their least form until the sidebar,
-// the photo grid, the top bar and the item view take their place; this header and
+// the top bar and the item view take their place; this header and
 // src/ui/content_views.cpp go with them.
 
 #include "lumora/app/app/application.hpp"
@@ -15,9 +15,6 @@ namespace lumora::ui {
 uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::Application& app,
                                const ThemePalette& palette);
 uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::Application& app);
-uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::Application& app);
-// May ask for the next page; adds nothing to the tree.
-void load_more_if_scrolled_to_end(app::Lumora& view);
 
 }  // namespace lumora::ui

@@ -70,7 +70,10 @@ TEST(MoodBoardCommand, BuildsTheDownloadsBoardAndCountsTheSkippedPhotos) {
 
   build_downloads_mood_board(view);
   EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Building mood board: 12 photos"}));
-  ASSERT_TRUE(testing::pump_until(*root.executor, [&] { return view.toasts.size() == 2; }));
+  // Twelve downloads and a collage under the sanitizers on a busy machine: the bound only
+  // guards against a hang.
+  ASSERT_TRUE(testing::pump_until(
+      *root.executor, [&] { return view.toasts.size() == 2; }, std::chrono::seconds(120)));
 
   EXPECT_EQ(view.toasts[1].message, "Mood board saved: 10 photos, 2 skipped");
   const fs::path board = temp.path() / "Mood boards" / "Downloads";

@@ -7,6 +7,7 @@
 
 #include "lumora/app/app/main_window.hpp"
 #include "lumora/core/settings/settings.hpp"
+#include "app/test_application.hpp"
 #include "recording_application.hpp"
 #include "temp_home.hpp"
 
@@ -103,32 +104,9 @@ TEST(OpenMainWindow, AClosingHookAfterQuitSavesNothing) {
 }
 
 TEST(OpenMainWindow, AFailedOpenIsPrintedAndLeavesTheOldHandle) {
-  class FailingApplication final : public Application {
-   public:
-    void set_http_client(std::shared_ptr<uikit::HttpClient>) override {}
-    void run(std::function<void(Application&)>) override {}
-    void init_widget_kit() override {}
-    Result<void> add_fonts(std::span<const std::span<const std::byte>>) override { return {}; }
-    void bind_keys(std::vector<uikit::KeyBinding>) override {}
-    void set_menus(std::vector<uikit::Menu>) override {}
-    uikit::App& app() override { return app_; }
-    uikit::Platform& platform() override { return platform_; }
-    uikit::Executor& executor() override { return executor_; }
-    std::optional<uikit::Bounds> primary_display() const override { return std::nullopt; }
-    Result<ShellWindow*> open_window(const uikit::WindowOptions&, BuildWindow) override {
-      return fail(Error{"no screen to open a window on"});
-    }
-    void activate() override {}
-    void quit() override {}
-    bool quitting() const override { return false; }
-
-   private:
-    uikit::App app_;
-    testing::NullPlatform platform_;
-    uikit::ManualExecutor executor_;
-  };
   const std::optional<MainWindowHandle> before = main_window_handle();
-  FailingApplication app;
+  uikit::ManualExecutor executor;
+  testing::TestApplication app{executor};
   ::testing::internal::CaptureStderr();
   open_main_window(app, testing::empty_environment());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

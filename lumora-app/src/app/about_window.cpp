@@ -17,13 +17,6 @@ constexpr uikit::Rgba about_hover_text = uikit::hex(0xffffff);
 
 }  // namespace
 
-std::string short_version(std::string_view version) {
-  const std::size_t first = version.find('.');
-  if (first == std::string_view::npos) return std::string(version);
-  const std::size_t second = version.find('.', first + 1);
-  return std::string(version.substr(0, second));
-}
-
 std::string about_version_text() { return "Version " + short_version(app_version); }
 
 uikit::WindowOptions about_window_options(const std::optional<uikit::Bounds>& display) {

@@ -62,13 +62,6 @@ Div& build_sign_up_button(Cx& cx, RootHandle root) {
 
 }  // namespace
 
-std::string short_version(std::string_view version) {
-  const std::size_t first = version.find('.');
-  if (first == std::string_view::npos) return std::string(version);
-  const std::size_t second = version.find('.', first + 1);
-  return std::string(version.substr(0, second));
-}
-
 Div& build_sign_in_input(Cx& cx, const uikit::TextInput& input, uikit::ElementId id) {
   return cx.div()
       .id(id)

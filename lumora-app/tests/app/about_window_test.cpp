@@ -1,4 +1,5 @@
 #include "lumora/app/app/about_window.hpp"
+#include "lumora/core/updates/release_check.hpp"
 
 #include <gtest/gtest.h>
 

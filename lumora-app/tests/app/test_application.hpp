@@ -66,7 +66,7 @@ class TestApplication final : public Application {
   uikit::Executor& executor() override { return executor_; }
   std::optional<uikit::Bounds> primary_display() const override { return std::nullopt; }
   Result<ShellWindow*> open_window(const uikit::WindowOptions&, BuildWindow) override {
-    return fail(Error{"not here"});
+    return fail(Error{"no screen to open a window on"});
   }
   void activate() override {}
   void quit() override {

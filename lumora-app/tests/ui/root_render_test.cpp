@@ -185,7 +185,6 @@ TEST(SignInScreen, TextsLinksAndMaskedPassword) {
                            "\"CONTACT US\"", "\"Sign in\"", "\"CREATE ACCOUNT\"", "\"or\""}) {
     EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
   }
-  EXPECT_EQ(ui::short_version("4.1.0"), "4.1");
   EXPECT_EQ(root.view().password_input.mode(), uikit::InputMode::Masked);
   EXPECT_EQ(root.window->input_widget(root.view().password_input)->echoMode(), QLineEdit::Password);
 

@@ -27,6 +27,13 @@ std::uint64_t parse_piece(std::string_view piece) {
 
 std::string app_user_agent() { return fmt::format("Lumora/{} ({})", app_version, platform_key); }
 
+std::string short_version(std::string_view version) {
+  const std::size_t first = version.find('.');
+  if (first == std::string_view::npos) return std::string(version);
+  const std::size_t second = version.find('.', first + 1);
+  return std::string(version.substr(0, second));
+}
+
 std::vector<std::uint64_t> parse_version_parts(std::string_view version) {
   std::vector<std::uint64_t> parts;
   std::size_t start = 0;

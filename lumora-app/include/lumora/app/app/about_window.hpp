@@ -27,8 +27,6 @@ struct AboutView {
   uikit::Platform* platform = nullptr;  // null: the maker line opens nothing
 };
 
-// The first two dot-separated parts of the version: "4.1.0.7" -> "4.1", "4" -> "4".
-std::string short_version(std::string_view version);
 std::string about_version_text();  // "Version 4.1"
 
 // 280 x 196 centred on the display (each side at most the display's), at 0, 0 without one;

@@ -17,9 +17,6 @@ inline constexpr std::string_view contact_address = "mailto:support@lumoraapp.co
 inline constexpr std::string_view background_credit = "Background: Lumora studio";
 inline constexpr std::string_view background_credit_address = "https://lumoraapp.com/about";
 
-// "4.1.0" gives "4.1": the first two dot-separated parts.
-std::string short_version(std::string_view version);
-
 // "sign-in", filling the root element. The inputs are the view's, so their text survives
 // renders and a failed sign-in.
 uikit::Div& render_sign_in(uikit::Cx& cx, app::Lumora& view, app::RootHandle root);

@@ -49,6 +49,10 @@ net::Task<Result<std::optional<Release>, ApiError>> api_fetch_latest_release(Api
 std::vector<std::uint64_t> parse_version_parts(std::string_view version);
 bool is_newer_version(std::string_view current, std::string_view other);
 
+// The version as the program shows it, its first two dot-separated parts: "4.1.0.7" -> "4.1",
+// "4" -> "4".
+std::string short_version(std::string_view version);
+
 // "win32": windows_url; "linux" and "freebsd": linux_url; any other key: url.
 std::optional<std::string> release_url_for_platform(const Release& release,
                                                     std::string_view platform);

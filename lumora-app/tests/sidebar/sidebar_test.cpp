@@ -16,6 +16,7 @@
 #include "fake_service/photo_service.hpp"
 #include "lumora/app/app/effects_executor.hpp"
 #include "lumora/core/state/operations.hpp"
+#include "lumora/app/ui/theme.hpp"
 #include "ui/root_view_fixture.hpp"
 #include "uikit/drag.hpp"
 
@@ -217,10 +218,12 @@ TEST(Sidebar, TheThemeSwitchFlipsSavesAndNamesTheMode) {
   EXPECT_EQ(root.view().settings.theme, Theme::White);
   EXPECT_NE(saved_theme().find("\"theme\": \"white\""), std::string::npos) << saved_theme();
   EXPECT_NE(root.tree().find("\"WHITE MODE\""), std::string::npos);
+  root.tree();
   EXPECT_EQ(root.window->style({"sidebar"})->style.border.right, 1);
   root.window->click({"theme-switch"});
   EXPECT_EQ(root.view().settings.theme, Theme::Dark);
   EXPECT_NE(saved_theme().find("\"theme\": \"dark\""), std::string::npos);
+  root.tree();
   EXPECT_EQ(root.window->style({"sidebar"})->style.border.right, 0);
   std::filesystem::remove(settings);
 }
@@ -277,8 +280,8 @@ TEST(Sidebar, PhotosDroppedOnFavoritesOrACollectionOnly) {
     std::string collection_items;
   };
   const Row rows[] = {
-      {"an unselected card alone", {2, 3, 4}, 1, "favorites", {"1"}, ""},
-      {"a selected card: the selection, ascending", {5, 2, 4}, 4, "favorites", {"2", "4", "5"}, ""},
+      {"an unselected card alone", {2, 3, 4}, 1, "favorites", {"1"}, "9"},
+      {"a selected card: the selection, ascending", {5, 2, 4}, 4, "favorites", {"2", "4", "5"}, "9"},
       {"onto a collection", {3, 1}, 3, id("collection", 7), {}, "9,1,3"},
       {"onto All: nothing", {3, 1}, 3, "all", {}, "9"},
       {"onto Downloads: nothing", {}, 3, "downloads", {}, "9"},
@@ -345,6 +348,7 @@ TEST(Sidebar, ThreePhotosDraggedOntoACollectionReachTheService) {
   ASSERT_TRUE(testing::pump_until(*root.executor, [&] { return added() == 3; }));
   EXPECT_EQ(view.state.collections[0].items_count, 3u);
   root.window->notify();
+  root.window->layout();
   EXPECT_NE(root.window->dump_tree().find("\"3\""), std::string::npos) << "the row's badge";
 
   fake_service::ServiceRequest ask =
@@ -367,6 +371,8 @@ TEST(SidebarPictures, BothThemes) {
                                     SavedSearch{.query = "a very long saved search"}};
     view.state.sources = {Source{.id = 3, .title = "Open Photos"},
                           Source{.id = 4, .title = "Free Pictures"}};
+    root.window->notify();
+    root.window->layout();
     root.window->move_to({"downloads"});
     const QImage frame = root.window->render().copy(0, 0, 260, 800);
     const QString name = theme == Theme::White ? "sidebar-white.png" : "sidebar-dark.png";

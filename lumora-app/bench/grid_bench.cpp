@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,14 @@ struct Scene {
   uikit::ManualExecutor ui;
   uikit::ImageCache cache{&pictures, nullptr, ui, uikit::inline_runner()};
   NoShell shell;
+  std::shared_ptr<uikit::ManualExecutor> hand_back_ui = std::make_shared<uikit::ManualExecutor>();
   app::RootView root;
 
   Scene() {
     app::Lumora& view = root.get();
     view.window = &window;
+    // The cards reach the view through it, as in the program (their drag payloads).
+    view.hand_back = app::HandBack<app::Lumora>(hand_back_ui, root.weak());
     view.state.signed_in = true;
     view.state.items = listed_photos();
     view.state.selection = {100004, 100017, 100250};

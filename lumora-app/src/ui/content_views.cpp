@@ -4,10 +4,6 @@
 
 namespace lumora::ui {
 
-uikit::Element* render_sidebar(uikit::Cx&, app::Lumora&, app::Application&, const ThemePalette&) {
-  return nullptr;
-}
-
 uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::Application&) {
   return cx.empty();
 }

@@ -9,6 +9,7 @@
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
 #include "lumora/app/ui/modal.hpp"
+#include "lumora/app/ui/sidebar/sidebar.hpp"
 #include "lumora/app/ui/sign_in.hpp"
 #include "lumora/app/ui/spinner.hpp"
 #include "lumora/app/ui/theme.hpp"

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/app/global_actions.hpp"
+#include "lumora/app/ui/drag_preview.hpp"
 #include "lumora/app/ui/widgets.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/state/selection.hpp"
@@ -77,6 +79,38 @@ uikit::Div& build_select_tick(uikit::Cx& cx, std::uint64_t item_id, bool selecte
   return tick;
 }
 
+// The card's payload, kept by the root view for as long as the list stays: a render shares it
+// instead of copying the photo's address into a new one for every card.
+std::shared_ptr<DragPayload> card_drag_payload(app::Lumora& view, const Item& item) {
+  if (view.drag_payloads_generation != view.state.list_generation) {
+    view.drag_payloads.clear();
+    view.drag_payloads_generation = view.state.list_generation;
+  }
+  std::shared_ptr<DragPayload>& payload = view.drag_payloads[item.id];
+  if (!payload || payload->preview_url != item.preview_url) {
+    payload = std::make_shared<DragPayload>(
+        DragPayload{.item_ids = {item.id}, .preview_url = item.preview_url});
+  }
+  return payload;
+}
+
+void attach_drag_source(uikit::Div& card, const Item& item, const app::RootHandle& root) {
+  std::shared_ptr<DragPayload> payload;
+  root.update([&](app::Lumora& view) { payload = card_drag_payload(view, item); });
+  if (!payload) return;
+  const std::uint64_t item_id = item.id;
+  card.on_drag<DragPayload>(
+          std::shared_ptr<const DragPayload>(payload),
+          [root, payload, item_id](uikit::Cx& cx, uikit::Point offset) -> uikit::Element& {
+            // The ids as the last render would give them: a drag starts on the tree of the
+            // latest state.
+            root.update(
+                [&](app::Lumora& view) { payload->item_ids = drag_item_ids(view.state, item_id); });
+            return create_drag_preview(root, payload)(cx, offset);
+          })
+      .drag_out_files([root, payload] { return provide_drag_out_files(root, *payload); });
+}
+
 }  // namespace
 
 uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InBand in_band,
@@ -109,6 +143,8 @@ uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InB
                          on_card_right_press(view, item_id, event.position, *shell);
                        });
                      });
+  // Only a card in the band can be pressed: the others are far off screen.
+  if (in_band == InBand::Yes) attach_drag_source(card, item, root);
   return card;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lumora/api/client/api_client.hpp"
@@ -37,6 +38,10 @@
 #include "uikit/scroll.hpp"
 #include "uikit/text_input.hpp"
 #include "uikit/window.hpp"
+
+namespace lumora::ui {
+struct DragPayload;
+}
 
 namespace lumora::app {
 
@@ -73,6 +78,10 @@ struct Lumora {
   std::map<std::uint64_t, std::filesystem::path> drag_out_files{};  // prepared, by item id
   std::map<std::uint64_t, net::JoinHandle<Result<std::filesystem::path>>> drag_out_tasks{};
   std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
+  // The grid cards' drag payloads, one per photo of the list they were made for, shared by
+  // every render of its card.
+  std::unordered_map<std::uint64_t, std::shared_ptr<ui::DragPayload>> drag_payloads{};
+  std::uint64_t drag_payloads_generation = 0;
   net::HttpClient download_client;
   std::unique_ptr<TokenStore> token_store{};
   uikit::TextInput email_input{"Email"};

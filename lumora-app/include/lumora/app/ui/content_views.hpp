@@ -11,9 +11,6 @@
 
 namespace lumora::ui {
 
-// The whole "sidebar" element; null until the sidebar view exists (its place stays empty).
-uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::Application& app,
-                               const ThemePalette& palette);
 uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 

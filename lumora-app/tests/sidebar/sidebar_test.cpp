@@ -1,0 +1,388 @@
+// The sidebar in the whole root render: its rows and headers, the active row, the badges, the
+// theme switch, the saved searches and the photos dropped on Favorites and collections.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ops_fixture.hpp"
+#include "fake_service/photo_service.hpp"
+#include "lumora/app/app/effects_executor.hpp"
+#include "lumora/core/state/operations.hpp"
+#include "lumora/app/ui/theme.hpp"
+#include "ui/root_view_fixture.hpp"
+#include "uikit/drag.hpp"
+
+namespace lumora::app {
+namespace {
+
+using testing::RenderedRoot;
+using uikit::id;
+
+Item photo(std::uint64_t id) {
+  Item item;
+  item.id = id;
+  item.preview_url = "https://img.test/preview/" + std::to_string(id) + ".jpg";
+  item.full_url = "https://img.test/full/" + std::to_string(id) + ".jpg";
+  item.preview_ratio = 1.5;
+  return item;
+}
+
+Collection collection(std::uint64_t id, std::string title, std::uint32_t count) {
+  Collection c;
+  c.id = id;
+  c.title = std::move(title);
+  c.items_count = count;
+  return c;
+}
+
+struct SidebarRoot : RenderedRoot {
+  SidebarRoot() {
+    view().state.signed_in = true;
+    view().api_client.base_url = "http://127.0.0.1:9";  // nothing answers
+    for (std::uint64_t i = 1; i <= 6; ++i) view().state.items.push_back(photo(i));
+    window->layout();
+  }
+  std::string tree() {
+    window->notify();
+    window->layout();
+    return window->dump_tree();
+  }
+  bool has(const uikit::IdPath& path) {
+    window->notify();
+    window->layout();
+    return window->element(path) != nullptr;
+  }
+  // The texts of the sidebar's scroll list, in order.
+  std::vector<std::string> texts() {
+    std::istringstream lines(tree());
+    std::vector<std::string> out;
+    bool in_list = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("sidebar-items") != std::string::npos) in_list = true;
+      if (line.find("theme-bar") != std::string::npos) break;
+      const std::size_t quote = line.find('"');
+      if (in_list && quote != std::string::npos)
+        out.push_back(line.substr(quote + 1, line.rfind('"') - quote - 1));
+    }
+    return out;
+  }
+  void drag(const uikit::IdPath& from, const uikit::IdPath& to) {
+    const uikit::Point start = window->center_of(from);
+    window->mouse_down(start, uikit::MouseButton::Left);
+    window->mouse_move({start.x + uikit::drag_distance() + 2, start.y});
+    window->move_to(to);
+    window->release(to);
+  }
+};
+
+TEST(Sidebar, HeadersCountsSpacersAndBadges) {
+  struct Row {
+    const char* name;
+    std::vector<Collection> collections;
+    std::vector<SavedSearch> searches;
+    std::vector<Source> sources;
+    std::uint32_t favorites;
+    std::vector<std::string> texts;
+  };
+  const Row rows[] = {
+      {"nothing",
+       {},
+       {},
+       {},
+       0,
+       {"All", "Favorites", "Downloads", "COLLECTIONS (0)", "SOURCES (0)"}},
+      {"a collection of 0 and one of 12, a search, two sources, one favourite",
+       {collection(7, "Trips", 0), collection(8, "A title of seventeen", 12)},
+       {SavedSearch{.query = "forest"}},
+       {Source{.id = 3, .title = "A source with a rather long title"},
+        Source{.id = 4, .title = "B"}},
+       1,
+       {"All", "Favorites", "1", "Downloads", "COLLECTIONS (2)", "Trips", "A title of seven…", "12",
+        "SEARCHES (1)", "forest", "×", "SOURCES (2)", "A source with a rather long title", "B"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SidebarRoot root;
+    root.view().state.collections = row.collections;
+    root.view().settings.saved_searches = row.searches;
+    root.view().state.sources = row.sources;
+    root.view().state.favorites_count = row.favorites;
+    EXPECT_EQ(root.texts(), row.texts);
+    EXPECT_TRUE(root.has({"sidebar", "sidebar-items", "new-collection"}));
+    // The last child of the list is the 10 px spacer; one follows the collections too.
+    const auto list = root.window->bounds({"sidebar-items"});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size, (uikit::Size{210, 765}));
+  }
+}
+
+TEST(Sidebar, NoSidebarSignedOutOrHidden) {
+  SidebarRoot root;
+  EXPECT_EQ(root.window->bounds({"sidebar"})->size, (uikit::Size{210, 800}));
+  root.view().settings.sidebar_hidden = true;
+  EXPECT_FALSE(root.has({"sidebar"}));
+  root.view().settings.sidebar_hidden = false;
+  root.view().state.signed_in = false;
+  EXPECT_FALSE(root.has({"sidebar"}));
+}
+
+TEST(Sidebar, OnlyTheRowOfTheShownListIsActive) {
+  SidebarRoot root;
+  Lumora& view = root.view();
+  view.state.collections = {collection(7, "Seven", 2), collection(9, "Nine", 0)};
+  view.state.sources = {Source{.id = 3, .title = "Three"}};
+  view.settings.saved_searches = {SavedSearch{.query = "Forest"}, SavedSearch{.query = "forest"},
+                                  SavedSearch{.query = "forest", .color = "Red"}};
+  struct Row {
+    const char* name;
+    ViewMode mode;
+    std::optional<std::string> query;
+    std::vector<uikit::ElementId> active;
+  };
+  const Row rows[] = {
+      {"All", view::All{}, std::nullopt, {"all"}},
+      {"Favorites", view::Favorites{}, std::nullopt, {"favorites"}},
+      {"Downloads", view::Downloads{}, "forest", {"downloads"}},
+      {"collection 7", view::Collection{.id = 7}, "forest", {id("collection", 7)}},
+      {"source 3 by id", view::Source{.title = "other", .id = 3}, std::nullopt, {id("source", 3)}},
+      {"results for forest: both searches of that exact query",
+       view::SearchResults{},
+       "forest",
+       {id("saved-search", 1), id("saved-search", 2)}},
+      {"results for ' forest'", view::SearchResults{}, " forest", {}},
+  };
+  const std::vector<uikit::ElementId> all_rows = {"all",
+                                                  "favorites",
+                                                  "downloads",
+                                                  id("collection", 7),
+                                                  id("collection", 9),
+                                                  id("source", 3),
+                                                  id("saved-search", 0),
+                                                  id("saved-search", 1),
+                                                  id("saved-search", 2)};
+  const ui::ThemePalette& palette = ui::palette_for_theme(view.settings.theme);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    view.state.view_mode = row.mode;
+    view.state.search_query = row.query;
+    root.window->mouse_move({600, 400});
+    root.window->notify();
+    root.window->layout();
+    for (const uikit::ElementId& row_id : all_rows) {
+      SCOPED_TRACE(uikit::to_string(row_id));
+      const bool active =
+          std::find(row.active.begin(), row.active.end(), row_id) != row.active.end();
+      const auto style = root.window->style({"sidebar-items", row_id});
+      ASSERT_TRUE(style);
+      EXPECT_EQ(style->style.background == palette.accent, active);
+      EXPECT_EQ(style->text.color, active ? palette.accent_text : palette.sidebar_text);
+    }
+  }
+}
+
+TEST(Sidebar, HoveringARowGivesTheActiveLook) {
+  SidebarRoot root;
+  Lumora& view = root.view();
+  view.state.view_mode = view::Favorites{};
+  view.state.collections = {collection(7, "Seven", 2)};
+  root.window->layout();
+  const ui::ThemePalette& palette = ui::palette_for_theme(view.settings.theme);
+  root.window->move_to({id("collection", 7)});
+  root.window->layout();
+  const auto row = root.window->style({id("collection", 7)});
+  EXPECT_EQ(row->style.background, palette.accent);
+  EXPECT_EQ(row->text.color, palette.accent_text);
+}
+
+TEST(Sidebar, TheThemeSwitchFlipsSavesAndNamesTheMode) {
+  SidebarRoot root;
+  const std::filesystem::path settings =
+      std::filesystem::temp_directory_path() / ("sidebar-settings-" + std::to_string(::getpid()));
+  root.view().settings_path = settings;
+  const auto saved_theme = [&] {
+    std::ifstream in(settings);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_NE(root.tree().find("\"DARK MODE\""), std::string::npos);
+  root.window->click({"theme-switch"});
+  EXPECT_EQ(root.view().settings.theme, Theme::White);
+  EXPECT_NE(saved_theme().find("\"theme\": \"white\""), std::string::npos) << saved_theme();
+  EXPECT_NE(root.tree().find("\"WHITE MODE\""), std::string::npos);
+  root.tree();
+  EXPECT_EQ(root.window->style({"sidebar"})->style.border.right, 1);
+  root.window->click({"theme-switch"});
+  EXPECT_EQ(root.view().settings.theme, Theme::Dark);
+  EXPECT_NE(saved_theme().find("\"theme\": \"dark\""), std::string::npos);
+  root.tree();
+  EXPECT_EQ(root.window->style({"sidebar"})->style.border.right, 0);
+  std::filesystem::remove(settings);
+}
+
+TEST(Sidebar, FixedRowsAndNewCollection) {
+  SidebarRoot root;
+  Lumora& view = root.view();
+  view.search_focused = true;
+  view.color_menu_open = view.bulk_collections_menu_open = true;
+  const std::uint64_t before = view.state.request_counter;
+  root.window->click({"all"});
+  EXPECT_EQ(view.state.request_counter, before + 1) << "All again asks for page 1 again";
+  EXPECT_FALSE(view.color_menu_open || view.bulk_collections_menu_open);
+  EXPECT_TRUE(view.search_focused);
+  root.window->click({"downloads"});
+  EXPECT_TRUE(std::holds_alternative<view::Downloads>(view.state.view_mode));
+  root.window->click({"favorites"});
+  EXPECT_TRUE(std::holds_alternative<view::Favorites>(view.state.view_mode));
+  root.window->click({"new-collection"});
+  ASSERT_TRUE(view.collection_dialog);
+  EXPECT_EQ(view.collection_dialog->kind, CollectionDialogKind::NewCollection);
+}
+
+TEST(Sidebar, RemovingASavedSearchNeverSearchesAndTheRowsMoveUp) {
+  SidebarRoot root;
+  Lumora& view = root.view();
+  view.settings.saved_searches = {SavedSearch{.query = "one"}, SavedSearch{.query = "two"},
+                                  SavedSearch{.query = "three"}};
+  const std::uint64_t before = view.state.request_counter;
+  root.window->layout();
+  root.window->click({id("remove-search", 0)});
+  EXPECT_EQ(view.state.request_counter, before);
+  EXPECT_EQ(view.settings.saved_searches.size(), 2u);
+  const std::vector<std::string> texts = root.texts();
+  const auto at = std::find(texts.begin(), texts.end(), "SEARCHES (2)");
+  ASSERT_NE(at, texts.end());
+  EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
+            (std::vector<std::string>{"two", "×", "three", "×"}));
+  EXPECT_FALSE(root.has({id("saved-search", 2)}));
+
+  root.window->click({id("saved-search", 1)});
+  EXPECT_EQ(view.state.request_counter, before + 1);
+  EXPECT_EQ(view.state.search_query, "three");
+  EXPECT_EQ(view.search_input.text(), "three");
+}
+
+TEST(Sidebar, PhotosDroppedOnFavoritesOrACollectionOnly) {
+  struct Row {
+    const char* name;
+    std::vector<std::uint64_t> selection;
+    std::uint64_t grabbed;
+    uikit::ElementId target;
+    std::vector<std::string> favorites;
+    std::string collection_items;
+  };
+  const Row rows[] = {
+      {"an unselected card alone", {2, 3, 4}, 1, "favorites", {"1"}, "9"},
+      {"a selected card: the selection, ascending", {5, 2, 4}, 4, "favorites", {"2", "4", "5"}, "9"},
+      {"onto a collection", {3, 1}, 3, id("collection", 7), {}, "9,1,3"},
+      {"onto All: nothing", {3, 1}, 3, "all", {}, "9"},
+      {"onto Downloads: nothing", {}, 3, "downloads", {}, "9"},
+      {"onto a source: nothing", {}, 3, id("source", 4), {}, "9"},
+      {"onto a header: nothing", {}, 3, "new-collection", {}, "9"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SidebarRoot root;
+    Lumora& view = root.view();
+    Collection trips = collection(7, "Trips", 1);
+    trips.items_flat = "9";
+    view.state.collections = {trips};
+    view.state.sources = {Source{.id = 4, .title = "Four"}};
+    view.state.selection = {row.selection.begin(), row.selection.end()};
+    view.search_focused = true;
+    view.color_menu_open = view.bulk_collections_menu_open = true;
+    root.window->layout();
+    root.drag({id("card", row.grabbed)}, {row.target});
+    EXPECT_EQ(view.state.favorite_ids, row.favorites);
+    EXPECT_EQ(view.state.collections[0].items_flat, row.collection_items);
+    const bool dropped = !row.favorites.empty() || row.collection_items != "9";
+    EXPECT_EQ(view.color_menu_open, !dropped);
+    EXPECT_TRUE(view.search_focused);
+  }
+}
+
+TEST(Sidebar, ThreePhotosDraggedOntoACollectionReachTheService) {
+  fake_service::PhotoServiceConfig config;
+  config.accounts = {
+      fake_service::Account{.email = "ann@lumora.test",
+                            .password = "pw",
+                            .collections = {fake_service::SeedCollection{.title = "Trips"}}}};
+  auto service = fake_service::PhotoService::start(config);
+  ASSERT_NE(service, nullptr);
+  const std::string token = service->library().token_of("ann@lumora.test");
+
+  RenderedRoot root;
+  Lumora& view = root.view();
+  view.api_client = *new_api_client_with_base(service->base_url(), app_user_agent());
+  run_effects(view, sign_in_with_token(view.state, token));
+  ASSERT_TRUE(testing::pump_until(*root.executor, [&] {
+    return !view.state.signing_in && view.state.items.size() >= 3 &&
+           !view.state.collections.empty() && !view.state.loading;
+  }));
+  const std::uint64_t collection_id = view.state.collections[0].id;
+  const std::vector<std::uint64_t> dragged = {view.state.items[0].id, view.state.items[1].id,
+                                              view.state.items[2].id};
+  view.state.selection = {dragged.begin(), dragged.end()};
+  root.window->notify();
+  root.window->layout();
+  const uikit::Point start = root.window->center_of({id("card", dragged[1])});
+  root.window->mouse_down(start, uikit::MouseButton::Left);
+  root.window->mouse_move({start.x + uikit::drag_distance() + 2, start.y});
+  root.window->move_to({id("collection", collection_id)});
+  root.window->release({id("collection", collection_id)});
+
+  const auto added = [&] {
+    std::size_t count = 0;
+    for (const auto& request : service->requests())
+      count += request.path.ends_with("/add_item.json") ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(testing::pump_until(*root.executor, [&] { return added() == 3; }));
+  EXPECT_EQ(view.state.collections[0].items_count, 3u);
+  root.window->notify();
+  root.window->layout();
+  EXPECT_NE(root.window->dump_tree().find("\"3\""), std::string::npos) << "the row's badge";
+
+  fake_service::ServiceRequest ask =
+      fake_service::parse_request("GET", "/api/v2/endpoint/user.json?integration_token=" + token);
+  const fake_service::ServiceReply reply = service->library().handle(ask, service->base_url());
+  EXPECT_NE(reply.body.find("\"items_count\":3"), std::string::npos) << reply.body;
+}
+
+TEST(SidebarPictures, BothThemes) {
+  for (const Theme theme : {Theme::White, Theme::Dark}) {
+    SidebarRoot root;
+    Lumora& view = root.view();
+    view.settings.theme = theme;
+    view.state.view_mode = view::Collection{.id = 8};
+    view.state.favorites_count = 24;
+    view.state.ledger_entries.resize(3);
+    view.state.collections = {collection(7, "Trips", 0),
+                              collection(8, "Mountains at dawn light", 128)};
+    view.settings.saved_searches = {SavedSearch{.query = "forest"},
+                                    SavedSearch{.query = "a very long saved search"}};
+    view.state.sources = {Source{.id = 3, .title = "Open Photos"},
+                          Source{.id = 4, .title = "Free Pictures"}};
+    root.window->notify();
+    root.window->layout();
+    root.window->move_to({"downloads"});
+    const QImage frame = root.window->render().copy(0, 0, 260, 800);
+    const QString name = theme == Theme::White ? "sidebar-white.png" : "sidebar-dark.png";
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    EXPECT_TRUE(frame.save(path, "PNG")) << path.toStdString();
+    const QColor bar = frame.pixelColor(100, 790);
+    EXPECT_EQ(bar.rgb(), theme == Theme::White ? QColor(0xff, 0xff, 0xff).rgb()
+                                               : QColor(0x22, 0x24, 0x27).rgb());
+  }
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -309,32 +309,32 @@ void append_ledger_entry(AppState& state, Entry entry) {
   if (in_downloads(state)) rebuild_downloads_view(state);
 }
 
-std::optional<EmptyState> grid_status(const AppState& state) {
+std::optional<GridStatus> grid_status(const AppState& state) {
   const bool favorites = std::holds_alternative<view::Favorites>(state.view_mode);
-  if (favorites && state.favorites_count == 0) return EmptyState::NoFavorites;
+  if (favorites && state.favorites_count == 0) return GridStatus::EmptyFavorites;
   if (in_downloads(state)) {
-    if (state.ledger_entries.empty()) return EmptyState::NoDownloads;
-    if (!state.opened_item && state.items.empty()) return EmptyState::NoPhotos;
+    if (state.ledger_entries.empty()) return GridStatus::EmptyDownloads;
+    if (!state.opened_item && state.items.empty()) return GridStatus::NoResults;
     return std::nullopt;
   }
   if (const std::optional<Collection> shown = current_collection(state)) {
-    if (shown->items_count == 0) return EmptyState::EmptyCollection;
+    if (shown->items_count == 0) return GridStatus::EmptyCollection;
     return std::nullopt;
   }
   if (favorites || state.opened_item) return std::nullopt;
-  if (state.items.empty() && !state.loading) return EmptyState::NoPhotos;
+  if (state.items.empty() && !state.loading) return GridStatus::NoResults;
   return std::nullopt;
 }
 
-std::string_view empty_state_text(EmptyState state) {
-  switch (state) {
-    case EmptyState::NoFavorites:
+std::string_view grid_status_text(GridStatus status) {
+  switch (status) {
+    case GridStatus::EmptyFavorites:
       return "No Favorite Photos";
-    case EmptyState::NoPhotos:
+    case GridStatus::NoResults:
       return "No Photos Found";
-    case EmptyState::EmptyCollection:
+    case GridStatus::EmptyCollection:
       return "No Photos in Collection";
-    case EmptyState::NoDownloads:
+    case GridStatus::EmptyDownloads:
       return "No Downloads Yet";
   }
   return "No Photos Found";

@@ -501,15 +501,15 @@ TEST(DownloadsView, FollowsLedgerChangesAndPrunesTheSelection) {
   EXPECT_EQ(ids_of(browsing.items), (std::vector<std::uint64_t>{1, 2, 3}));
 }
 
-TEST(GridStatus, ChoosesTheEmptyStateText) {
+TEST(GridStatus, ChoosesTheGridStatusText) {
   struct Row {
     const char* name;
     std::function<void(AppState&)> setup;
-    std::optional<EmptyState> status;
+    std::optional<GridStatus> status;
   };
   const Row rows[] = {
       {"favourites counted 0", [](AppState& s) { s.view_mode = view::Favorites{}; },
-       EmptyState::NoFavorites},
+       GridStatus::EmptyFavorites},
       {"favourites with an empty list",
        [](AppState& s) {
          s.view_mode = view::Favorites{};
@@ -522,14 +522,14 @@ TEST(GridStatus, ChoosesTheEmptyStateText) {
          s.view_mode = view::Downloads{};
          s.items.clear();
        },
-       EmptyState::NoDownloads},
+       GridStatus::EmptyDownloads},
       {"downloads filtered to nothing",
        [](AppState& s) {
          s.view_mode = view::Downloads{};
          s.ledger_entries = ledger_fixture();
          s.items.clear();
        },
-       EmptyState::NoPhotos},
+       GridStatus::NoResults},
       {"downloads listed",
        [](AppState& s) {
          s.view_mode = view::Downloads{};
@@ -541,7 +541,7 @@ TEST(GridStatus, ChoosesTheEmptyStateText) {
          s.view_mode = view::Collection{.id = 4};
          s.collections = {make_collection(4, "Trip", "", 0)};
        },
-       EmptyState::EmptyCollection},
+       GridStatus::EmptyCollection},
       {"collection with items, nothing loaded yet",
        [](AppState& s) {
          s.view_mode = view::Collection{.id = 4};
@@ -554,8 +554,8 @@ TEST(GridStatus, ChoosesTheEmptyStateText) {
          s.view_mode = view::Collection{.id = 4};
          s.items.clear();
        },
-       EmptyState::NoPhotos},
-      {"nothing listed", [](AppState& s) { s.items.clear(); }, EmptyState::NoPhotos},
+       GridStatus::NoResults},
+      {"nothing listed", [](AppState& s) { s.items.clear(); }, GridStatus::NoResults},
       {"nothing listed yet, loading",
        [](AppState& s) {
          s.items.clear();
@@ -576,7 +576,7 @@ TEST(GridStatus, ChoosesTheEmptyStateText) {
     row.setup(state);
     EXPECT_EQ(grid_status(state), row.status);
   }
-  EXPECT_EQ(empty_state_text(EmptyState::NoDownloads), "No Downloads Yet");
+  EXPECT_EQ(grid_status_text(GridStatus::EmptyDownloads), "No Downloads Yet");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "lumora/app/app/cache_commands.hpp"
+#include "lumora/app/ui/bulk/bulk_bar.hpp"
+#include "lumora/app/ui/grid/grid_states.hpp"
 #include "lumora/app/ui/grid/photo_card.hpp"
+#include "lumora/app/ui/grid/view_header.hpp"
 #include "lumora/app/ui/theme.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/selection.hpp"
@@ -144,8 +147,17 @@ uikit::Element& render_photo_grid(uikit::Cx& cx, app::Lumora& view, app::Applica
                          .track_scroll(view.grid_scroll_handle)
                          .bg(palette.window_background)
                          .child(cx.scrollbar(view.grid_scroll_handle))
-                         .child(row);
-  return cx.div().relative().size_full().child(main);
+                         .child(build_view_header(cx, view, palette, app))
+                         .child(row)
+                         .child(build_next_page_row(cx, view, palette));
+  // Later children are drawn over the photos.
+  return cx.div()
+      .relative()
+      .size_full()
+      .child(main)
+      .child(build_grid_empty_state(cx, view, palette))
+      .child(build_loading_overlay(cx, view, palette))
+      .child(build_bulk_bar(cx, view, palette, app));
 }
 
 }  // namespace lumora::ui

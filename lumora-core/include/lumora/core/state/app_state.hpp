@@ -26,11 +26,11 @@ struct PendingFilters {
 };
 
 // Which empty-state text the grid shows (grid_status).
-enum class EmptyState { NoFavorites, NoPhotos, EmptyCollection, NoDownloads };
+enum class GridStatus { EmptyFavorites, NoResults, EmptyCollection, EmptyDownloads };
 
 // "No Favorite Photos", "No Photos Found", "No Photos in Collection", "No
 // Downloads Yet".
-std::string_view empty_state_text(EmptyState state);
+std::string_view grid_status_text(GridStatus status);
 
 // Pages count as full from this many items on.
 inline constexpr std::size_t page_size = 30;

@@ -83,6 +83,6 @@ void rebuild_downloads_view(AppState& state);
 void set_ledger_entries(AppState& state, std::vector<Entry> entries);
 void append_ledger_entry(AppState& state, Entry entry);
 
-std::optional<EmptyState> grid_status(const AppState& state);
+std::optional<GridStatus> grid_status(const AppState& state);
 
 }  // namespace lumora

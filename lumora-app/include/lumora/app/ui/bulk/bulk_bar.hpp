@@ -1,0 +1,43 @@
+#pragma once
+
+// The bar that floats over the bottom of the grid while photos are selected: the count and the
+// actions on the whole selection (download, favourite or unfavourite, add to a collection,
+// remove from the shown collection, copy credits, mood board, clear). Rebuilt on every grid
+// render; the counts and titles its handlers toast are the ones of the render that built it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "lumora/app/app/application.hpp"
+#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/ui/theme.hpp"
+#include "uikit/cx.hpp"
+#include "uikit/platform.hpp"
+#include "uikit/style.hpp"
+
+namespace lumora::ui {
+
+// The bar's and its menu's shadow: black at 10 %, (0, 10) blur 15 spread -3 and (0, 4) blur 6
+// spread -4.
+inline constexpr std::array<uikit::BoxShadow, 2> floating_shadows{
+    uikit::BoxShadow{{0, 10}, 15, -3, uikit::hex(0x000000, 0.1f)},
+    uikit::BoxShadow{{0, 4}, 6, -4, uikit::hex(0x000000, 0.1f)}};
+
+// The positioning row at the bottom of the grid's outer box, holding "bulk-bar"; null while a
+// photo is open or nothing is selected. `app` must outlive the window.
+uikit::Element* build_bulk_bar(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette,
+                               app::Application& app);
+
+// `count` is the selection size of the render that built the bar.
+void on_bulk_download_click(app::Lumora& view);
+void on_bulk_unfavorite_click(app::Lumora& view, std::uint64_t count);
+void on_bulk_favorite_click(app::Lumora& view, std::uint64_t count);
+void on_bulk_collect_click(app::Lumora& view);  // opens or closes the collections menu
+void on_bulk_remove_click(app::Lumora& view, std::uint64_t collection_id,
+                          const std::string& collection_title, std::uint64_t count);
+void on_bulk_credits_click(app::Lumora& view, uikit::Platform& platform);
+void on_bulk_moodboard_click(app::Lumora& view);
+void on_bulk_clear_click(app::Lumora& view);
+
+}  // namespace lumora::ui

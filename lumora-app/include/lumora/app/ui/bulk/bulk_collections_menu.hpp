@@ -1,0 +1,30 @@
+#pragma once
+
+// The bulk bar's Add to Collection dropdown: the user's collections, unfolding upwards from the
+// "bulk-collect" button above everything else; a choice adds every selected photo to that
+// collection. A press outside the menu closes it.
+
+#include <cstdint>
+#include <string>
+
+#include "lumora/api/client/records.hpp"
+#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/ui/theme.hpp"
+#include "uikit/cx.hpp"
+
+namespace lumora::ui {
+
+// The overlay the bar adds to its "bulk-collect" button while the menu is open. `count` is
+// the selection size the bar shows.
+uikit::Element& build_bulk_collections_menu(uikit::Cx& cx, const app::Lumora& view,
+                                            const ThemePalette& palette, std::uint64_t count);
+uikit::Div& build_bulk_collection_entry(uikit::Cx& cx, const Collection& collection,
+                                        const ThemePalette& palette, std::uint64_t count,
+                                        const app::RootHandle& root);
+
+// The toast names the whole title, however the entry shortened it.
+void on_bulk_collection_choice_click(app::Lumora& view, std::uint64_t collection_id,
+                                     const std::string& collection_title, std::uint64_t count);
+void close_bulk_collections_menu(app::Lumora& view);
+
+}  // namespace lumora::ui

@@ -1,0 +1,300 @@
+// The bulk selection bar: when it shows, its labels by view, its look in both themes, and what
+// each button does to the selection, the favourites and the collections, with the counts the
+// render captured.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/command_fixture.hpp"
+#include "app/scripted_platform.hpp"
+#include "grid/grid_fixture.hpp"
+#include "lumora/app/app/mood_board_commands.hpp"
+#include "lumora/app/ui/bulk/bulk_bar.hpp"
+#include "lumora/app/ui/theme.hpp"
+#include "lumora/core/state/library.hpp"
+#include "ui/drawn_tree.hpp"
+#include "ui_test_support.hpp"
+
+namespace lumora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DrawnTree;
+using testing::GridFixture;
+
+std::vector<std::string> toast_texts(const Lumora& view) {
+  std::vector<std::string> texts;
+  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
+  return texts;
+}
+
+struct Bar {
+  std::vector<std::string> texts;
+  std::vector<std::string> ids;
+  bool operator==(const Bar&) const = default;
+};
+
+std::optional<Bar> drawn_bar(const uikit::Window& window) {
+  const DrawnTree tree(window);
+  const int bar = tree.find("bulk-bar");
+  if (bar < 0) return std::nullopt;
+  return Bar{tree.texts(bar), tree.ids(bar)};
+}
+
+TEST(BulkBar, ShownWithASelectionAndNoPhotoOpenWithItsLabelsByView) {
+  const std::vector<std::string> ids = {"bulk-download", "bulk-favorite",  "bulk-collect",
+                                        "bulk-credits",  "bulk-moodboard", "bulk-clear"};
+  const Bar elsewhere{{"2 selected", "Download", "Favorite", "Add to Collection", "Copy Credits",
+                       "Mood Board", "\u00d7"},
+                      ids};
+  struct Row {
+    const char* name;
+    std::function<void(Lumora&)> setup;
+    std::optional<Bar> bar;
+  };
+  const Row rows[] = {
+      {"nothing selected", [](Lumora& v) { v.state.selection.clear(); }, std::nullopt},
+      {"a photo open", [](Lumora& v) { v.state.opened_item = v.state.items[0]; }, std::nullopt},
+      {"all", [](Lumora&) {}, elsewhere},
+      {"search results", [](Lumora& v) { v.state.view_mode = lumora::view::SearchResults{}; },
+       elsewhere},
+      {"downloads", [](Lumora& v) { v.state.view_mode = lumora::view::Downloads{}; }, elsewhere},
+      {"a source",
+       [](Lumora& v) { v.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
+       elsewhere},
+      {"favorites", [](Lumora& v) { v.state.view_mode = lumora::view::Favorites{}; },
+       Bar{{"2 selected", "Download", "Unfavorite", "Add to Collection", "Copy Credits",
+            "Mood Board", "\u00d7"},
+           ids}},
+      {"a collection, even one not in the list",
+       [](Lumora& v) { v.state.view_mode = lumora::view::Collection{.id = 7}; },
+       Bar{{"2 selected", "Download", "Favorite", "Add to Collection", "Remove from Collection",
+            "Copy Credits", "Mood Board", "\u00d7"},
+           {"bulk-download", "bulk-favorite", "bulk-collect", "bulk-remove", "bulk-credits",
+            "bulk-moodboard", "bulk-clear"}}},
+      {"one selected: the same template", [](Lumora& v) { v.state.selection = {2}; },
+       Bar{{"1 selected", "Download", "Favorite", "Add to Collection", "Copy Credits", "Mood Board",
+            "\u00d7"},
+           ids}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GridFixture grid({1200, 800});
+    grid.view().state.items = testing::listed_photos(4);
+    grid.view().state.selection = {2, 3};
+    row.setup(grid.view());
+    grid.frame();
+    EXPECT_EQ(drawn_bar(grid.window()), row.bar);
+  }
+}
+
+TEST(BulkBar, FloatsCentredAboveTheBottomWithABorderOnlyInTheWhiteTheme) {
+  for (const Theme theme : {Theme::White, Theme::Dark}) {
+    SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
+    GridFixture grid({1200, 800});
+    Lumora& view = grid.view();
+    view.settings.theme = theme;
+    view.state.items = testing::listed_photos(4);
+    view.state.selection = {1};
+    grid.frame();
+    uikit::TestWindow& window = grid.window();
+    const auto bar = window.bounds({"bulk-bar"});
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->bottom(), 800 - 20);
+    EXPECT_EQ(bar->size.height, 45);
+    EXPECT_NEAR(bar->left() + bar->size.width / 2, 210 + 990 / 2.f, 0.5f);
+
+    const auto style = window.style({"bulk-bar"});
+    ASSERT_TRUE(style);
+    const ui::ThemePalette& palette = ui::palette_for_theme(theme);
+    EXPECT_EQ(style->style.background, palette.bar_background);
+    EXPECT_EQ(style->shadows, std::vector<uikit::BoxShadow>(ui::floating_shadows.begin(),
+                                                            ui::floating_shadows.end()));
+    EXPECT_EQ(style->style.radius.top_left, 8);
+    const float border = theme == Theme::White ? 1.f : 0.f;
+    EXPECT_EQ(style->style.border.top, border);
+    EXPECT_EQ(style->style.border.left, border);
+    if (theme == Theme::White) {
+      EXPECT_EQ(style->style.border_color, uikit::hex(0xe5e5e5));
+    }
+    EXPECT_EQ(style->text.color,
+              theme == Theme::White ? uikit::hex(0x73767b) : uikit::hex(0xbebfc3));
+
+    const auto download = window.bounds({"bulk-download"});
+    const auto favorite = window.bounds({"bulk-favorite"});
+    const auto clear = window.bounds({"bulk-clear"});
+    ASSERT_TRUE(download && favorite && clear);
+    EXPECT_EQ(download->size.height, 22);
+    EXPECT_EQ(favorite->left(), download->right() + 8);
+    EXPECT_EQ(clear->size, (uikit::Size{22, 22}));
+    EXPECT_EQ(clear->right(), bar->right() - 15 - border);
+    EXPECT_EQ(window.style({"bulk-download"})->style.background, palette.control_background);
+    window.move_to({"bulk-download"});
+    EXPECT_EQ(window.style({"bulk-download"})->style.background, palette.control_hover_background);
+  }
+}
+
+// The grid with photos 1 to 4 listed, 1 a favourite, and a collection "Trip" holding 1.
+struct BarGrid : GridFixture {
+  BarGrid() : GridFixture({1200, 800}) {
+    Lumora& v = view();
+    v.state.items = testing::listed_photos(4);
+    v.state.favorite_ids = {"1"};
+    v.state.favorites_count = 1;
+    v.state.collections = {
+        Collection{.id = 7, .title = "Trip", .items_flat = "1", .items_count = 1}};
+    v.color_menu_open = true;
+  }
+  // Drawn, with the pictures in, so that the window stays clean until the next change.
+  void select(std::set<std::uint64_t> ids) {
+    view().state.selection = std::move(ids);
+    frame();
+    window().frame();
+  }
+};
+
+TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
+  {
+    BarGrid grid;
+    Lumora& view = grid.view();
+    view.bulk_collections_menu_open = true;
+    grid.select({1, 2, 99});  // 1 is a favourite already; 99 is not listed
+    grid.window().click({"bulk-favorite"});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 3 photos to Favorites"}));
+    EXPECT_EQ(view.state.favorite_ids, (std::vector<std::string>{"1", "2", "99"}));
+    EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1, 2, 99})) << "kept";
+    EXPECT_FALSE(view.color_menu_open);
+    EXPECT_FALSE(view.bulk_collections_menu_open);
+  }
+  {
+    // The count is the one drawn, even when the selection changed before the click.
+    BarGrid grid;
+    Lumora& view = grid.view();
+    view.state.view_mode = lumora::view::Favorites{};
+    grid.select({1, 2});
+    view.state.selection = {1};
+    grid.window().click({"bulk-favorite"});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Favorites"}));
+    EXPECT_EQ(view.state.favorites_count, 0u);
+    EXPECT_TRUE(view.state.selection.empty());
+    EXPECT_EQ(view.state.items.size(), 3u) << "the unfavourited photo left the list";
+    grid.frame();
+    EXPECT_FALSE(grid.window().bounds({"bulk-bar"})) << "gone with the selection";
+  }
+  {
+    BarGrid grid;
+    Lumora& view = grid.view();
+    view.state.view_mode = lumora::view::Collection{.id = 7};
+    grid.select({1, 3});
+    grid.window().click({"bulk-remove"});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Trip"}));
+    EXPECT_EQ(find_collection(view.state, 7)->items_count, 0u);
+    EXPECT_EQ(view.state.items.size(), 2u);
+    EXPECT_TRUE(view.state.selection.empty());
+    EXPECT_FALSE(view.bulk_collections_menu_open);
+  }
+  {
+    // A collection missing from the list: no request, the photos still leave, no name.
+    BarGrid grid;
+    Lumora& view = grid.view();
+    view.state.view_mode = lumora::view::Collection{.id = 8};
+    grid.select({2});
+    grid.window().click({"bulk-remove"});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from "}));
+    EXPECT_EQ(view.state.items.size(), 3u);
+  }
+}
+
+TEST(BulkBarClicks, CollectFlipsOnlyItsFlagAndClearEndsTheBar) {
+  BarGrid grid;
+  Lumora& view = grid.view();
+  grid.select({2, 3});
+  grid.window().click({"bulk-collect"});
+  EXPECT_TRUE(view.bulk_collections_menu_open);
+  EXPECT_TRUE(view.color_menu_open);
+  EXPECT_TRUE(view.toasts.empty());
+  EXPECT_EQ(view.state.selection.size(), 2u);
+
+  grid.frame();
+  grid.window().click({"bulk-clear"});
+  EXPECT_TRUE(view.state.selection.empty());
+  EXPECT_EQ(view.state.range_anchor, std::nullopt);
+  EXPECT_FALSE(view.bulk_collections_menu_open);
+  EXPECT_FALSE(view.color_menu_open);
+  grid.frame();
+  EXPECT_FALSE(grid.window().bounds({"bulk-bar"}));
+}
+
+// Download, Copy Credits and Mood Board act on the selected photos that are listed, in list
+// order, and leave the menus and the selection alone.
+TEST(BulkBarClicks, DownloadCreditsAndBoardActOnTheListedSelection) {
+  BarGrid grid;
+  testing::ScratchDir dir;
+  testing::ShellRecorder desktop;
+  auto server = fake_service::FakeService::start();
+  Lumora& view = grid.view();
+  view.settings.download_folder = dir.path;
+  view.download_client = *net::HttpClient::build("Lumora/4.1.0 (linux)");
+  view.state.items.clear();
+  for (const std::uint64_t id : {11, 12, 13, 14}) {
+    Item item = testing::photo(id, server->base_url());
+    item.preview_width = 40;
+    item.preview_height = 30;
+    item.author = Author{.name = "Author " + std::to_string(id)};
+    server->route("GET", "/full/" + std::to_string(id), testing::body(testing::png_bytes(40, 30)));
+    server->route("GET", "/preview/" + std::to_string(id),
+                  testing::body(testing::png_bytes(40, 30)));
+    view.state.items.push_back(std::move(item));
+  }
+  // Selected in another order than listed, and one id no longer listed.
+  grid.select({14, 12, 500});
+  EXPECT_EQ(drawn_bar(grid.window())->texts.front(), "3 selected");
+
+  grid.window().click({"bulk-credits"});
+  ASSERT_EQ(grid.shell.recording_platform.clipboard.size(), 1u);
+  const std::string credits = grid.shell.recording_platform.clipboard[0];
+  EXPECT_LT(credits.find("Author 12"), credits.find("Author 14")) << "in list order";
+  EXPECT_EQ(std::count(credits.begin(), credits.end(), '\n'), 1);
+  EXPECT_EQ(toast_texts(view).back(), "Copied 2 credits to clipboard");
+
+  grid.window().click({"bulk-download"});
+  EXPECT_EQ(toast_texts(view).back(), "Download started: 2 photos");
+  ASSERT_TRUE(testing::pump_until(*grid.bare.executor, [&] { return view.toasts.size() == 3; }));
+  EXPECT_EQ(toast_texts(view).back(), "Download complete 2 photos");
+  EXPECT_TRUE(fs::is_regular_file(dir.path / "12.jpg")) << "straight into the folder";
+  EXPECT_TRUE(fs::is_regular_file(dir.path / "14.jpg"));
+  EXPECT_EQ(view.state.ledger_entries.size(), 2u);
+
+  grid.window().click({"bulk-moodboard"});
+  EXPECT_EQ(toast_texts(view).back(), "Building mood board: 2 photos");
+  ASSERT_TRUE(testing::pump_until(*grid.bare.executor, [&] { return view.toasts.size() == 5; }));
+  EXPECT_EQ(toast_texts(view).back(), "Mood board saved: 2 photos");
+  const std::string board = selection_board_title(std::chrono::system_clock::now());
+  EXPECT_TRUE(fs::is_regular_file(dir.path / "Mood boards" / board / "board.html")) << board;
+
+  EXPECT_TRUE(view.color_menu_open);
+  EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{12, 14, 500}));
+
+  // Nothing selected is listed any more: none of the three does anything, and none touches
+  // the collections menu's flag.
+  view.toasts.clear();
+  view.bulk_collections_menu_open = true;
+  grid.select({500});
+  ui::on_bulk_credits_click(view, grid.shell.recording_platform);
+  ui::on_bulk_download_click(view);
+  ui::on_bulk_moodboard_click(view);
+  EXPECT_TRUE(view.toasts.empty());
+  EXPECT_EQ(grid.shell.recording_platform.clipboard.size(), 1u);
+  EXPECT_TRUE(view.bulk_collections_menu_open);
+  EXPECT_TRUE(view.color_menu_open);
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -15,6 +15,5 @@ namespace lumora::ui {
 uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::Application& app,
                                const ThemePalette& palette);
 uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::Application& app);
-uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 
 }  // namespace lumora::ui

@@ -4,9 +4,9 @@
 // service on loopback and keeping its settings file in a temporary folder. Presses into the
 // Search input go to its line edit as Qt mouse events, the road a real click takes.
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +15,6 @@
 #include "fake_service/photo_service.hpp"
 #include "http/http_test_support.hpp"
 #include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/root_inputs.hpp"
 #include "lumora/app/app/root_inputs.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/operations.hpp"

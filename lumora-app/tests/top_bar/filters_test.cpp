@@ -167,6 +167,19 @@ TEST(ColorFilter, ChoosingReloadsTheListingAndClosesBothMenus) {
   EXPECT_FALSE(view.color_menu_open);
 }
 
+TEST(ColorFilter, MenuTakesTheMouseFromTheCardsBeneath) {
+  TopBarRoot root;
+  ASSERT_TRUE(root.show_feed());
+  open_color_menu(root);
+  uikit::TestWindow& window = *root.window;
+  const uikit::IdPath card{id("card", root.view().state.items[0].id)};
+  const uikit::Point at = window.center_of({id("color", 1)});
+  ASSERT_TRUE(window.bounds(card)->contains(at));
+  window.mouse_move(at);
+  EXPECT_TRUE(window.is_hovered({id("color", 1)}));
+  EXPECT_FALSE(window.is_hovered(card));
+}
+
 TEST(ColorFilter, PressOutsideTheMenuClosesIt) {
   TopBarRoot root;
   open_color_menu(root);

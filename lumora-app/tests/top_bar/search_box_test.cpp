@@ -271,6 +271,30 @@ TEST(SearchBox, RowClickSearchesTheQueryAndMovesItToTheFront) {
   EXPECT_TRUE(window.find({"recent-menu"}).empty());
 }
 
+TEST(SearchBox, PressOnTheDropdownHeaderOpensNoCardBeneath) {
+  TopBarRoot root;
+  Lumora& view = root.view();
+  uikit::TestWindow& window = *root.window;
+  ASSERT_TRUE(root.show_feed());
+  view.settings.recent_searches = {"sea"};
+  // Scrolled a little, so that cards pass under the bar and the header.
+  view.grid_scroll_handle.set_offset({0, -40});
+  root.click_into_search();
+  const uikit::Bounds menu = *window.bounds({"recent-menu"});
+  const uikit::Point at{menu.left() + 100, menu.top() + 12};
+  bool over_a_card = false;
+  for (const Item& item : view.state.items) {
+    const auto card = window.bounds({id("card", item.id)});
+    over_a_card = over_a_card || (card && card->contains(at));
+  }
+  ASSERT_TRUE(over_a_card);
+  window.mouse_down(at, uikit::MouseButton::Left);
+  window.mouse_up(at, uikit::MouseButton::Left);
+  window.layout();
+  EXPECT_FALSE(view.state.opened_item);
+  EXPECT_TRUE(view.recent_menu_open);
+}
+
 TEST(SearchBox, LosingTheFocusClosesTheDropdown) {
   TopBarRoot root;
   Lumora& view = root.view();

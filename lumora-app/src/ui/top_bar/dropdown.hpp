@@ -10,7 +10,8 @@
 
 namespace lumora::ui {
 
-// Radius 4, content clipped, the two-layer menu shadow; no background of its own.
+// Radius 4, content clipped, the two-layer menu shadow, taking the mouse; no background of its
+// own.
 uikit::Div& build_dropdown_frame(uikit::Cx& cx, std::string_view id, float width);
 // Anchored at the host's top-left corner plus `offset`, flipping where it would leave the
 // window, and drawn after every other element.

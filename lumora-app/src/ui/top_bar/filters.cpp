@@ -27,8 +27,6 @@ namespace {
 constexpr float field_width = 150;
 constexpr float entry_height = 26;
 
-void stop_press(const MouseDownEvent&, EventCx& event) { event.stop_propagation(); }
-
 std::string_view aspect_icon_name(Aspect aspect) {
   switch (aspect) {
     case Aspect::All:
@@ -151,18 +149,15 @@ Div& build_aspect_chip(Cx& cx, std::size_t index, Aspect aspect, const Lumora& v
   if (index == 3) corners = {.top_right = radius, .bottom_right = radius};
 
   // The two forms of the icon lie on the same spot; opacity decides which one shows.
-  Div& normal_icon =
-      cx.div()
-          .id("icon-normal")
-          .absolute()
-          .opacity(active ? 0.f : 1.f)
-          .child(build_icon(cx, themed_icon_path(palette, fmt::format("{}-normal", icon)), 13, 11));
-  Div& active_icon =
-      cx.div()
-          .id("icon-active")
-          .absolute()
-          .opacity(active ? 1.f : 0.f)
-          .child(build_icon(cx, themed_icon_path(palette, fmt::format("{}-active", icon)), 13, 11));
+  const auto icon_form = [&](std::string_view form, bool shown) -> Div& {
+    return cx.div()
+        .id(uikit::ElementId(fmt::format("icon-{}", form)))
+        .absolute()
+        .opacity(shown ? 1.f : 0.f)
+        .child(build_icon(cx, themed_icon_path(palette, fmt::format("{}-{}", icon, form)), 13, 11));
+  };
+  Div& normal_icon = icon_form("normal", !active);
+  Div& active_icon = icon_form("active", active);
   if (!active) {
     normal_icon.group_hover(group, {.opacity = 0.f});
     show_on_group_hover(active_icon, group);

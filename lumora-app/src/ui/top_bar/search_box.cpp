@@ -22,8 +22,6 @@ namespace {
 constexpr float box_width = 207;
 constexpr uikit::Rgba header_text = uikit::hex(0x97989e);
 
-void stop_press(const MouseDownEvent&, EventCx& event) { event.stop_propagation(); }
-
 Div& build_recent_menu(Cx& cx, const Lumora& view, const std::vector<std::size_t>& matches,
                        const ThemePalette& palette, RootHandle root) {
   Div& header = cx.div()

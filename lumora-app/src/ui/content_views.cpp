@@ -8,6 +8,4 @@ uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::Application&)
   return cx.empty();
 }
 
-uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora&, app::Application&) { return cx.empty(); }
-
 }  // namespace lumora::ui

@@ -14,6 +14,7 @@
 #include "lumora/app/ui/spinner.hpp"
 #include "lumora/app/ui/theme.hpp"
 #include "lumora/app/ui/toast_view.hpp"
+#include "lumora/app/ui/top_bar/top_bar.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/state/selection.hpp"
 

@@ -100,9 +100,9 @@ TEST(RootRender, ContentAreaBesideTheSidebarOrAtTheLeftEdge) {
   };
   const Row rows[] = {
       {"sidebar shown, grid and top bar", false, false,
-       "    div [210,0 990x800]\n      div [210,0 990x800]\n      empty [210,800 990x0]\n"},
+       "    div [210,0 990x800]\n      div [210,0 990x800]\n      div #nav [210,0 990x45]\n"},
       {"sidebar hidden", true, false,
-       "    div [0,0 1200x800]\n      div [0,0 1200x800]\n      empty [0,800 1200x0]\n"},
+       "    div [0,0 1200x800]\n      div [0,0 1200x800]\n      div #nav [0,0 1200x45]\n"},
       {"an item open: the item view alone", false, true,
        "    div [210,0 990x800]\n      empty [210,0 990x0]\n"},
   };

@@ -12,6 +12,5 @@
 namespace lumora::ui {
 
 uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::Application& app);
-uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 
 }  // namespace lumora::ui

@@ -8,10 +8,6 @@ uikit::Element* render_sidebar(uikit::Cx&, app::Lumora&, app::Application&, cons
   return nullptr;
 }
 
-uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora&, app::Application&) {
-  return cx.empty();
-}
-
 uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora&, app::Application&) { return cx.empty(); }
 
 }  // namespace lumora::ui

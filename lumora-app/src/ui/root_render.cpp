@@ -8,6 +8,7 @@
 #include "lumora/app/ui/content_views.hpp"
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
+#include "lumora/app/ui/item/item_view.hpp"
 #include "lumora/app/ui/modal.hpp"
 #include "lumora/app/ui/sign_in.hpp"
 #include "lumora/app/ui/spinner.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-// FIXME: the views that fill the signed-in layout, in their least form until the sidebar,
-// the top bar and the item view take their place; this header and
+// FIXME: the views that fill the signed-in layout, in their least form until the sidebar
+// and the top bar take their place; this header and
 // src/ui/content_views.cpp go with them.
 
 #include "lumora/app/app/application.hpp"
@@ -14,7 +14,6 @@ namespace lumora::ui {
 // The whole "sidebar" element; null until the sidebar view exists (its place stays empty).
 uikit::Element* render_sidebar(uikit::Cx& cx, app::Lumora& view, app::Application& app,
                                const ThemePalette& palette);
-uikit::Element& render_item_view(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 uikit::Element& render_top_bar(uikit::Cx& cx, app::Lumora& view, app::Application& app);
 
 }  // namespace lumora::ui

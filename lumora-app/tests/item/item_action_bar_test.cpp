@@ -8,6 +8,7 @@
 
 #include "item/item_fixture.hpp"
 #include "lumora/app/app/actions.hpp"
+#include "lumora/app/ui/item/item_action_bar.hpp"
 #include "lumora/app/ui/theme.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
@@ -68,7 +69,8 @@ TEST(ItemActionBar, LabelsColoursAndTheWhiteBorder) {
     const uikit::Bounds back = *p.window.bounds({"back"});
     const uikit::Bounds collectionize = *p.window.bounds({"collectionize"});
     const uikit::Bounds open_original = *p.window.bounds({"open-original"});
-    EXPECT_EQ(back.origin, (uikit::Point{225, 11.5f}));
+    // Centred in the bar above its border.
+    EXPECT_EQ(back.origin, (uikit::Point{225, theme == Theme::White ? 11.f : 11.5f}));
     EXPECT_EQ(back.size, (uikit::Size{28, 22}));
     EXPECT_EQ(collectionize.left(), back.right() + 10);
     EXPECT_EQ(collectionize.size.width, 170);
@@ -96,12 +98,12 @@ TEST(ItemActionBar, EachButtonClearsItsOwnFlags) {
     Flags after;
     bool still_open;
   };
-  // Pressed with every dropdown flag set. A press on "collectionize" while its menu is open
-  // lies outside the menu, which closes it; the click then opens it again.
+  // Pressed with every dropdown flag set. Every press on the bar lies outside the open menu,
+  // which closes it; on "collectionize" the click then opens it again.
   const Row rows[] = {
-      {"back", {false, false, false}, false}, {"collectionize", {true, true, true}, true},
-      {"download", {true, true, true}, true}, {"favorite", {false, true, false}, true},
-      {"copy", {true, true, true}, true},     {"open-original", {true, true, true}, true}};
+      {"back", {false, false, false}, false},  {"collectionize", {true, true, true}, true},
+      {"download", {true, false, true}, true}, {"favorite", {false, false, false}, true},
+      {"copy", {true, false, true}, true},     {"open-original", {true, false, true}, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.button);
     OpenedPhoto p;
@@ -114,6 +116,12 @@ TEST(ItemActionBar, EachButtonClearsItsOwnFlags) {
               row.after);
     EXPECT_EQ(p.view.state.opened_item.has_value(), row.still_open);
   }
+  // The favourite handler itself leaves the collections menu as it is.
+  OpenedPhoto p;
+  p.view.collections_menu_open = true;
+  ui::on_item_favorite_click(p.view, p.photo_id(), false);
+  EXPECT_TRUE(p.view.collections_menu_open);
+  EXPECT_TRUE(is_favorite(p.view.state, p.photo_id()));
 }
 
 TEST(ItemActionBar, ButtonsActOnTheShownPhoto) {

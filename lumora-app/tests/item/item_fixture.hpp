@@ -30,11 +30,42 @@ inline constexpr const char* item_account_email = "ivy@lumora.test";
 
 enum class Pictures { Instant, FromService };
 
+inline constexpr std::size_t item_photo_count = 60;
+
+// The id of the service's photo at `index` of its feed, known before the service starts.
+inline std::uint64_t catalogue_photo_id(std::size_t index) {
+  static const fake_service::Catalogue catalogue =
+      fake_service::make_catalogue(fake_service::PhotoServiceConfig{}.seed, item_photo_count);
+  return catalogue.photos.at(index).id;
+}
+
+// Passes requests on and counts those not yet answered, so that the fixture can wait for
+// them: an answer posts to the image cache's executor, which must still be there.
+class CountedPictures final : public uikit::HttpClient {
+ public:
+  explicit CountedPictures(uikit::HttpClient& inner) : inner_(inner) {}
+  std::string user_agent() const override { return inner_.user_agent(); }
+  std::optional<std::string> proxy() const override { return inner_.proxy(); }
+  void send(uikit::HttpRequest request, uikit::HttpCallback done) override {
+    in_flight_->fetch_add(1);
+    inner_.send(std::move(request), [done = std::move(done), count = in_flight_](auto response) {
+      done(std::move(response));
+      count->fetch_sub(1);
+    });
+  }
+  bool idle() const { return in_flight_->load() == 0; }
+
+ private:
+  uikit::HttpClient& inner_;
+  std::shared_ptr<std::atomic<int>> in_flight_ = std::make_shared<std::atomic<int>>(0);
+};
+
 struct ItemViewFixture : RenderedRoot {
   std::unique_ptr<fake_service::PhotoService> service;
   TempFolder folder;  // the image cache's files and the download folder
   net::HttpClient http;
   std::unique_ptr<http::CachingHttpClient> service_pictures;
+  std::unique_ptr<CountedPictures> counted_pictures;
   InstantPictures instant_pictures;
   uikit::ManualExecutor image_ui;
   std::unique_ptr<uikit::ImageCache> image_cache;
@@ -49,6 +80,7 @@ struct ItemViewFixture : RenderedRoot {
     v.api_client = *new_api_client_with_base(service->base_url(), app_user_agent());
     v.download_client = http;
     v.settings.download_folder = folder / "downloads";
+    std::filesystem::create_directories(folder / "downloads");
     v.hand_back = HandBack<Lumora>(executor, handle(), [counter = running] {
       counter->fetch_add(1);
       return std::shared_ptr<void>(nullptr, [counter](void*) { counter->fetch_sub(1); });
@@ -57,7 +89,8 @@ struct ItemViewFixture : RenderedRoot {
     if (pictures == Pictures::FromService) {
       service_pictures = std::make_unique<http::CachingHttpClient>(
           std::make_shared<const std::filesystem::path>(folder / "images"), http, "item-test/1.0");
-      source = service_pictures.get();
+      counted_pictures = std::make_unique<CountedPictures>(*service_pictures);
+      source = counted_pictures.get();
     }
     image_cache =
         std::make_unique<uikit::ImageCache>(source, nullptr, image_ui, uikit::inline_runner());
@@ -66,13 +99,14 @@ struct ItemViewFixture : RenderedRoot {
 
   ~ItemViewFixture() {
     settle();
+    if (counted_pictures) wait_until([this] { return counted_pictures->idle(); });
     uikit::set_image_cache(*window, nullptr);
   }
 
   static std::unique_ptr<fake_service::PhotoService> start_service(
       fake_service::PhotoServiceOptions options,
       std::vector<fake_service::SeedCollection> collections) {
-    fake_service::PhotoServiceConfig config{.photo_count = 60};
+    fake_service::PhotoServiceConfig config{.photo_count = item_photo_count};
     config.accounts = {fake_service::Account{
         .email = item_account_email, .password = "pw", .collections = std::move(collections)}};
     return fake_service::PhotoService::start(config, std::move(options));

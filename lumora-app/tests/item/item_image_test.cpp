@@ -17,6 +17,8 @@ namespace {
 using testing::ItemViewFixture;
 using testing::Pictures;
 
+const std::string shown_id = std::to_string(testing::catalogue_photo_id(0));
+
 // Keeps every request unanswered.
 class HeldPictures final : public uikit::HttpClient {
  public:
@@ -30,7 +32,8 @@ class HeldPictures final : public uikit::HttpClient {
 
 Item photo_with(const ItemViewFixture& f, const std::string& full, const std::string& preview) {
   const std::string base = f.service->base_url() + "/images/";
-  return Item{.id = 1000, .preview_url = base + preview, .full_url = base + full};
+  return Item{
+      .id = testing::catalogue_photo_id(0), .preview_url = base + preview, .full_url = base + full};
 }
 
 const uikit::Element* only_child(const uikit::Element* element) {
@@ -46,7 +49,8 @@ TEST(ItemImage, SpinnerWhileTheFullImageLoads) {
       std::make_unique<uikit::ImageCache>(&held, nullptr, f.image_ui, uikit::inline_runner());
   uikit::set_image_cache(*f.window, f.image_cache.get());
   f.view().state.signed_in = true;
-  (void)open_item(f.view().state, photo_with(f, "full/1000.jpg", "preview/1000.jpg"));
+  (void)open_item(f.view().state,
+                  photo_with(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg"));
   f.frame();
   const uikit::Bounds area = *f.window->bounds({"preview"});
   const uikit::Bounds spinner = *f.window->bounds({"preview", "spinner"});
@@ -62,15 +66,16 @@ TEST(ItemImage, SpinnerWhileTheFullImageLoads) {
 TEST(ItemImage, FallbacksWhenTheServiceAnswers404) {
   struct Row {
     const char* name;
-    const char* full;
-    const char* preview;
+    std::string full;
+    std::string preview;
     bool fallback;
     bool unavailable_text;
   };
   const Row rows[] = {
-      {"full image shown", "full/1000.jpg", "preview/1000.jpg", false, false},
-      {"full image missing: the preview with its caption", "full/1.jpg", "preview/1000.jpg", true,
+      {"full image shown", "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg", false,
        false},
+      {"full image missing: the preview with its caption", "full/1.jpg",
+       "preview/" + shown_id + ".jpg", true, false},
       {"both missing: the text under the caption", "full/1.jpg", "preview/1.jpg", true, true},
   };
   for (const Row& row : rows) {
@@ -92,7 +97,7 @@ TEST(ItemImage, FallbacksWhenTheServiceAnswers404) {
       EXPECT_EQ(shown->kind(), uikit::ElementKind::Img);
       EXPECT_EQ(shown->style().object_fit, uikit::ObjectFit::Contain);
       EXPECT_EQ(*f.window->bounds({"preview"}), (uikit::Bounds{{230, 60}, {950, 646}}))
-          << "the photo's tags make the strip";
+          << "the arrived palette makes the strip";
       continue;
     }
     ASSERT_TRUE(shown->element_id());
@@ -123,7 +128,7 @@ TEST(ItemImage, RightPressOnTheImageOpensTheContextMenu) {
   ItemViewFixture f;
   Lumora& view = f.view();
   view.state.signed_in = true;
-  Item item = photo_with(f, "full/1000.jpg", "preview/1000.jpg");
+  Item item = photo_with(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg");
   item.description = "sea";
   (void)open_item(view.state, item);
   f.frame();

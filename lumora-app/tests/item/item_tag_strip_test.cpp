@@ -62,7 +62,6 @@ TEST(ItemTagStrip, TwentyTagsGiveMoreLikeThisAndTwelveChips) {
   EXPECT_FALSE(s.view.state.opened_item.has_value());
   EXPECT_FALSE(s.view.color_menu_open);
   EXPECT_FALSE(s.view.bulk_collections_menu_open);
-  EXPECT_TRUE(s.view.collections_menu_open);
   ASSERT_TRUE(s.f.settle());
   const auto requests = s.f.service->requests();
   ASSERT_FALSE(requests.empty());

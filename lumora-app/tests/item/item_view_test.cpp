@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 using testing::ItemViewFixture;
 using testing::pump_until;
 
+const std::uint64_t id_a = testing::catalogue_photo_id(0);
+const std::uint64_t id_b = testing::catalogue_photo_id(1);
+
 // A photo with pictures on the service: its own full image, the preview of `preview_of`, and
 // the given author's photo when there is one.
 Item photo_on(const ItemViewFixture& f, std::uint64_t id, std::uint64_t preview_of,
@@ -73,7 +76,7 @@ TEST(ItemView, SectionsInPaintOrderAndTheImageAreaAboveTheStrip) {
     ItemViewFixture f;
     Lumora& view = f.view();
     view.state.signed_in = true;
-    Item item = photo_on(f, 1000, 1000);
+    Item item = photo_on(f, id_a, id_a);
     item.description = row.description;
     open(f, item);
     ASSERT_TRUE(f.settle());
@@ -89,8 +92,8 @@ TEST(ItemView, ImageUrlsAreKeptAndReleasedPerPhoto) {
   ItemViewFixture f;
   Lumora& view = f.view();
   view.state.signed_in = true;
-  const Item a = photo_on(f, 1000, 1000, 7);
-  const Item b = photo_on(f, 1001, 1000);  // shares a's preview, has no author photo
+  const Item a = photo_on(f, id_a, id_a, 7);
+  const Item b = photo_on(f, id_b, id_a);  // shares a's preview, has no author photo
   // Everything a and b show is decoded, so a release shows as a missing entry.
   for (const Item& item : {a, b}) {
     for (const std::string& url : {item.full_url, item.preview_url}) {
@@ -122,7 +125,7 @@ TEST(ItemView, ReopeningAfterTheGridAddsTheUrlsAgainWithoutAPaletteRequest) {
   ItemViewFixture f;
   Lumora& view = f.view();
   view.state.signed_in = true;
-  const Item a = photo_on(f, 1000, 1000);
+  const Item a = photo_on(f, id_a, id_a);
   open(f, a);
   ASSERT_TRUE(f.settle());
   const std::string preview_path = f.path_of(a.preview_url);
@@ -146,8 +149,8 @@ TEST(ItemView, PaletteIsAskedForOnlyWhenThePhotoChanges) {
   ItemViewFixture f;
   Lumora& view = f.view();
   view.state.signed_in = true;
-  const Item a = photo_on(f, 1000, 1000);
-  const Item b = photo_on(f, 1001, 1001);
+  const Item a = photo_on(f, id_a, id_a);
+  const Item b = photo_on(f, id_b, id_b);
   const auto asked = [&] {
     return std::vector<std::size_t>{f.requests_for(f.path_of(a.preview_url)),
                                     f.requests_for(f.path_of(b.preview_url))};
@@ -173,15 +176,16 @@ TEST(ItemView, LateAnswerForTheEarlierPhotoIsDropped) {
   std::shared_future<void> b_shown_future = b_shown->get_future().share();
   fake_service::PhotoServiceOptions options;
   options.on_request = [b_shown_future](const fake_service::RecordedRequest& request) {
-    if (request.path == "/images/preview/1000.jpg") (void)b_shown_future.wait_for(10s);
+    if (request.path == "/images/preview/" + std::to_string(id_a) + ".jpg")
+      (void)b_shown_future.wait_for(10s);
   };
   ItemViewFixture f(testing::Pictures::Instant, options);
   Lumora& view = f.view();
   view.state.signed_in = true;
-  const Item a = photo_on(f, 1000, 1000);
-  const Item b = photo_on(f, 1001, 1001);
+  const Item a = photo_on(f, id_a, id_a);
+  const Item b = photo_on(f, id_b, id_b);
   const auto& catalogue = f.service->library().catalogue();
-  ASSERT_NE(catalogue.find_photo(1000)->palette, catalogue.find_photo(1001)->palette);
+  ASSERT_NE(catalogue.find_photo(id_a)->palette, catalogue.find_photo(id_b)->palette);
 
   open(f, a);
   open(f, b);

@@ -104,7 +104,7 @@ TEST(RootRender, ContentAreaBesideTheSidebarOrAtTheLeftEdge) {
       {"sidebar hidden", true, false,
        "    div [0,0 1200x800]\n      div [0,0 1200x800]\n      empty [0,800 1200x0]\n"},
       {"an item open: the item view alone", false, true,
-       "    div [210,0 990x800]\n      empty [210,0 990x0]\n"},
+       "    div [210,0 990x800]\n      div #item-show [210,0 990x800]\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

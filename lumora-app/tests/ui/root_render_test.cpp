@@ -104,7 +104,7 @@ TEST(RootRender, ContentAreaBesideTheSidebarOrAtTheLeftEdge) {
       {"sidebar hidden", true, false,
        "    div [0,0 1200x800]\n      div [0,0 1200x800]\n      div #nav [0,0 1200x45]\n"},
       {"an item open: the item view alone", false, true,
-       "    div [210,0 990x800]\n      empty [210,0 990x0]\n"},
+       "    div [210,0 990x800]\n      div #item-show [210,0 990x800]\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -115,12 +115,11 @@ TEST(RootRender, ContentAreaBesideTheSidebarOrAtTheLeftEdge) {
     view.state.items = {item(1), item(2)};
     if (row.item_open) view.state.opened_item = item(1);
     const std::string outline = root.outline(3);
-    // The sidebar's place stays empty until its view draws there; the content area is the
-    // layout's last child.
+    // The content area is the layout's last child.
     const std::size_t content = outline.rfind("\n    div [");
     ASSERT_NE(content, std::string::npos) << outline;
     EXPECT_EQ(outline.substr(content + 1), std::string(row.content) + "  div [1180,20 0x0]\n");
-    EXPECT_EQ(lines_with(outline, "#sidebar").empty() || !row.sidebar_hidden, true);
+    EXPECT_EQ(lines_with(outline, "#sidebar").empty(), row.sidebar_hidden);
   }
 }
 

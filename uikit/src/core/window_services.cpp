@@ -89,9 +89,12 @@ Element* resolve_images(ImageCache& cache, Cx& cx, Element* root) {
 
 Element& before_layout(Window& window, Cx& cx, Element& root) {
   WindowServices& services = WindowServicesAccess::get(window);
-  run_animations(services, cx);
+  // Images first: a loading placeholder may be animated, and its animation must be stepped in
+  // this frame, while its element still lives.
   ImageCache* images = services.context.images;
-  return images ? *resolve_images(*images, cx, &root) : root;
+  Element& resolved = images ? *resolve_images(*images, cx, &root) : root;
+  run_animations(services, cx);
+  return resolved;
 }
 
 InputHosting* input_host(Window& window) {

@@ -1,0 +1,197 @@
+#pragma once
+
+// The whole root render with a photo open, signed in to the photo service on loopback: the
+// view's download client and service client point at it, an image cache draws the pictures
+// (at once from a small picture, or from the service through the program's caching client),
+// and the view's jobs are counted so that a test can wait for their answers.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_service/photo_service.hpp"
+#include "grid/grid_fixture.hpp"
+#include "http/http_test_support.hpp"
+#include "lumora/app/app/effects_executor.hpp"
+#include "lumora/app/http/caching_http_client.hpp"
+#include "lumora/core/state/operations.hpp"
+#include "lumora/core/updates/release_check.hpp"
+#include "ui/root_view_fixture.hpp"
+#include "uikit/image.hpp"
+
+namespace lumora::app::testing {
+
+inline constexpr const char* item_account_email = "ivy@lumora.test";
+
+enum class Pictures { Instant, FromService };
+
+inline constexpr std::size_t item_photo_count = 60;
+
+// The id of the service's photo at `index` of its feed, known before the service starts.
+inline std::uint64_t catalogue_photo_id(std::size_t index) {
+  static const fake_service::Catalogue catalogue =
+      fake_service::make_catalogue(fake_service::PhotoServiceConfig{}.seed, item_photo_count);
+  return catalogue.photos.at(index).id;
+}
+
+// Passes requests on and counts those not yet answered, so that the fixture can wait for
+// them: an answer posts to the image cache's executor, which must still be there.
+class CountedPictures final : public uikit::HttpClient {
+ public:
+  explicit CountedPictures(uikit::HttpClient& inner) : inner_(inner) {}
+  std::string user_agent() const override { return inner_.user_agent(); }
+  std::optional<std::string> proxy() const override { return inner_.proxy(); }
+  void send(uikit::HttpRequest request, uikit::HttpCallback done) override {
+    in_flight_->fetch_add(1);
+    inner_.send(std::move(request), [done = std::move(done), count = in_flight_](auto response) {
+      done(std::move(response));
+      count->fetch_sub(1);
+    });
+  }
+  bool idle() const { return in_flight_->load() == 0; }
+
+ private:
+  uikit::HttpClient& inner_;
+  std::shared_ptr<std::atomic<int>> in_flight_ = std::make_shared<std::atomic<int>>(0);
+};
+
+struct ItemViewFixture : RenderedRoot {
+  std::unique_ptr<fake_service::PhotoService> service;
+  TempFolder folder;  // the image cache's files and the download folder
+  net::HttpClient http;
+  std::unique_ptr<http::CachingHttpClient> service_pictures;
+  std::unique_ptr<CountedPictures> counted_pictures;
+  InstantPictures instant_pictures;
+  uikit::ManualExecutor image_ui;
+  std::unique_ptr<uikit::ImageCache> image_cache;
+  std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+
+  explicit ItemViewFixture(Pictures pictures = Pictures::Instant,
+                           fake_service::PhotoServiceOptions options = {},
+                           std::vector<fake_service::SeedCollection> collections = {})
+      : service(start_service(std::move(options), std::move(collections))),
+        http(*net::HttpClient::build("item-test/1.0")) {
+    Lumora& v = view();
+    v.api_client = *new_api_client_with_base(service->base_url(), app_user_agent());
+    v.download_client = http;
+    v.settings.download_folder = folder / "downloads";
+    std::filesystem::create_directories(folder / "downloads");
+    v.hand_back = HandBack<Lumora>(executor, handle(), [counter = running] {
+      counter->fetch_add(1);
+      return std::shared_ptr<void>(nullptr, [counter](void*) { counter->fetch_sub(1); });
+    });
+    uikit::HttpClient* source = &instant_pictures;
+    if (pictures == Pictures::FromService) {
+      service_pictures = std::make_unique<http::CachingHttpClient>(
+          std::make_shared<const std::filesystem::path>(folder / "images"), http, "item-test/1.0");
+      counted_pictures = std::make_unique<CountedPictures>(*service_pictures);
+      source = counted_pictures.get();
+    }
+    image_cache =
+        std::make_unique<uikit::ImageCache>(source, nullptr, image_ui, uikit::inline_runner());
+    uikit::set_image_cache(*window, image_cache.get());
+  }
+
+  ~ItemViewFixture() {
+    settle();
+    if (counted_pictures) wait_until([this] { return counted_pictures->idle(); });
+    uikit::set_image_cache(*window, nullptr);
+  }
+
+  static std::unique_ptr<fake_service::PhotoService> start_service(
+      fake_service::PhotoServiceOptions options,
+      std::vector<fake_service::SeedCollection> collections) {
+    fake_service::PhotoServiceConfig config{.photo_count = item_photo_count};
+    config.accounts = {fake_service::Account{
+        .email = item_account_email, .password = "pw", .collections = std::move(collections)}};
+    return fake_service::PhotoService::start(config, std::move(options));
+  }
+
+  // Signed in with the account's token; the start-up feed, the sources and the library are in.
+  bool sign_in() {
+    Lumora& v = view();
+    run_effects(v, sign_in_with_token(v.state, service->library().token_of(item_account_email)));
+    return pump_until(*executor, [&] {
+      return v.state.signed_in && !v.state.loading && !v.state.items.empty() &&
+             !v.state.sources.empty() && running->load() == 0;
+    });
+  }
+
+  // One of the service's photos as its feed lists it.
+  const Item& listed(std::size_t index) { return view().state.items.at(index); }
+
+  // A frame, then the decodes it started are finished.
+  void frame() {
+    window->notify();
+    window->frame();
+    image_ui.run_pending();
+  }
+
+  // Frames, with both executors' work run, until `done` holds; false after the time-out.
+  bool frame_until(const std::function<bool()>& done) {
+    return pump_until(image_ui, [&] {
+      executor->run_pending();
+      window->notify();
+      window->frame();
+      return done();
+    });
+  }
+
+  // Until each of the pictures has loaded or failed.
+  bool frame_until_settled(const std::vector<std::string>& urls) {
+    return frame_until([&] {
+      for (const std::string& url : urls) {
+        const uikit::ImageEntry* entry = image_cache->find(uikit::image_source(url));
+        if (!entry || entry->state == uikit::LoadState::Loading) return false;
+      }
+      return true;
+    });
+  }
+
+  // Runs the UI executor until every job of the view has handed its answer back.
+  bool settle() {
+    return pump_until(*executor, [this] { return running->load() == 0; });
+  }
+
+  bool cached(const std::string& url) const {
+    return image_cache->find(uikit::image_source(url)) != nullptr;
+  }
+
+  // The direct children of the drawn element whose outline line holds `marker`, one a line,
+  // without indentation.
+  std::string child_lines(const std::string& marker) {
+    window->layout();
+    std::istringstream lines(window->dump_tree());
+    std::string out;
+    std::size_t parent = std::string::npos;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t indent = line.find_first_not_of(' ');
+      if (parent == std::string::npos) {
+        if (line.find(marker) != std::string::npos) parent = indent;
+        continue;
+      }
+      if (indent <= parent) break;
+      if (indent == parent + 2) out += line.substr(indent) + "\n";
+    }
+    return out;
+  }
+
+  std::size_t requests_for(const std::string& path, const std::string& method = "GET") const {
+    std::size_t count = 0;
+    for (const auto& request : service->requests()) {
+      count += request.path == path && request.method == method;
+    }
+    return count;
+  }
+
+  std::string path_of(const std::string& url) const {
+    return url.substr(service->base_url().size());
+  }
+};
+
+}  // namespace lumora::app::testing

@@ -1,0 +1,121 @@
+// The tag strip: MORE LIKE THIS and at most twelve chips from the description, one chip per
+// tag whatever its letter case, searches from the chips, and swatches that copy their colour.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "item/item_fixture.hpp"
+#include "lumora/core/state/operations.hpp"
+
+namespace lumora::app {
+namespace {
+
+using testing::ItemViewFixture;
+
+struct Strip {
+  ItemViewFixture f;
+  Lumora& view = f.view();
+  uikit::TestWindow& window = *f.window;
+
+  Strip(std::optional<std::string> description, std::vector<PaletteColor> colors = {}) {
+    EXPECT_TRUE(f.sign_in());
+    Item item = f.listed(0);
+    item.description = std::move(description);
+    (void)open_item(view.state, std::move(item));
+    f.frame();
+    EXPECT_TRUE(f.settle());
+    view.opened_item_palette.colors = std::move(colors);  // as if the palette had arrived
+    f.frame();
+  }
+  std::vector<std::string> chips() const {
+    std::vector<std::string> texts;
+    for (std::uint64_t i = 0;; ++i) {
+      const uikit::Element* chip = window.element({uikit::id("tag", i)});
+      if (!chip) return texts;
+      texts.emplace_back(static_cast<const uikit::Text*>(chip->first_child())->content());
+    }
+  }
+};
+
+std::string numbered_tags(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "tag" + std::to_string(i) + (i < count ? ", " : "");
+  return text;
+}
+
+TEST(ItemTagStrip, TwentyTagsGiveMoreLikeThisAndTwelveChips) {
+  Strip s(numbered_tags(20));
+  ASSERT_NE(s.window.bounds({"more-like-this"}), std::nullopt);
+  const std::vector<std::string> chips = s.chips();
+  ASSERT_EQ(chips.size(), 12u);
+  EXPECT_EQ(chips.front(), "tag1");
+  EXPECT_EQ(chips.back(), "tag12");
+  EXPECT_EQ(s.window.bounds({uikit::id("swatch", 0)}), std::nullopt);
+
+  s.view.color_menu_open = s.view.bulk_collections_menu_open = s.view.collections_menu_open = true;
+  s.f.frame();
+  const std::uint64_t source = *s.view.state.opened_item->source_id;
+  s.window.click({"more-like-this"});
+  EXPECT_EQ(s.view.search_input.text(), "tag1 tag2 tag3");
+  EXPECT_FALSE(s.view.state.opened_item.has_value());
+  EXPECT_FALSE(s.view.color_menu_open);
+  EXPECT_FALSE(s.view.bulk_collections_menu_open);
+  ASSERT_TRUE(s.f.settle());
+  const auto requests = s.f.service->requests();
+  ASSERT_FALSE(requests.empty());
+  const auto& search = requests.back();
+  EXPECT_EQ(search.path, "/api/v2/items/search.json");
+  const auto parsed = fake_service::parse_request(search.method, search.target);
+  EXPECT_EQ(parsed.param("query"), "tag1 tag2 tag3");
+  EXPECT_EQ(parsed.param("source_id"), std::to_string(source));
+}
+
+TEST(ItemTagStrip, TagsDifferingInCaseGiveOneChip) {
+  Strip s("Sunset sunset, SUNSET");
+  EXPECT_EQ(s.chips(), (std::vector<std::string>{"Sunset"}));
+}
+
+TEST(ItemTagStrip, ATagChipSearchesForItsTag) {
+  Strip s("beach, Sunset");
+  const std::vector<std::string> recent = s.view.settings.recent_searches;
+  s.window.click({uikit::id("tag", 1)});
+  EXPECT_EQ(s.view.search_input.text(), "Sunset");
+  EXPECT_FALSE(s.view.state.opened_item.has_value());
+  EXPECT_EQ(s.view.settings.recent_searches, recent) << "a tag is no recent search";
+}
+
+TEST(ItemTagStrip, ColoursWithoutTagsAndTheSwatchCopy) {
+  Strip s(std::nullopt, {{10, 11, 12}, {200, 0, 0}, {0, 0, 255}});
+  ASSERT_NE(s.window.bounds({"tag-strip"}), std::nullopt);
+  EXPECT_EQ(s.window.bounds({"more-like-this"}), std::nullopt);
+  EXPECT_TRUE(s.chips().empty());
+  const uikit::Bounds last = *s.window.bounds({uikit::id("swatch", 2)});
+  EXPECT_EQ(last.size, (uikit::Size{16, 16}));
+  EXPECT_EQ(last.right(), 1200 - 15) << "at the strip's right end";
+  EXPECT_EQ(s.window.element({uikit::id("swatch", 0)})->style().background,
+            (uikit::Rgba{10 / 255.f, 11 / 255.f, 12 / 255.f, 1.f}));
+
+  s.window.click({uikit::id("swatch", 0)});
+  EXPECT_EQ(s.f.platform.clipboard, (std::vector<std::string>{"#0A0B0C"}));
+  ASSERT_FALSE(s.view.toasts.empty());
+  EXPECT_EQ(s.view.toasts.back().message, "#0A0B0C copied to clipboard");
+}
+
+TEST(ItemTagStrip, LongTagsAreCutOffAndTheSwatchesStayWhole) {
+  std::string description;
+  for (int i = 0; i < 12; ++i)
+    description += "averyveryverylongtagnumber" + std::to_string(i) + " ";
+  Strip s(description, {{1, 2, 3}, {4, 5, 6}});
+  const uikit::Bounds swatch = *s.window.bounds({uikit::id("swatch", 0)});
+  const auto last_chip = s.window.visible_bounds({uikit::id("tag", 11)});
+  EXPECT_TRUE(!last_chip || last_chip->size.width == 0) << "cut off by the row";
+  const uikit::Bounds first_chip = *s.window.bounds({uikit::id("tag", 0)});
+  EXPECT_GT(first_chip.size.width, 100) << "chips keep their width";
+  EXPECT_EQ(s.window.bounds({uikit::id("swatch", 1)})->right(), 1200 - 15);
+  EXPECT_EQ(swatch.size, (uikit::Size{16, 16}));
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -55,7 +55,7 @@ void resolve_flexible_lengths(std::span<FlexItem> items, const FlexLine& line, f
   }
   const bool growing = hypothetical < main_avail;
   auto factor = [&](const FlexItem& item) {
-    const Style& s = item.element->style();
+    const Style& s = style_of(*item.element);
     return growing ? s.grow : s.shrink * item.base;
   };
   for (std::size_t i = line.begin; i < line.end; ++i) {
@@ -103,7 +103,7 @@ void resolve_flexible_lengths(std::span<FlexItem> items, const FlexLine& line, f
 }  // namespace
 
 float Layout::layout_flex(Element& e, float content_width, std::optional<float> content_h) {
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   const bool row = s.direction == FlexDirection::Row;
   const float x0 = s.border.left + s.padding.left;
   const float y0 = s.border.top + s.padding.top;
@@ -126,7 +126,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
 
   // The width of a column's item: its own, the stretched content width, or its fit-content.
   auto column_item_width = [&](FlexItem& item) {
-    const Style& cs = item.element->style();
+    const Style& cs = style_of(*item.element);
     if (auto w = resolve_length(cs.width, content_width)) return clamp_width(cs, *w);
     const float avail = content_width - item.margin_cross;
     if (item_align(s, cs) == Align::Stretch) return clamp_width(cs, avail);
@@ -136,7 +136,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   };
 
   for (FlexItem& item : items) {
-    const Style& cs = item.element->style();
+    const Style& cs = style_of(*item.element);
     const Edges<float>& m = cs.margin;
     item.margin_main = row ? horizontal(m) : vertical(m);
     item.margin_cross = row ? vertical(m) : horizontal(m);
@@ -178,7 +178,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   auto ensure_min = [&](FlexItem& item) {
     if (item.min_known) return;
     item.min_known = true;
-    const Style& cs = item.element->style();
+    const Style& cs = style_of(*item.element);
     const float content =
         row ? content_min_width(*item.element) : layout(*item.element, item.cross, std::nullopt);
     const Length main_length = row ? cs.width : cs.height;
@@ -232,7 +232,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
     if (row) {
       for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        const Style& cs = item.element->style();
+        const Style& cs = style_of(*item.element);
         if (item_align(s, cs) != Align::Stretch || !cs.height.is_auto() || cs.aspect_ratio) {
           continue;
         }
@@ -274,7 +274,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
     for (std::size_t i = line.begin; i < line.end; ++i) {
       FlexItem& item = items[i];
       float cross = 0;
-      switch (item_align(s, item.element->style())) {
+      switch (item_align(s, style_of(*item.element))) {
         case Align::Center:
           cross = (line.cross - item.outer_cross()) / 2;
           break;

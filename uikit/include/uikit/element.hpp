@@ -80,21 +80,21 @@ struct FrameId {
 
 // Written by the layout, read by painting, hit testing and inspection.
 struct LayoutBox {
-  Point position;            // border-box origin relative to the parent's border-box origin
-  Size size;                 // border box
-  Bounds bounds;             // border box in window coordinates, scrolling applied
-  Bounds clip;               // what ancestors leave visible, window coordinates
+  std::uint32_t index = 0;    // into the layout's side arrays, in the order elements were made
+  std::uint32_t ordinal = 0;  // 1-based place among the parent's children
+  bool keyed = false;         // key computed (on first use)
+  bool placed = false;  // false below an element that clips everything away (not hit or painted)
+  bool pinned = false;  // its subtree holds what must always be placed (overlays, inputs, areas)
+  Point position;       // border-box origin relative to the parent's border-box origin
+  Size size;            // border box
+  Bounds bounds;        // border box in window coordinates, scrolling applied
+  Bounds clip;          // what ancestors leave visible, window coordinates
   float content_height = 0;  // scroll areas: the extent of the content below the padding top
   float scroll_y = 0;        // scroll areas: the offset applied to the children
   const ResolvedText* text = nullptr;  // found when first asked for; shared with the parent
                                        // unless this element sets text
-  std::uint64_t key = 0;     // identity: hash of the id path (or of the position under it)
-  void* shaped = nullptr;    // text runs: the shaping cache's entry for this frame
-  std::uint32_t index = 0;   // into the layout's side arrays, in the order elements were made
-  std::uint32_t ordinal = 0;  // 1-based place among the parent's children
-  bool keyed = false;   // key computed (on first use)
-  bool placed = false;  // false below an element that clips everything away (not hit or painted)
-  bool pinned = false;  // its subtree holds what must always be placed (overlays, inputs, areas)
+  std::uint64_t key = 0;   // identity: hash of the id path (or of the position under it)
+  void* shaped = nullptr;  // text runs: the shaping cache's entry for this frame
 };
 }  // namespace detail
 
@@ -369,7 +369,8 @@ class Styled : public TextStyled<Self> {
     return this->set([&] { this->own_style_.opacity = v; });
   }
   Self& overflow_hidden() {
-    return this->set([&] { this->own_style_.overflow_x = this->own_style_.overflow_y = Overflow::Hidden; });
+    return this->set(
+        [&] { this->own_style_.overflow_x = this->own_style_.overflow_y = Overflow::Hidden; });
   }
   Self& overflow_y_scroll() {
     return this->set([&] {

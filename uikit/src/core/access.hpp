@@ -46,6 +46,14 @@ std::uint64_t element_key(const Element& e);
 // Its text properties with what it inherits; found on first use and kept for the frame.
 const ResolvedText& resolved_text(const Element& e);
 
+// Asks for an element's memory ahead of its use without reading it (a box's style follows its
+// element): the items of a long list are far apart, so fetches that overlap save most of a walk.
+inline void prefetch(const Element* e) {
+  if (!e) return;
+  const char* at = reinterpret_cast<const char*>(e);
+  for (std::size_t offset = 0; offset < sizeof(Div); offset += 64) __builtin_prefetch(at + offset);
+}
+
 // Reading never copies: the non-const Element::style() gives an element its own style.
 inline const Style& style_of(const Element& e) { return e.style(); }
 

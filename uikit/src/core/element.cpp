@@ -75,9 +75,10 @@ const ResolvedText& resolved_text(const Element& e) {
   static const ResolvedText defaults;
   const ResolvedText& inherited = e.parent() ? resolved_text(*e.parent()) : defaults;
   const detail::Extras* x = extras(e);
-  b.text = x && x->sets_text
-               ? &ElementAccess::arena(const_cast<Element&>(e)).make_plain(inherit(inherited, *x->text))
-               : &inherited;
+  b.text =
+      x && x->sets_text
+          ? &ElementAccess::arena(const_cast<Element&>(e)).make_plain(inherit(inherited, *x->text))
+          : &inherited;
   return *b.text;
 }
 

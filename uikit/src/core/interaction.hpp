@@ -44,7 +44,8 @@ void for_each_refinement(const Element& e, const Interaction& state, F&& apply) 
   if (x->group_hover && state.group_hovered(x->group_hover->first)) apply(x->group_hover->second);
   if (x->hover && state.is_hovered(e)) apply(*x->hover);
   if (x->active && state.is_active(e)) apply(*x->active);
-  if (x->drag_over && state.drag_over && *state.drag_over == element_key(e)) apply(x->drag_over->second);
+  if (x->drag_over && state.drag_over && *state.drag_over == element_key(e))
+    apply(x->drag_over->second);
 }
 
 // The box properties a refinement changes; the text colour is text_color()'s.

@@ -57,6 +57,14 @@ void Layout::run(Element& root, Size viewport) {
   for (const Element* d : *out_.deferred) place_children(const_cast<Element&>(*d));
 }
 
+// A grid's items are far apart in memory: what laying one out reads is asked for early, so
+// that the fetches overlap instead of waiting one after another.
+void Layout::prefetch_for_layout(const Element& e) const {
+  prefetch(&e);
+  __builtin_prefetch(&(*out_.memos)[box(e).index]);
+  prefetch(e.first_child());
+}
+
 // Inputs are pinned, so only pinned subtrees are visited for them.
 void Layout::collect_inputs(Element& e) {
   if (!box(e).pinned) return;
@@ -111,11 +119,12 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
   const float content_width = std::max(0.f, width - frame_x(s));
   std::optional<float> content_h;
   if (height) content_h = std::max(0.f, *height - frame_y(s));
-  const float content = content_height(e, content_width, content_h);
+  bool out_of_flow = false;
+  const float content = content_height(e, content_width, content_h, out_of_flow);
   const float result = height ? *height : clamp_height(s, content + frame_y(s));
   b.size = {width, result};
   b.content_height = content;
-  layout_out_of_flow(e);
+  if (out_of_flow) layout_out_of_flow(e);
   m.width = width;  // the side array does not move during the layout
   m.height = height;
   m.result = result;
@@ -130,11 +139,13 @@ void Layout::finish(Element& e) {
   const Style& s = style_of(e);
   const float content_width = std::max(0.f, m.width - frame_x(s));
   const float content_h = std::max(0.f, *m.height - frame_y(s));
-  box(e).content_height = content_height(e, content_width, content_h);
-  layout_out_of_flow(e);
+  bool out_of_flow = false;
+  box(e).content_height = content_height(e, content_width, content_h, out_of_flow);
+  if (out_of_flow) layout_out_of_flow(e);
 }
 
-float Layout::content_height(Element& e, float content_width, std::optional<float> content_h) {
+float Layout::content_height(Element& e, float content_width, std::optional<float> content_h,
+                             bool& out_of_flow) {
   switch (e.kind()) {
     case ElementKind::Text:
       return shaper_.shape(run(e), content_width).height;
@@ -150,20 +161,26 @@ float Layout::content_height(Element& e, float content_width, std::optional<floa
     case ElementKind::Div:
     case ElementKind::Anchored:
     case ElementKind::Deferred:
-      if (style_of(e).display == Display::Flex) return layout_flex(e, content_width, content_h);
-      return layout_block(e, content_width, content_h);
+      if (style_of(e).display == Display::Flex) {
+        return layout_flex(e, content_width, content_h, out_of_flow);
+      }
+      return layout_block(e, content_width, content_h, out_of_flow);
   }
   return 0;
 }
 
 // Children stacked top to bottom, each as wide as the content box less its margins.
-float Layout::layout_block(Element& e, float content_width, std::optional<float> content_h) {
+float Layout::layout_block(Element& e, float content_width, std::optional<float> content_h,
+                           bool& out_of_flow) {
   const Style& s = style_of(e);
   const float x0 = s.border.left + s.padding.left;
   const float y0 = s.border.top + s.padding.top;
   float y = 0;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (is_out_of_flow(*c)) continue;
+    if (is_out_of_flow(*c)) {
+      out_of_flow = true;
+      continue;
+    }
     const Style& cs = style_of(*c);
     float width = 0;
     if (auto w = resolve_length(cs.width, content_width)) {

@@ -40,7 +40,7 @@ struct LayoutMemo {
 // What a frame's layout hands back; the vectors are the window's, reused from frame to frame.
 struct LayoutOutput {
   std::vector<LayoutMemo>* memos = nullptr;
-  std::uint32_t frame = 0;  // tells this frame's memos from older ones
+  std::uint32_t frame = 0;                              // tells this frame's memos from older ones
   std::vector<ScrollHandle>* scroll_handles = nullptr;  // the areas bound to handles
   std::vector<Hitbox>* hitboxes = nullptr;              // paint order, deferred elements last
   std::vector<const Element*>* deferred = nullptr;      // by priority
@@ -77,9 +77,14 @@ class Layout {
     return m;
   }
   void collect_inputs(Element& e);
-  float content_height(Element& e, float content_width, std::optional<float> content_h);
-  float layout_block(Element& e, float content_width, std::optional<float> content_h);
-  float layout_flex(Element& e, float content_width, std::optional<float> content_h);
+  // out_of_flow: set when a child is laid out apart (absolute, anchored, a scrollbar).
+  float content_height(Element& e, float content_width, std::optional<float> content_h,
+                       bool& out_of_flow);
+  float layout_block(Element& e, float content_width, std::optional<float> content_h,
+                     bool& out_of_flow);
+  float layout_flex(Element& e, float content_width, std::optional<float> content_h,
+                    bool& out_of_flow);
+  void prefetch_for_layout(const Element& e) const;
   void layout_out_of_flow(Element& e);
   void layout_absolute(Element& parent, Element& child);
   float intrinsic(Element& e, bool max, bool content_only);

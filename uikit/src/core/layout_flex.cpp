@@ -102,7 +102,8 @@ void resolve_flexible_lengths(std::span<FlexItem> items, const FlexLine& line, f
 
 }  // namespace
 
-float Layout::layout_flex(Element& e, float content_width, std::optional<float> content_h) {
+float Layout::layout_flex(Element& e, float content_width, std::optional<float> content_h,
+                          bool& out_of_flow) {
   const Style& s = style_of(e);
   const bool row = s.direction == FlexDirection::Row;
   const float x0 = s.border.left + s.padding.left;
@@ -110,19 +111,22 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   const std::optional<float> main_avail = row ? std::optional(content_width) : content_h;
   const std::optional<float> cross_avail = row ? content_h : std::optional(content_width);
 
-  // Scratch in the frame's arena: flex containers are laid out many times a frame.
+  // Scratch in the frame's arena: flex containers are laid out many times a frame. One walk
+  // down the children, sized by the last child's place; what the items need is fetched ahead.
+  const Element* last = ElementAccess::last_child(e);
+  if (!last) return 0;
+  FlexItem* all = arena_.make_array<FlexItem>(box(*last).ordinal);
   std::size_t count = 0;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (!is_out_of_flow(*c)) ++count;
+    if (is_out_of_flow(*c)) {
+      out_of_flow = true;
+      continue;
+    }
+    prefetch_for_layout(*c);
+    all[count++].element = c;
   }
   if (count == 0) return 0;
-  const std::span<FlexItem> items(arena_.make_array<FlexItem>(count), count);
-  {
-    std::size_t i = 0;
-    for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-      if (!is_out_of_flow(*c)) items[i++].element = c;
-    }
-  }
+  const std::span<FlexItem> items(all, count);
 
   // The width of a column's item: its own, the stretched content width, or its fit-content.
   auto column_item_width = [&](FlexItem& item) {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/layout.hpp"
 #include "core/input_hosting.hpp"
+#include "core/layout.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/image.hpp"
 
@@ -181,6 +181,8 @@ class TreePainter {
       }
     }
     for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
+      // The next sibling is fetched while this one is painted: a grid's cards are far apart.
+      prefetch(c->next_sibling());
       if (c->kind() == ElementKind::Anchored) {
         p_.save();
         p_.setClipping(false);
@@ -243,8 +245,9 @@ class TreePainter {
     const auto& text = static_cast<const Text&>(e);
     const float content_width = std::max(0.f, b.size.width - frame_x(s));
     auto* run = static_cast<TextShaper::Run*>(b.shaped);
-    const ShapedText& shaped = run ? in_.shaper->shape(*run, content_width)
-                                   : in_.shaper->shape(text.content(), resolved_text(e), content_width);
+    const ShapedText& shaped =
+        run ? in_.shaper->shape(*run, content_width)
+            : in_.shaper->shape(text.content(), resolved_text(e), content_width);
     p_.setOpacity(opacity);
     p_.setPen(to_qcolor(text_color(e, *in_.interaction)));
     const float x = b.bounds.left() + s.border.left + s.padding.left;

@@ -101,6 +101,8 @@ void Layout::place_children(Element& e) {
 
   const Point origin = b.bounds.origin;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
+    // The next sibling is fetched while this one is placed: a grid's cards are far apart.
+    prefetch(c->next_sibling());
     switch (c->kind()) {
       case ElementKind::Anchored:
         place_anchored(*c, Bounds{{0, 0}, viewport_});

@@ -305,8 +305,7 @@ std::string Window::font_face(const IdPath& query) const {
 std::string Window::dump_tree() const {
   std::string out;
   if (!root_) return out;
-  finish_layout(const_cast<Window&>(*this), *impl_, *root_,
-                true);
+  finish_layout(const_cast<Window&>(*this), *impl_, *root_, true);
   // Depth from the parent chain keeps walk() simple.
   IdPath path;
   walk(*root_, path, [&](const Element& e, const IdPath&) {

@@ -6,16 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-#include <QPainter>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "heap_count.hpp"
-#include "uikit/test_window.hpp"
+#include "frame_bench.hpp"
 
 namespace {
 
@@ -139,36 +135,11 @@ Element& grid(Cx& cx, const std::vector<Listed>& list, const ScrollHandle& scrol
   const float row_height = 1600.f / columns;
   const int first_row = static_cast<int>(-scroll.offset().y / row_height);
   const int band_start = std::clamp(first_row * columns - 100, 0, card_count - band_size);
-  Div* column[columns];
-  Div& row = cx.div().flex_row().w_full().pt(40);
-  for (Div*& c : column) {
-    c = &cx.div().flex_col().w_pct(14);
-    row.child(*c);
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
+  return frame_bench::masonry(cx, scroll, list.size(), [&](std::size_t i) -> Element& {
     const auto index = static_cast<int>(i);
     const bool in_band = index >= band_start && index < band_start + band_size;
-    column[i % columns]->child(card(cx, list[i], i % 17 == 0, in_band, selection, weak));
-  }
-  Div& main = cx.div()
-                  .id("main")
-                  .absolute()
-                  .inset(0)
-                  .p(10)
-                  .overflow_y_scroll()
-                  .track_scroll(scroll)
-                  .bg(hex(0xf4f4f4))
-                  .child(cx.scrollbar(scroll))
-                  .child(row);
-  return cx.div()
-      .id("root")
-      .size_full()
-      .relative()
-      .overflow_hidden()
-      .font_family("Lato")
-      .text_size(13)
-      .line_height(1.5f)
-      .child(main);
+    return card(cx, list[i], i % 17 == 0, in_band, selection, weak);
+  });
 }
 
 void BM_RealCardsRenderLayoutPaintScrolled(benchmark::State& state) {
@@ -181,26 +152,7 @@ void BM_RealCardsRenderLayoutPaintScrolled(benchmark::State& state) {
   ScrollHandle scroll;
   window.set_render([&](Cx& cx) -> Element& { return grid(cx, list, scroll, grid_state); });
   window.layout();
-  QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-  float y = -20000;
-  std::uint64_t allocations = 0;
-  for (auto _ : state) {
-    y -= 37;  // a new place every frame, as a wheel turn gives
-    const std::uint64_t before = heap_count::allocations.load();
-    scroll.set_offset({0, y});
-    window.frame();
-    QPainter painter(&target);
-    window.paint(painter);
-    painter.end();
-    allocations += heap_count::allocations.load() - before;
-  }
-  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
-  state.counters["sizeof_div"] = sizeof(Div);
-  state.counters["sizeof_text"] = sizeof(Text);
-  state.counters["sizeof_img"] = sizeof(Img);
-  state.counters["sizeof_style"] = sizeof(Style);
+  frame_bench::scroll_frames(state, window, scroll);
 }
 BENCHMARK(BM_RealCardsRenderLayoutPaintScrolled)
     ->Unit(benchmark::kMillisecond)

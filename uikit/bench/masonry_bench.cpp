@@ -3,20 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QImage>
-#include <QPainter>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "heap_count.hpp"
-#include "uikit/test_window.hpp"
+#include "frame_bench.hpp"
 
 namespace {
 
 using namespace uikit;
 
 constexpr int card_count = 3000;
-constexpr int columns = 7;
 
 struct Photo {
   std::uint64_t id;
@@ -77,47 +74,11 @@ Element& card(Cx& cx, const std::shared_ptr<const Photo>& photo, bool selected) 
   return cx.div().p(7).child(card);
 }
 
-// Element sizes and heap allocations per frame, beside the times.
-void report(benchmark::State& state, std::uint64_t allocations) {
-  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
-  state.counters["sizeof_div"] = sizeof(Div);
-  state.counters["sizeof_text"] = sizeof(Text);
-  state.counters["sizeof_img"] = sizeof(Img);
-  state.counters["sizeof_style"] = sizeof(Style);
-}
-
 Element& grid(Cx& cx, const std::vector<std::shared_ptr<const Photo>>& list,
               const ScrollHandle& scroll) {
-  Div* column[columns];
-  Div& row = cx.div().flex_row().w_full().pt(40);
-  for (Div*& c : column) {
-    c = &cx.div().flex_col().w_pct(14);
-    row.child(*c);
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    column[i % columns]->child(card(cx, list[i], i % 17 == 0));
-  }
-  Div& main = cx.div()
-                  .id("main")
-                  .absolute()
-                  .inset(0)
-                  .p(10)
-                  .overflow_y_scroll()
-                  .track_scroll(scroll)
-                  .bg(hex(0xf4f4f4))
-                  .child(cx.scrollbar(scroll))
-                  .child(row);
-  return cx.div()
-      .id("root")
-      .size_full()
-      .relative()
-      .overflow_hidden()
-      .font_family("Lato")
-      .text_size(13)
-      .line_height(1.5f)
-      .child(main);
+  return frame_bench::masonry(cx, scroll, list.size(), [&](std::size_t i) -> Element& {
+    return card(cx, list[i], i % 17 == 0);
+  });
 }
 
 void BM_BuildAndLayoutMasonry(benchmark::State& state) {
@@ -135,7 +96,7 @@ void BM_BuildAndLayoutMasonry(benchmark::State& state) {
     window.frame();
     allocations += heap_count::allocations.load() - before;
   }
-  report(state, allocations);
+  frame_bench::report(state, allocations);
   state.counters["elements"] = 5 * card_count;
 }
 BENCHMARK(BM_BuildAndLayoutMasonry)
@@ -144,7 +105,7 @@ BENCHMARK(BM_BuildAndLayoutMasonry)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// A whole frame as the window shows it while scrolling: render, layout and paint.
+// A whole frame as the window shows it while scrolling.
 void BM_RenderLayoutPaintScrolled(benchmark::State& state) {
   TestWindow window({1600, 1000});
   std::vector<std::shared_ptr<const Photo>> list;
@@ -152,20 +113,7 @@ void BM_RenderLayoutPaintScrolled(benchmark::State& state) {
   ScrollHandle scroll;
   window.set_render([&](Cx& cx) -> Element& { return grid(cx, list, scroll); });
   window.layout();
-  QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
-  float y = -20000;
-  std::uint64_t allocations = 0;
-  for (auto _ : state) {
-    y -= 37;  // a new place every frame, as a wheel turn gives
-    const std::uint64_t before = heap_count::allocations.load();
-    scroll.set_offset({0, y});
-    window.frame();
-    QPainter painter(&target);
-    window.paint(painter);
-    painter.end();
-    allocations += heap_count::allocations.load() - before;
-  }
-  report(state, allocations);
+  frame_bench::scroll_frames(state, window, scroll);
 }
 BENCHMARK(BM_RenderLayoutPaintScrolled)
     ->Unit(benchmark::kMillisecond)

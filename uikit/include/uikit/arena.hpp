@@ -79,7 +79,7 @@ class Arena {
     static_assert(std::is_trivially_destructible_v<T>, "elements are dropped, never destroyed");
     T* element = new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     element->arena_ = this;
-    ++elements_;
+    element->box_.index = static_cast<std::uint32_t>(elements_++);
     return *element;
   }
   // Any value; one that needs its destructor gets it when the frame ends.

@@ -58,6 +58,7 @@ class Cx;
 class Element;
 
 namespace detail {
+extern Style unstyled;  // shared by the elements without box properties; never written
 struct Extras;  // listeners, refinements and rare style, allocated only for elements that have them
 
 using MouseDownFn = FrameFn<void(const MouseDownEvent&, EventCx&)>;
@@ -79,18 +80,21 @@ struct FrameId {
 
 // Written by the layout, read by painting, hit testing and inspection.
 struct LayoutBox {
-  Point position;            // border-box origin relative to the parent's border-box origin
-  Size size;                 // border box
-  Bounds bounds;             // border box in window coordinates, scrolling applied
-  Bounds clip;               // what ancestors leave visible, window coordinates
-  float content_height = 0;  // scroll areas: the extent of the content below the padding top
-  float scroll_y = 0;        // scroll areas: the offset applied to the children
-  const ResolvedText* text = nullptr;  // shared with the parent unless this element sets text
-  std::uint64_t key = 0;    // identity: hash of the id path (or of the position under it)
-  void* shaped = nullptr;   // text runs: the shaping cache's entry for this frame
-  std::uint32_t index = 0;  // into the layout's side arrays, in tree order
+  std::uint32_t index = 0;    // into the layout's side arrays, in the order elements were made
+  std::uint32_t ordinal = 0;  // 1-based place among the parent's children
+  bool keyed = false;         // key computed (on first use)
   bool placed = false;  // false below an element that clips everything away (not hit or painted)
   bool pinned = false;  // its subtree holds what must always be placed (overlays, inputs, areas)
+  Point position;       // border-box origin relative to the parent's border-box origin
+  Size size;            // border box
+  Bounds bounds;        // border box in window coordinates, scrolling applied
+  Bounds clip;          // what ancestors leave visible, window coordinates
+  float content_height = 0;  // scroll areas: the extent of the content below the padding top
+  float scroll_y = 0;        // scroll areas: the offset applied to the children
+  const ResolvedText* text = nullptr;  // found when first asked for; shared with the parent
+                                       // unless this element sets text
+  std::uint64_t key = 0;   // identity: hash of the id path (or of the position under it)
+  void* shaped = nullptr;  // text runs: the shaping cache's entry for this frame
 };
 }  // namespace detail
 
@@ -106,8 +110,8 @@ class Element {
     return id_.has_number ? ElementId(std::move(name), id_.number) : ElementId(std::move(name));
   }
   bool has_id() const { return id_.set; }
-  Style& style() { return style_; }  // for step functions that change a built element
-  const Style& style() const { return style_; }
+  Style& style();  // for step functions that change a built element
+  const Style& style() const { return *style_; }
 
   Element* parent() const { return parent_; }
   Element* first_child() const { return first_child_; }
@@ -120,17 +124,19 @@ class Element {
   detail::Extras& extras();
   TextStyle& text_style();  // kept with the extras: few elements set text properties
   void set_id(const ElementId& id);
+  void pin();  // this element and its ancestors are always placed
 
-  Style style_;
+  // What every walk reads comes first: a frame's tree is larger than the cache.
   ElementKind kind_;
-  detail::FrameId id_;
+  Style* style_ = &detail::unstyled;  // the element's own once it has box properties
   Element* parent_ = nullptr;
   Element* first_child_ = nullptr;
   Element* last_child_ = nullptr;
   Element* next_ = nullptr;
   detail::Extras* extras_ = nullptr;  // in the frame's arena
-  Arena* arena_ = nullptr;
   detail::LayoutBox box_;
+  Arena* arena_ = nullptr;
+  detail::FrameId id_;
 
   friend struct ElementAccess;
   friend class Arena;
@@ -187,169 +193,169 @@ template <typename Self>
 class Styled : public TextStyled<Self> {
  public:
   Self& w(float v) {
-    return this->set([&] { this->style_.width = uikit::px(v); });
+    return this->set([&] { this->own_style_.width = uikit::px(v); });
   }
   Self& w_pct(float v) {
-    return this->set([&] { this->style_.width = percent(v); });
+    return this->set([&] { this->own_style_.width = percent(v); });
   }
   Self& w_full() { return w_pct(100); }
   Self& h(float v) {
-    return this->set([&] { this->style_.height = uikit::px(v); });
+    return this->set([&] { this->own_style_.height = uikit::px(v); });
   }
   Self& h_pct(float v) {
-    return this->set([&] { this->style_.height = percent(v); });
+    return this->set([&] { this->own_style_.height = percent(v); });
   }
   Self& h_full() { return h_pct(100); }
   Self& size(float width, float height) { return w(width).h(height); }
   Self& size_full() { return w_full().h_full(); }
   Self& min_w(float v) {
-    return this->set([&] { this->style_.min_width = v; });
+    return this->set([&] { this->own_style_.min_width = v; });
   }
   Self& min_h(float v) {
-    return this->set([&] { this->style_.min_height = v; });
+    return this->set([&] { this->own_style_.min_height = v; });
   }
   Self& max_w(float v) {
-    return this->set([&] { this->style_.max_width = v; });
+    return this->set([&] { this->own_style_.max_width = v; });
   }
   Self& max_h(float v) {
-    return this->set([&] { this->style_.max_height = v; });
+    return this->set([&] { this->own_style_.max_height = v; });
   }
   Self& aspect_ratio(float width_over_height) {
-    return this->set([&] { this->style_.aspect_ratio = width_over_height; });
+    return this->set([&] { this->own_style_.aspect_ratio = width_over_height; });
   }
 
   Self& relative() {
-    return this->set([&] { this->style_.position = Position::InFlow; });
+    return this->set([&] { this->own_style_.position = Position::InFlow; });
   }
   Self& absolute() {
-    return this->set([&] { this->style_.position = Position::Absolute; });
+    return this->set([&] { this->own_style_.position = Position::Absolute; });
   }
   Self& inset(float v) { return top(v).right(v).bottom(v).left(v); }
   Self& top(float v) {
-    return this->set([&] { this->style_.inset.top = v; });
+    return this->set([&] { this->own_style_.inset.top = v; });
   }
   Self& right(float v) {
-    return this->set([&] { this->style_.inset.right = v; });
+    return this->set([&] { this->own_style_.inset.right = v; });
   }
   Self& bottom(float v) {
-    return this->set([&] { this->style_.inset.bottom = v; });
+    return this->set([&] { this->own_style_.inset.bottom = v; });
   }
   Self& left(float v) {
-    return this->set([&] { this->style_.inset.left = v; });
+    return this->set([&] { this->own_style_.inset.left = v; });
   }
 
   Self& block() {
-    return this->set([&] { this->style_.display = Display::Block; });
+    return this->set([&] { this->own_style_.display = Display::Block; });
   }
   Self& flex() {
-    return this->set([&] { this->style_.display = Display::Flex; });
+    return this->set([&] { this->own_style_.display = Display::Flex; });
   }
   Self& flex_row() {
-    return flex().set([&] { this->style_.direction = FlexDirection::Row; });
+    return flex().set([&] { this->own_style_.direction = FlexDirection::Row; });
   }
   Self& flex_col() {
-    return flex().set([&] { this->style_.direction = FlexDirection::Column; });
+    return flex().set([&] { this->own_style_.direction = FlexDirection::Column; });
   }
   Self& flex_wrap() {
-    return this->set([&] { this->style_.wrap = true; });
+    return this->set([&] { this->own_style_.wrap = true; });
   }
   Self& grow(float factor = 1) {
-    return this->set([&] { this->style_.grow = factor; });
+    return this->set([&] { this->own_style_.grow = factor; });
   }
   Self& shrink(float factor) {
-    return this->set([&] { this->style_.shrink = factor; });
+    return this->set([&] { this->own_style_.shrink = factor; });
   }
   Self& shrink0() { return shrink(0); }
   Self& gap(float v) {
-    return this->set([&] { this->style_.gap = v; });
+    return this->set([&] { this->own_style_.gap = v; });
   }
   Self& items_start() {
-    return this->set([&] { this->style_.align_items = Align::Start; });
+    return this->set([&] { this->own_style_.align_items = Align::Start; });
   }
   Self& items_center() {
-    return this->set([&] { this->style_.align_items = Align::Center; });
+    return this->set([&] { this->own_style_.align_items = Align::Center; });
   }
   Self& items_end() {
-    return this->set([&] { this->style_.align_items = Align::End; });
+    return this->set([&] { this->own_style_.align_items = Align::End; });
   }
   Self& items_stretch() {
-    return this->set([&] { this->style_.align_items = Align::Stretch; });
+    return this->set([&] { this->own_style_.align_items = Align::Stretch; });
   }
   Self& self_start() {
-    return this->set([&] { this->style_.align_self = Align::Start; });
+    return this->set([&] { this->own_style_.align_self = Align::Start; });
   }
   Self& self_center() {
-    return this->set([&] { this->style_.align_self = Align::Center; });
+    return this->set([&] { this->own_style_.align_self = Align::Center; });
   }
   Self& self_end() {
-    return this->set([&] { this->style_.align_self = Align::End; });
+    return this->set([&] { this->own_style_.align_self = Align::End; });
   }
   Self& justify_start() {
-    return this->set([&] { this->style_.justify = Justify::Start; });
+    return this->set([&] { this->own_style_.justify = Justify::Start; });
   }
   Self& justify_center() {
-    return this->set([&] { this->style_.justify = Justify::Center; });
+    return this->set([&] { this->own_style_.justify = Justify::Center; });
   }
   Self& justify_end() {
-    return this->set([&] { this->style_.justify = Justify::End; });
+    return this->set([&] { this->own_style_.justify = Justify::End; });
   }
   Self& justify_between() {
-    return this->set([&] { this->style_.justify = Justify::SpaceBetween; });
+    return this->set([&] { this->own_style_.justify = Justify::SpaceBetween; });
   }
 
   Self& p(float v) { return px(v).py(v); }
   Self& px(float v) { return pl(v).pr(v); }
   Self& py(float v) { return pt(v).pb(v); }
   Self& pt(float v) {
-    return this->set([&] { this->style_.padding.top = v; });
+    return this->set([&] { this->own_style_.padding.top = v; });
   }
   Self& pr(float v) {
-    return this->set([&] { this->style_.padding.right = v; });
+    return this->set([&] { this->own_style_.padding.right = v; });
   }
   Self& pb(float v) {
-    return this->set([&] { this->style_.padding.bottom = v; });
+    return this->set([&] { this->own_style_.padding.bottom = v; });
   }
   Self& pl(float v) {
-    return this->set([&] { this->style_.padding.left = v; });
+    return this->set([&] { this->own_style_.padding.left = v; });
   }
   Self& m(float v) { return mx(v).my(v); }
   Self& mx(float v) { return ml(v).mr(v); }
   Self& my(float v) { return mt(v).mb(v); }
   Self& mt(float v) {
-    return this->set([&] { this->style_.margin.top = v; });
+    return this->set([&] { this->own_style_.margin.top = v; });
   }
   Self& mr(float v) {
-    return this->set([&] { this->style_.margin.right = v; });
+    return this->set([&] { this->own_style_.margin.right = v; });
   }
   Self& mb(float v) {
-    return this->set([&] { this->style_.margin.bottom = v; });
+    return this->set([&] { this->own_style_.margin.bottom = v; });
   }
   Self& ml(float v) {
-    return this->set([&] { this->style_.margin.left = v; });
+    return this->set([&] { this->own_style_.margin.left = v; });
   }
 
   Self& bg(Rgba color) {
-    return this->set([&] { this->style_.background = color; });
+    return this->set([&] { this->own_style_.background = color; });
   }
   Self& border(float v) { return border_t(v).border_r(v).border_b(v).border_l(v); }
   Self& border_t(float v) {
-    return this->set([&] { this->style_.border.top = v; });
+    return this->set([&] { this->own_style_.border.top = v; });
   }
   Self& border_r(float v) {
-    return this->set([&] { this->style_.border.right = v; });
+    return this->set([&] { this->own_style_.border.right = v; });
   }
   Self& border_b(float v) {
-    return this->set([&] { this->style_.border.bottom = v; });
+    return this->set([&] { this->own_style_.border.bottom = v; });
   }
   Self& border_l(float v) {
-    return this->set([&] { this->style_.border.left = v; });
+    return this->set([&] { this->own_style_.border.left = v; });
   }
   Self& border_color(Rgba color) {
-    return this->set([&] { this->style_.border_color = color; });
+    return this->set([&] { this->own_style_.border_color = color; });
   }
   Self& rounded(float r) { return rounded_corners({r, r, r, r}); }
   Self& rounded_corners(Corners<float> radii) {
-    return this->set([&] { this->style_.radius = radii; });
+    return this->set([&] { this->own_style_.radius = radii; });
   }
   Self& shadow(std::span<const BoxShadow> shadows) {  // copied into the frame
     this->set_shadows(shadows);
@@ -360,20 +366,21 @@ class Styled : public TextStyled<Self> {
     return this->self();
   }
   Self& opacity(float v) {
-    return this->set([&] { this->style_.opacity = v; });
+    return this->set([&] { this->own_style_.opacity = v; });
   }
   Self& overflow_hidden() {
-    return this->set([&] { this->style_.overflow_x = this->style_.overflow_y = Overflow::Hidden; });
+    return this->set(
+        [&] { this->own_style_.overflow_x = this->own_style_.overflow_y = Overflow::Hidden; });
   }
   Self& overflow_y_scroll() {
     return this->set([&] {
-      this->style_.overflow_x = Overflow::Hidden;
-      this->style_.overflow_y = Overflow::Scroll;
+      this->own_style_.overflow_x = Overflow::Hidden;
+      this->own_style_.overflow_y = Overflow::Scroll;
     });
   }
 
  protected:
-  using TextStyled<Self>::TextStyled;
+  explicit Styled(ElementKind kind) : TextStyled<Self>(kind) { this->style_ = &own_style_; }
   void set_shadows(std::span<const BoxShadow> shadows) {
     detail::set_shadows(*this, *this->arena_, shadows);
   }
@@ -382,6 +389,7 @@ class Styled : public TextStyled<Self> {
     change();
     return this->self();
   }
+  Style own_style_;
 };
 
 // A container: block by default; children are drawn in order, later ones above.
@@ -520,7 +528,7 @@ class Img : public Styled<Img> {
  public:
   std::string_view source() const { return source_; }
   Img& fit(ObjectFit fit) {
-    style_.object_fit = fit;
+    own_style_.object_fit = fit;
     return *this;
   }
   template <typename F>
@@ -553,7 +561,9 @@ class InputView : public Styled<InputView> {
   const TextInput& input() const { return *input_; }
 
  private:
-  explicit InputView(const TextInput& input) : Styled(ElementKind::Input), input_(&input) {}
+  explicit InputView(const TextInput& input) : Styled(ElementKind::Input), input_(&input) {
+    box_.pinned = true;
+  }
   const TextInput* input_;  // a copy kept in the frame's arena
   friend class Arena;
 };
@@ -602,7 +612,7 @@ class Anchored : public Element {
   bool switches_anchor() const { return switch_anchor_; }
 
  private:
-  Anchored() : Element(ElementKind::Anchored) {}
+  Anchored() : Element(ElementKind::Anchored) { box_.pinned = true; }
   AnchorCorner corner_ = AnchorCorner::TopLeft;
   Point offset_;
   bool switch_anchor_ = false;
@@ -616,6 +626,7 @@ class Deferred : public Element {
 
  private:
   Deferred(Element& child, int priority) : Element(ElementKind::Deferred), priority_(priority) {
+    box_.pinned = true;
     append_child(child);
   }
   int priority_;

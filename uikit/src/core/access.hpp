@@ -23,6 +23,8 @@ struct ElementAccess {
     Element* parent = old.parent_;
     with.parent_ = parent;
     with.next_ = old.next_;
+    with.box_.ordinal = old.box_.ordinal;
+    if (parent && with.box_.pinned) parent->pin();
     if (parent) {
       if (parent->first_child_ == &old) {
         parent->first_child_ = &with;
@@ -38,6 +40,23 @@ struct ElementAccess {
   }
 };
 
+// An element's identity across frames: the hash of its id path, or of its place under the
+// nearest element with an id. Found on first use and kept for the frame.
+std::uint64_t element_key(const Element& e);
+// Its text properties with what it inherits; found on first use and kept for the frame.
+const ResolvedText& resolved_text(const Element& e);
+
+// Asks for an element's memory ahead of its use without reading it (a box's style follows its
+// element): the items of a long list are far apart, so fetches that overlap save most of a walk.
+inline void prefetch(const Element* e) {
+  if (!e) return;
+  const char* at = reinterpret_cast<const char*>(e);
+  for (std::size_t offset = 0; offset < sizeof(Div); offset += 64) __builtin_prefetch(at + offset);
+}
+
+// Reading never copies: the non-const Element::style() gives an element its own style.
+inline const Style& style_of(const Element& e) { return e.style(); }
+
 inline detail::LayoutBox& box(Element& e) { return ElementAccess::box(e); }
 inline const detail::LayoutBox& box(const Element& e) { return ElementAccess::box(e); }
 inline const detail::Extras* extras(const Element& e) { return ElementAccess::extras(e); }
@@ -45,7 +64,7 @@ inline const detail::Extras* extras(const Element& e) { return ElementAccess::ex
 // Children in paint order: for (Element* c = first_child(e); c; c = c->next_sibling()).
 inline bool is_out_of_flow(const Element& e) {
   return e.kind() == ElementKind::Anchored || e.kind() == ElementKind::Scrollbar ||
-         e.style().position == Position::Absolute;
+         style_of(e).position == Position::Absolute;
 }
 
 }  // namespace uikit

@@ -60,7 +60,7 @@ void Window::update_hover() {
   std::vector<std::string> groups;
   if (impl_->pointer) {
     for (const Element* e : impl_->hit_test(*impl_->pointer)) {
-      hovered.push_back(box(*e).key);
+      hovered.push_back(element_key(*e));
       const detail::Extras* x = extras(*e);
       if (x && x->group) groups.emplace_back(*x->group);
     }
@@ -139,8 +139,8 @@ void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers,
     if (!x) continue;
     if (button == MouseButton::Left) {
       if (x->drag && x->drag->type && !drag_source) drag_source = e;
-      if (!x->click.empty()) pending.push_back(box(*e).key);
-      if (x->active) active.push_back(box(*e).key);
+      if (!x->click.empty()) pending.push_back(element_key(*e));
+      if (x->active) active.push_back(element_key(*e));
       if (x->focus && !focus) focus = *x->focus;
     }
     const void* wanted = detail::mouse_button_tag(button);
@@ -187,7 +187,7 @@ void Window::mouse_up(Point position, MouseButton button, Modifiers modifiers) {
   for (const Element* e : impl_->hit_test(position)) {
     const detail::Extras* x = extras(*e);
     if (!x || x->click.empty()) continue;
-    if (std::find(pending.begin(), pending.end(), box(*e).key) == pending.end()) continue;
+    if (std::find(pending.begin(), pending.end(), element_key(*e)) == pending.end()) continue;
     for (auto* l = x->click.first; l; l = l->next) l->fn(event, cx);
     if (cx.propagation_stopped()) break;
   }
@@ -201,7 +201,7 @@ void Window::wheel(Point position, WheelDelta delta) {
   if (dy == 0) return;
   // The innermost scroll area under the pointer: the front-most one hit.
   for (const Element* e : impl_->hit_test(position)) {
-    if (e->style().overflow_y != Overflow::Scroll) continue;
+    if (style_of(*e).overflow_y != Overflow::Scroll) continue;
     const detail::Extras* x = extras(*e);
     if (x && x->scroll) {
       ScrollHandle handle = *x->scroll;
@@ -209,7 +209,7 @@ void Window::wheel(Point position, WheelDelta delta) {
       const float offset = std::clamp(handle.offset().y + dy, -max, 0.f);
       if (offset != handle.offset().y) handle.set_offset({0, offset});
     } else {
-      impl_->free_offsets[box(*e).key] += dy;  // clamped by the next layout
+      impl_->free_offsets[element_key(*e)] += dy;  // clamped by the next layout
       notify();
     }
     return;

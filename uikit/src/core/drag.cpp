@@ -136,7 +136,7 @@ bool drag_move(Window& window, Point at) {
   }
   if (!state.active) return false;
   const Element* target = drop_target_at(window, at, state.active->type, nullptr);
-  set_drag_over(window, target ? std::optional(box(*target).key) : std::nullopt);
+  set_drag_over(window, target ? std::optional(element_key(*target)) : std::nullopt);
   return true;
 }
 

@@ -8,12 +8,90 @@ namespace uikit {
 
 void Element::append_child(Element& child) {
   child.parent_ = this;
+  child.box_.ordinal = last_child_ ? last_child_->box_.ordinal + 1 : 1;
+  if (child.box_.pinned) pin();
   if (last_child_) {
     last_child_->next_ = &child;
   } else {
     first_child_ = &child;
   }
   last_child_ = &child;
+}
+
+namespace {
+
+std::uint64_t hash_id(std::uint64_t scope, const detail::FrameId& id) {
+  std::uint64_t name = 0xcbf29ce484222325ULL;
+  for (const char c : id.name) {
+    name ^= static_cast<unsigned char>(c);
+    name *= 0x100000001b3ULL;
+  }
+  std::uint64_t seed = scope ^ 0x51ed270b27fULL;
+  seed ^= name + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  if (id.has_number) {
+    seed ^= (id.number * 0x9e3779b97f4a7c15ULL) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+  }
+  return seed * 0xff51afd7ed558ccdULL;
+}
+
+// The key of the nearest element with an id, from `e` up; 0 above the root.
+std::uint64_t scope_of(const Element* e) {
+  while (e && !ElementAccess::frame_id(*e).set) e = e->parent();
+  return e ? element_key(*e) : 0;
+}
+
+ResolvedText inherit(const ResolvedText& parent, const TextStyle& own) {
+  ResolvedText text = parent;
+  if (own.family) text.family = *own.family;
+  if (own.size) text.size = *own.size;
+  if (own.weight) text.weight = *own.weight;
+  if (own.color) text.color = *own.color;
+  if (own.line_height) text.line_height = *own.line_height;
+  if (own.align) text.align = *own.align;
+  return text;
+}
+
+}  // namespace
+
+std::uint64_t element_key(const Element& e) {
+  auto& b = const_cast<detail::LayoutBox&>(box(e));
+  if (b.keyed) return b.key;
+  const detail::FrameId& id = ElementAccess::frame_id(e);
+  if (id.set) {
+    b.key = hash_id(scope_of(e.parent()), id);
+  } else if (!e.parent()) {
+    b.key = 1;
+  } else {
+    const std::uint64_t index = b.ordinal;
+    b.key = (element_key(*e.parent()) + index) * 0x9e3779b97f4a7c15ULL ^ (index << 17);
+  }
+  b.keyed = true;
+  return b.key;
+}
+
+const ResolvedText& resolved_text(const Element& e) {
+  auto& b = const_cast<detail::LayoutBox&>(box(e));
+  if (b.text) return *b.text;
+  static const ResolvedText defaults;
+  const ResolvedText& inherited = e.parent() ? resolved_text(*e.parent()) : defaults;
+  const detail::Extras* x = extras(e);
+  b.text =
+      x && x->sets_text
+          ? &ElementAccess::arena(const_cast<Element&>(e)).make_plain(inherit(inherited, *x->text))
+          : &inherited;
+  return *b.text;
+}
+
+Style detail::unstyled;
+
+Style& Element::style() {
+  if (style_ == &detail::unstyled) style_ = &arena_->make_plain(Style{});
+  return *style_;
+}
+
+void Element::pin() {
+  // Ancestors of a pinned element are pinned already.
+  for (Element* at = this; at && !at->box_.pinned; at = at->parent_) at->box_.pinned = true;
 }
 
 detail::Extras& Element::extras() {
@@ -60,6 +138,7 @@ Div& Div::occlude() {
 
 Div& Div::track_scroll(const ScrollHandle& handle) {
   extras().scroll = &arena_->keep<ScrollHandle>(handle);
+  pin();
   return *this;
 }
 

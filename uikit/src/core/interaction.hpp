@@ -19,8 +19,13 @@ struct Interaction {
   std::vector<std::uint64_t> active;        // keys of the elements being pressed
   std::optional<std::uint64_t> drag_over;   // the drop target under a drag of its type
 
-  bool is_hovered(const Element& e) const { return contains(hovered, box(e).key); }
-  bool is_active(const Element& e) const { return contains(active, box(e).key); }
+  // The key is found only when something is hovered or pressed at all.
+  bool is_hovered(const Element& e) const {
+    return !hovered.empty() && contains(hovered, element_key(e));
+  }
+  bool is_active(const Element& e) const {
+    return !active.empty() && contains(active, element_key(e));
+  }
   bool group_hovered(std::string_view group) const {
     return std::find(hovered_groups.begin(), hovered_groups.end(), group) != hovered_groups.end();
   }
@@ -39,7 +44,8 @@ void for_each_refinement(const Element& e, const Interaction& state, F&& apply) 
   if (x->group_hover && state.group_hovered(x->group_hover->first)) apply(x->group_hover->second);
   if (x->hover && state.is_hovered(e)) apply(*x->hover);
   if (x->active && state.is_active(e)) apply(*x->active);
-  if (x->drag_over && state.drag_over == box(e).key) apply(x->drag_over->second);
+  if (x->drag_over && state.drag_over && *state.drag_over == element_key(e))
+    apply(x->drag_over->second);
 }
 
 // The box properties a refinement changes; the text colour is text_color()'s.

@@ -24,7 +24,7 @@ float clamp_height(const Style& s, float height) {
 }
 
 std::optional<float> definite_height(const Element& e, float width, std::optional<float> base) {
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   if (auto h = resolve_length(s.height, base)) return clamp_height(s, *h);
   if (s.aspect_ratio && *s.aspect_ratio > 0) return clamp_height(s, width / *s.aspect_ratio);
   return std::nullopt;
@@ -32,43 +32,13 @@ std::optional<float> definite_height(const Element& e, float width, std::optiona
 
 }  // namespace layout_util
 
-namespace {
-
-std::uint64_t hash_id(std::uint64_t scope, const detail::FrameId& id) {
-  std::uint64_t name = 0xcbf29ce484222325ULL;
-  for (const char c : id.name) {
-    name ^= static_cast<unsigned char>(c);
-    name *= 0x100000001b3ULL;
-  }
-  std::uint64_t seed = scope ^ 0x51ed270b27fULL;
-  seed ^= name + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  if (id.has_number) {
-    seed ^= (id.number * 0x9e3779b97f4a7c15ULL) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-  }
-  return seed * 0xff51afd7ed558ccdULL;
-}
-
-ResolvedText inherit(const ResolvedText& parent, const TextStyle& own) {
-  ResolvedText text = parent;
-  if (own.family) text.family = *own.family;
-  if (own.size) text.size = *own.size;
-  if (own.weight) text.weight = *own.weight;
-  if (own.color) text.color = *own.color;
-  if (own.line_height) text.line_height = *own.line_height;
-  if (own.align) text.align = *own.align;
-  return text;
-}
-
-}  // namespace
-
 void Layout::run(Element& root, Size viewport) {
   viewport_ = viewport;
   out_.scroll_handles->clear();
   out_.inputs->clear();
   if (out_.memos->size() < arena_.size()) out_.memos->resize(arena_.size());
-  static const ResolvedText defaults;
-  resolve(root, &defaults, 0, 1);
-  const Style& s = root.style();
+  collect_inputs(root);
+  const Style& s = style_of(root);
   const float width =
       clamp_width(s, resolve_length(s.width, viewport.width).value_or(viewport.width));
   layout(root, width, definite_height(root, width, viewport.height));
@@ -87,45 +57,19 @@ void Layout::run(Element& root, Size viewport) {
   for (const Element* d : *out_.deferred) place_children(const_cast<Element&>(*d));
 }
 
-// Text styles, text runs, identity keys and the side-array index, top-down, before any size
-// is asked for. Returns whether the subtree must always be placed.
-bool Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
-                     std::uint64_t index_key) {
-  detail::LayoutBox& b = box(e);
-  b.index = next_index_++;
-  (*out_.memos)[b.index] = LayoutMemo{};
-  const detail::Extras* x = extras(e);
-  b.text = x && x->sets_text ? &arena_.make_plain(inherit(*inherited, *x->text)) : inherited;
-  const detail::FrameId& id = ElementAccess::frame_id(e);
-  if (id.set) {
-    scope = hash_id(scope, id);
-    b.key = scope;
-  } else {
-    b.key = index_key;
-  }
-  bool pinned = false;
-  switch (e.kind()) {
-    case ElementKind::Input:
-      out_.inputs->push_back(&e);
-      pinned = true;
-      break;
-    case ElementKind::Anchored:
-    case ElementKind::Deferred:
-      pinned = true;
-      break;
-    default:
-      pinned = x && x->scroll;
-      break;
-  }
-  std::uint64_t index = 0;
-  for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-    ++index;
-    if (resolve(*c, b.text, scope, (b.key + index) * 0x9e3779b97f4a7c15ULL ^ (index << 17))) {
-      pinned = true;
-    }
-  }
-  b.pinned = pinned;
-  return pinned;
+// A grid's items are far apart in memory: what laying one out reads is asked for early, so
+// that the fetches overlap instead of waiting one after another.
+void Layout::prefetch_for_layout(const Element& e) const {
+  prefetch(&e);
+  __builtin_prefetch(&(*out_.memos)[box(e).index]);
+  prefetch(e.first_child());
+}
+
+// Inputs are pinned, so only pinned subtrees are visited for them.
+void Layout::collect_inputs(Element& e) {
+  if (!box(e).pinned) return;
+  if (e.kind() == ElementKind::Input) out_.inputs->push_back(&e);
+  for (Element* c = e.first_child(); c; c = c->next_sibling()) collect_inputs(*c);
 }
 
 // A flex item is laid out at its content height first and then once more at the height the
@@ -134,7 +78,7 @@ bool Layout::resolve(Element& e, const ResolvedText* inherited, std::uint64_t sc
 bool Layout::settles_at(const Element& e, const LayoutMemo& m, std::optional<float> height) const {
   if (m.height || !height || *height != m.result) return false;
   for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (c->style().height.unit == Length::Unit::Percent) return false;
+    if (style_of(*c).height.unit == Length::Unit::Percent) return false;
   }
   return true;
 }
@@ -144,12 +88,14 @@ bool Layout::settles_at(const Element& e, const LayoutMemo& m, std::optional<flo
 // always be placed, and scroll areas (their extent), are laid out at once.
 bool Layout::defers(const Element& e) const {
   return e.kind() == ElementKind::Div && e.first_child() && !box(e).pinned &&
-         e.style().overflow_y != Overflow::Scroll;
+         style_of(e).overflow_y != Overflow::Scroll;
 }
 
 TextShaper::Run& Layout::run(Element& text) {
   detail::LayoutBox& b = box(text);
-  if (!b.shaped) b.shaped = &shaper_.find(static_cast<const Text&>(text).content(), *b.text);
+  if (!b.shaped) {
+    b.shaped = &shaper_.find(static_cast<const Text&>(text).content(), resolved_text(text));
+  }
   return *static_cast<TextShaper::Run*>(b.shaped);
 }
 
@@ -169,15 +115,16 @@ float Layout::layout(Element& e, float width, std::optional<float> height) {
     m.pending = true;
     return *height;
   }
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   const float content_width = std::max(0.f, width - frame_x(s));
   std::optional<float> content_h;
   if (height) content_h = std::max(0.f, *height - frame_y(s));
-  const float content = content_height(e, content_width, content_h);
+  bool out_of_flow = false;
+  const float content = content_height(e, content_width, content_h, out_of_flow);
   const float result = height ? *height : clamp_height(s, content + frame_y(s));
   b.size = {width, result};
   b.content_height = content;
-  layout_out_of_flow(e);
+  if (out_of_flow) layout_out_of_flow(e);
   m.width = width;  // the side array does not move during the layout
   m.height = height;
   m.result = result;
@@ -189,20 +136,23 @@ void Layout::finish(Element& e) {
   LayoutMemo& m = memo(e);
   if (!m.pending) return;
   m.pending = false;
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   const float content_width = std::max(0.f, m.width - frame_x(s));
   const float content_h = std::max(0.f, *m.height - frame_y(s));
-  box(e).content_height = content_height(e, content_width, content_h);
-  layout_out_of_flow(e);
+  bool out_of_flow = false;
+  box(e).content_height = content_height(e, content_width, content_h, out_of_flow);
+  if (out_of_flow) layout_out_of_flow(e);
 }
 
-float Layout::content_height(Element& e, float content_width, std::optional<float> content_h) {
-  const detail::LayoutBox& b = box(e);
+float Layout::content_height(Element& e, float content_width, std::optional<float> content_h,
+                             bool& out_of_flow) {
   switch (e.kind()) {
     case ElementKind::Text:
       return shaper_.shape(run(e), content_width).height;
-    case ElementKind::Input:
-      return b.text->line_height.resolve(b.text->size);
+    case ElementKind::Input: {
+      const ResolvedText& text = resolved_text(e);
+      return text.line_height.resolve(text.size);
+    }
     case ElementKind::Svg:
     case ElementKind::Img:
     case ElementKind::Scrollbar:
@@ -211,21 +161,27 @@ float Layout::content_height(Element& e, float content_width, std::optional<floa
     case ElementKind::Div:
     case ElementKind::Anchored:
     case ElementKind::Deferred:
-      if (e.style().display == Display::Flex) return layout_flex(e, content_width, content_h);
-      return layout_block(e, content_width, content_h);
+      if (style_of(e).display == Display::Flex) {
+        return layout_flex(e, content_width, content_h, out_of_flow);
+      }
+      return layout_block(e, content_width, content_h, out_of_flow);
   }
   return 0;
 }
 
 // Children stacked top to bottom, each as wide as the content box less its margins.
-float Layout::layout_block(Element& e, float content_width, std::optional<float> content_h) {
-  const Style& s = e.style();
+float Layout::layout_block(Element& e, float content_width, std::optional<float> content_h,
+                           bool& out_of_flow) {
+  const Style& s = style_of(e);
   const float x0 = s.border.left + s.padding.left;
   const float y0 = s.border.top + s.padding.top;
   float y = 0;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (is_out_of_flow(*c)) continue;
-    const Style& cs = c->style();
+    if (is_out_of_flow(*c)) {
+      out_of_flow = true;
+      continue;
+    }
+    const Style& cs = style_of(*c);
     float width = 0;
     if (auto w = resolve_length(cs.width, content_width)) {
       width = *w;
@@ -253,7 +209,7 @@ float Layout::intrinsic(Element& e, bool max, bool content_only) {
   std::optional<float> scratch;
   std::optional<float>& memo = content_only ? scratch : max ? m.max_content : m.min_content;
   if (memo) return *memo;
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   float content = 0;
   if (!content_only && s.width.unit == Length::Unit::Px) {
     memo = clamp_width(s, s.width.value);
@@ -281,7 +237,7 @@ float Layout::intrinsic(Element& e, bool max, bool content_only) {
       int count = 0;
       for (Element* c = e.first_child(); c; c = c->next_sibling()) {
         if (is_out_of_flow(*c)) continue;
-        const Style& cs = c->style();
+        const Style& cs = style_of(*c);
         // A chip that never shrinks keeps its full width even in the narrowest layout.
         const bool full = max || (row && cs.shrink == 0);
         float contribution = intrinsic(*c, full, false);

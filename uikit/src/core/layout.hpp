@@ -29,6 +29,7 @@ struct Hitbox {
 
 // What a layout call remembers within the frame, beside the tree (indexed by element).
 struct LayoutMemo {
+  std::uint32_t frame = 0;  // the frame that wrote it
   float width = -1;
   std::optional<float> height;
   float result = 0;
@@ -39,6 +40,7 @@ struct LayoutMemo {
 // What a frame's layout hands back; the vectors are the window's, reused from frame to frame.
 struct LayoutOutput {
   std::vector<LayoutMemo>* memos = nullptr;
+  std::uint32_t frame = 0;                              // tells this frame's memos from older ones
   std::vector<ScrollHandle>* scroll_handles = nullptr;  // the areas bound to handles
   std::vector<Hitbox>* hitboxes = nullptr;              // paint order, deferred elements last
   std::vector<const Element*>* deferred = nullptr;      // by priority
@@ -66,12 +68,23 @@ class Layout {
   void set_viewport(Size viewport) { viewport_ = viewport; }
 
  private:
-  LayoutMemo& memo(const Element& e) { return (*out_.memos)[box(e).index]; }
-  bool resolve(Element& e, const ResolvedText* inherited, std::uint64_t scope,
-               std::uint64_t index_key);
-  float content_height(Element& e, float content_width, std::optional<float> content_h);
-  float layout_block(Element& e, float content_width, std::optional<float> content_h);
-  float layout_flex(Element& e, float content_width, std::optional<float> content_h);
+  LayoutMemo& memo(const Element& e) {  // what an earlier frame left is cleared on first use
+    LayoutMemo& m = (*out_.memos)[box(e).index];
+    if (m.frame != out_.frame) {
+      m = LayoutMemo{};
+      m.frame = out_.frame;
+    }
+    return m;
+  }
+  void collect_inputs(Element& e);
+  // out_of_flow: set when a child is laid out apart (absolute, anchored, a scrollbar).
+  float content_height(Element& e, float content_width, std::optional<float> content_h,
+                       bool& out_of_flow);
+  float layout_block(Element& e, float content_width, std::optional<float> content_h,
+                     bool& out_of_flow);
+  float layout_flex(Element& e, float content_width, std::optional<float> content_h,
+                    bool& out_of_flow);
+  void prefetch_for_layout(const Element& e) const;
   void layout_out_of_flow(Element& e);
   void layout_absolute(Element& parent, Element& child);
   float intrinsic(Element& e, bool max, bool content_only);
@@ -87,7 +100,6 @@ class Layout {
   Arena& arena_;
   LayoutOutput out_;
   Size viewport_;
-  std::uint32_t next_index_ = 0;
   bool defer_ = true;  // deferred elements wait for the end of the pass
 };
 

@@ -30,7 +30,7 @@ void Layout::layout_out_of_flow(Element& e) {
         break;
       }
       case ElementKind::Scrollbar: {
-        const Style& s = e.style();
+        const Style& s = style_of(e);
         const Size size = box(e).size;
         const float height = std::max(0.f, size.height - vertical(s.border));
         layout(*c, scrollbar_width, height);
@@ -47,8 +47,8 @@ void Layout::layout_out_of_flow(Element& e) {
 // The containing block is the parent's padding box. An axis with no inset takes the place
 // the child would have as the parent's only in-flow child (its static position).
 void Layout::layout_absolute(Element& parent, Element& child) {
-  const Style& ps = parent.style();
-  const Style& cs = child.style();
+  const Style& ps = style_of(parent);
+  const Style& cs = style_of(child);
   const Size parent_size = box(parent).size;
   const Bounds padding_box{{ps.border.left, ps.border.top},
                            {std::max(0.f, parent_size.width - horizontal(ps.border)),

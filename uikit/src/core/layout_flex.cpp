@@ -55,7 +55,7 @@ void resolve_flexible_lengths(std::span<FlexItem> items, const FlexLine& line, f
   }
   const bool growing = hypothetical < main_avail;
   auto factor = [&](const FlexItem& item) {
-    const Style& s = item.element->style();
+    const Style& s = style_of(*item.element);
     return growing ? s.grow : s.shrink * item.base;
   };
   for (std::size_t i = line.begin; i < line.end; ++i) {
@@ -102,31 +102,35 @@ void resolve_flexible_lengths(std::span<FlexItem> items, const FlexLine& line, f
 
 }  // namespace
 
-float Layout::layout_flex(Element& e, float content_width, std::optional<float> content_h) {
-  const Style& s = e.style();
+float Layout::layout_flex(Element& e, float content_width, std::optional<float> content_h,
+                          bool& out_of_flow) {
+  const Style& s = style_of(e);
   const bool row = s.direction == FlexDirection::Row;
   const float x0 = s.border.left + s.padding.left;
   const float y0 = s.border.top + s.padding.top;
   const std::optional<float> main_avail = row ? std::optional(content_width) : content_h;
   const std::optional<float> cross_avail = row ? content_h : std::optional(content_width);
 
-  // Scratch in the frame's arena: flex containers are laid out many times a frame.
+  // Scratch in the frame's arena: flex containers are laid out many times a frame. One walk
+  // down the children, sized by the last child's place; what the items need is fetched ahead.
+  const Element* last = ElementAccess::last_child(e);
+  if (!last) return 0;
+  FlexItem* all = arena_.make_array<FlexItem>(box(*last).ordinal);
   std::size_t count = 0;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-    if (!is_out_of_flow(*c)) ++count;
+    if (is_out_of_flow(*c)) {
+      out_of_flow = true;
+      continue;
+    }
+    prefetch_for_layout(*c);
+    all[count++].element = c;
   }
   if (count == 0) return 0;
-  const std::span<FlexItem> items(arena_.make_array<FlexItem>(count), count);
-  {
-    std::size_t i = 0;
-    for (Element* c = e.first_child(); c; c = c->next_sibling()) {
-      if (!is_out_of_flow(*c)) items[i++].element = c;
-    }
-  }
+  const std::span<FlexItem> items(all, count);
 
   // The width of a column's item: its own, the stretched content width, or its fit-content.
   auto column_item_width = [&](FlexItem& item) {
-    const Style& cs = item.element->style();
+    const Style& cs = style_of(*item.element);
     if (auto w = resolve_length(cs.width, content_width)) return clamp_width(cs, *w);
     const float avail = content_width - item.margin_cross;
     if (item_align(s, cs) == Align::Stretch) return clamp_width(cs, avail);
@@ -136,7 +140,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   };
 
   for (FlexItem& item : items) {
-    const Style& cs = item.element->style();
+    const Style& cs = style_of(*item.element);
     const Edges<float>& m = cs.margin;
     item.margin_main = row ? horizontal(m) : vertical(m);
     item.margin_cross = row ? vertical(m) : horizontal(m);
@@ -178,7 +182,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
   auto ensure_min = [&](FlexItem& item) {
     if (item.min_known) return;
     item.min_known = true;
-    const Style& cs = item.element->style();
+    const Style& cs = style_of(*item.element);
     const float content =
         row ? content_min_width(*item.element) : layout(*item.element, item.cross, std::nullopt);
     const Length main_length = row ? cs.width : cs.height;
@@ -232,7 +236,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
     if (row) {
       for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        const Style& cs = item.element->style();
+        const Style& cs = style_of(*item.element);
         if (item_align(s, cs) != Align::Stretch || !cs.height.is_auto() || cs.aspect_ratio) {
           continue;
         }
@@ -274,7 +278,7 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
     for (std::size_t i = line.begin; i < line.end; ++i) {
       FlexItem& item = items[i];
       float cross = 0;
-      switch (item_align(s, item.element->style())) {
+      switch (item_align(s, style_of(*item.element))) {
         case Align::Center:
           cross = (line.cross - item.outer_cross()) / 2;
           break;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/layout.hpp"
 #include "core/input_hosting.hpp"
+#include "core/layout.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/image.hpp"
 
@@ -127,7 +127,7 @@ class TreePainter {
 
  private:
   Style effective(const Element& e) const {
-    Style s = e.style();
+    Style s = style_of(e);
     for_each_refinement(e, *in_.interaction, [&](const Refinement& r) { refine(s, r); });
     return s;
   }
@@ -141,19 +141,19 @@ class TreePainter {
     if (skip_deferred && e.kind() == ElementKind::Deferred) return;
     const detail::LayoutBox& b = box(e);
     if (!b.placed) return;  // clipped away with everything beneath it
-    const Style& s = e.style();
+    const Style& s = style_of(e);
     const std::span<const BoxShadow> shadows = shadows_of(e);
+    const bool clips = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
+    const Bounds visible = intersect(b.bounds, b.clip);
+    const bool shown = visible.size.width > 0 && visible.size.height > 0;
+    // Off screen and clipping: its subtree is off screen too. Most cards of a long grid.
+    if (!shown && clips && shadows.empty()) return;
     float own_opacity = s.opacity;
     for_each_refinement(e, *in_.interaction, [&](const Refinement& r) {
       if (r.opacity) own_opacity = *r.opacity;
     });
     const float opacity = parent_opacity * own_opacity;
     if (opacity <= 0.f) return;  // nothing beneath shows either: opacity multiplies down
-    const bool clips = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
-    const Bounds visible = intersect(b.bounds, b.clip);
-    const bool shown = visible.size.width > 0 && visible.size.height > 0;
-    // Off screen and clipping: its subtree is off screen too. Most cards of a long grid.
-    if (!shown && clips && shadows.empty()) return;
 
     if (shown || !shadows.empty()) {
       const Style refined = effective(e);
@@ -181,6 +181,8 @@ class TreePainter {
       }
     }
     for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
+      // The next sibling is fetched while this one is painted: a grid's cards are far apart.
+      prefetch(c->next_sibling());
       if (c->kind() == ElementKind::Anchored) {
         p_.save();
         p_.setClipping(false);
@@ -243,8 +245,9 @@ class TreePainter {
     const auto& text = static_cast<const Text&>(e);
     const float content_width = std::max(0.f, b.size.width - frame_x(s));
     auto* run = static_cast<TextShaper::Run*>(b.shaped);
-    const ShapedText& shaped = run ? in_.shaper->shape(*run, content_width)
-                                   : in_.shaper->shape(text.content(), *b.text, content_width);
+    const ShapedText& shaped =
+        run ? in_.shaper->shape(*run, content_width)
+            : in_.shaper->shape(text.content(), resolved_text(e), content_width);
     p_.setOpacity(opacity);
     p_.setPen(to_qcolor(text_color(e, *in_.interaction)));
     const float x = b.bounds.left() + s.border.left + s.padding.left;
@@ -253,7 +256,7 @@ class TreePainter {
     for (int i = 0; i < layout.lineCount(); ++i) {
       const QTextLine line = layout.lineAt(i);
       float dx = 0;
-      if (b.text->align == TextAlign::Center) {
+      if (resolved_text(e).align == TextAlign::Center) {
         dx = (content_width - static_cast<float>(line.naturalTextWidth())) / 2;
       }
       line.draw(&p_, QPointF(x + dx, y));

@@ -40,7 +40,7 @@ bool clips(const Style& s) {
 
 Bounds Layout::child_clip(const Element& e) {
   const detail::LayoutBox& b = box(e);
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   return clips(s) ? intersect(b.clip, padding_box(b.bounds, s)) : b.clip;
 }
 
@@ -68,7 +68,7 @@ void Layout::place(Element& e, Point parent_origin, Bounds clip) {
 
 void Layout::place_children(Element& e) {
   detail::LayoutBox& b = box(e);
-  const Style& s = e.style();
+  const Style& s = style_of(e);
   const Bounds inner_clip = child_clip(e);
 
   float scroll_y = 0;
@@ -86,7 +86,7 @@ void Layout::place_children(Element& e) {
       out_.scroll_handles->push_back(*x->scroll);
       scroll_y = state.offset.y;
     } else if (out_.free_offsets) {
-      auto it = out_.free_offsets->find(b.key);
+      auto it = out_.free_offsets->find(element_key(e));
       if (it != out_.free_offsets->end()) {
         it->second = std::clamp(it->second, -max, 0.f);
         scroll_y = it->second;
@@ -101,6 +101,8 @@ void Layout::place_children(Element& e) {
 
   const Point origin = b.bounds.origin;
   for (Element* c = e.first_child(); c; c = c->next_sibling()) {
+    // The next sibling is fetched while this one is placed: a grid's cards are far apart.
+    prefetch(c->next_sibling());
     switch (c->kind()) {
       case ElementKind::Anchored:
         place_anchored(*c, Bounds{{0, 0}, viewport_});

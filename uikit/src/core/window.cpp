@@ -69,9 +69,10 @@ Bounds placed_clip(const Element& e) {
 
 // Boxes whose children's layout waited for placing are laid out before they are inspected:
 // every ancestor of `e`, top-down, or with `e` the root, the whole tree.
-void finish_layout(Window& window, TextShaper& shaper, Arena& arena, std::vector<LayoutMemo>& memos,
-                   const Element& e, bool subtree) {
-  Layout layout(shaper, window, arena, LayoutOutput{.memos = &memos});
+template <typename Impl>  // the window's private parts
+void finish_layout(Window& window, Impl& impl, const Element& e, bool subtree) {
+  Layout layout(impl.shaper, window, impl.arena,
+                LayoutOutput{.memos = &impl.memos, .frame = impl.layout_frame});
   layout.set_viewport(window.viewport());
   std::vector<Element*> chain;
   for (const Element* p = e.parent(); p; p = p->parent()) chain.push_back(const_cast<Element*>(p));
@@ -171,6 +172,7 @@ void Window::frame() {
     std::swap(impl_->scrolls, impl_->previous_scrolls);
     Layout layout(impl_->shaper, *this, impl_->arena,
                   LayoutOutput{.memos = &impl_->memos,
+                               .frame = ++impl_->layout_frame,
                                .scroll_handles = &impl_->scrolls,
                                .hitboxes = &impl_->hitboxes,
                                .deferred = &impl_->deferred,
@@ -261,21 +263,21 @@ const Element* Window::element(const IdPath& query) const {
 std::optional<Bounds> Window::bounds(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  finish_layout(const_cast<Window&>(*this), impl_->shaper, impl_->arena, impl_->memos, *e, false);
+  finish_layout(const_cast<Window&>(*this), *impl_, *e, false);
   return placed_bounds(*e);
 }
 
 std::optional<Bounds> Window::visible_bounds(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  finish_layout(const_cast<Window&>(*this), impl_->shaper, impl_->arena, impl_->memos, *e, false);
+  finish_layout(const_cast<Window&>(*this), *impl_, *e, false);
   return intersect(placed_bounds(*e), placed_clip(*e));
 }
 
 std::optional<ResolvedStyle> Window::style(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return std::nullopt;
-  ResolvedStyle resolved{e->style(), *box(*e).text};
+  ResolvedStyle resolved{style_of(*e), resolved_text(*e)};
   if (const detail::Extras* rare = extras(*e)) {
     resolved.shadows.assign(rare->shadows.begin(), rare->shadows.end());
   }
@@ -296,15 +298,14 @@ bool Window::is_hovered(const IdPath& query) const {
 std::string Window::font_face(const IdPath& query) const {
   const Element* e = element(query);
   if (!e) return {};
-  const QRawFont raw = QRawFont::fromFont(make_font(*box(*e).text));
+  const QRawFont raw = QRawFont::fromFont(make_font(resolved_text(*e)));
   return (raw.familyName() + QStringLiteral(" ") + raw.styleName()).toStdString();
 }
 
 std::string Window::dump_tree() const {
   std::string out;
   if (!root_) return out;
-  finish_layout(const_cast<Window&>(*this), impl_->shaper, impl_->arena, impl_->memos, *root_,
-                true);
+  finish_layout(const_cast<Window&>(*this), *impl_, *root_, true);
   // Depth from the parent chain keeps walk() simple.
   IdPath path;
   walk(*root_, path, [&](const Element& e, const IdPath&) {

@@ -22,6 +22,7 @@ struct Window::Impl {
   std::vector<ScrollHandle> scrolls;                      // bound in the last frame
   std::vector<ScrollHandle> previous_scrolls;             // scratch of the frame
   std::vector<LayoutMemo> memos;                          // by element index, reused
+  std::uint32_t layout_frame = 0;                         // counts the frames laid out
   std::vector<Element*> inputs;                           // text input views of the last frame
   std::unordered_map<std::uint64_t, float> free_offsets;  // scroll areas without a handle
 

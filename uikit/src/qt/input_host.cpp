@@ -168,9 +168,9 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
                              static_cast<int>(std::lround(b.bounds.top())),
                              static_cast<int>(std::lround(b.size.width)),
                              static_cast<int>(std::lround(b.size.height))));
-      edit.setFont(make_font(*b.text));
+      edit.setFont(make_font(resolved_text(view)));
       QPalette palette = edit.palette();
-      palette.setColor(QPalette::Text, to_qcolor(b.text->color));
+      palette.setColor(QPalette::Text, to_qcolor(resolved_text(view).color));
       palette.setColor(QPalette::Base, Qt::transparent);
       edit.setPalette(palette);
       edit.setPlaceholderText(QString::fromStdString(input.placeholder()));

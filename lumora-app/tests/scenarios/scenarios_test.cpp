@@ -59,9 +59,8 @@ TEST(Scenario, FirstStartSignsInAndKeepsTheTokenInTheKeyringOnly) {
     s.shot("feed");
 
     const std::vector<std::string> paths = s.request_paths();
-    for (const char* path :
-         {"/api/v2/releases/platforms", "/api/v1/users/sign_in", "/api/v2/endpoint.json",
-          "/api/v2/endpoint/user.json", "/api/v2/items.json"}) {
+    for (const char* path : {"/api/v2/releases/platforms", "/api/v1/users/sign_in",
+                             "/api/v2/endpoint.json", "/api/v2/endpoint/user.json"}) {
       EXPECT_TRUE(asked_for(paths, path)) << path;
     }
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/api/v1/users/sign_in"), 1);

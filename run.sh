@@ -3,21 +3,45 @@
 # loopback port and the program against it, and stops the service when the program ends.
 #   ./run.sh                    run Lumora
 #   ./run.sh --screenshot FILE  save a PNG of the main window once start-up has settled, then quit
+#   ./run.sh --scenarios [DIR]  run the scenario tests of the whole program, a PNG of every
+#                               step into DIR (default build/scenarios)
 # Without a display the program runs under Xvfb.
 set -euo pipefail
 
 usage() {
-  echo "usage: ./run.sh [--screenshot FILE]" >&2
+  echo "usage: ./run.sh [--screenshot FILE | --scenarios [DIR]]" >&2
   exit 2
 }
 
+# Runs the command on the display, or under Xvfb when there is none.
+on_a_display() {
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    "$@"
+  else
+    echo "run.sh: no display, running under Xvfb" >&2
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+  fi
+}
+
 program_args=()
-case $# in
-  0) ;;
-  2)
-    [ "$1" = --screenshot ] && [ -n "$2" ] || usage
+scenarios=""
+case "${1:-}" in
+  "") [ $# -eq 0 ] || usage ;;
+  --screenshot)
+    [ $# -eq 2 ] && [ -n "$2" ] || usage
     # The file is named from the caller's folder, not the repository's.
     program_args=(--screenshot "$(realpath -m -- "$2")")
+    ;;
+  --scenarios)
+    [ $# -le 2 ] || usage
+    if [ $# -eq 2 ]; then
+      [ -n "$2" ] || usage
+      scenarios=$(realpath -m -- "$2")
+    else
+      scenarios=$(realpath -m -- "$(dirname "$0")/build/scenarios")
+      # Our own folder: the pictures of an earlier run go first.
+      rm -f "$scenarios"/*.png
+    fi
     ;;
   *) usage ;;
 esac
@@ -25,6 +49,18 @@ esac
 cd "$(dirname "$0")"
 ./scripts/deps
 cmake --preset release >/dev/null
+
+if [ -n "$scenarios" ]; then
+  cmake --build --preset release --target lumora-scenarios -j "$(nproc)"
+  mkdir -p "$scenarios"
+  export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}"
+  status=0
+  LUMORA_SCENARIO_SHOTS="$scenarios" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}" \
+    on_a_display build/release/tools/scenarios/lumora-scenarios || status=$?
+  echo "run.sh: $(find "$scenarios" -maxdepth 1 -name '*.png' | wc -l) pictures in $scenarios" >&2
+  exit "$status"
+fi
+
 cmake --build --preset release --target lumora fake-service -j "$(nproc)"
 
 logs=$(mktemp -d)
@@ -66,12 +102,6 @@ grep -E "listening on|account" "$logs/service.log" >&2
 export LUMORA_SERVICE_URL="http://127.0.0.1:$port"
 export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}" NO_PROXY="127.0.0.1,localhost${NO_PROXY:+,$NO_PROXY}"
 
-program=(build/release/lumora-app/lumora "${program_args[@]}")
 status=0
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "${program[@]}" || status=$?
-else
-  echo "run.sh: no display, running under Xvfb" >&2
-  xvfb-run -a -s "-screen 0 1600x1000x24" "${program[@]}" || status=$?
-fi
+on_a_display build/release/lumora-app/lumora "${program_args[@]}" || status=$?
 exit "$status"

@@ -37,14 +37,26 @@ class FakeShellWindow final : public ShellWindow {
   uikit::Bounds bounds() const override { return bounds_now; }
   bool maximized_or_fullscreen() const override { return maximized; }
   void minimize() override { ++minimized; }
-  void close() override {}
-  void on_should_close(std::function<bool()>) override {}
-  void on_bounds_changed(std::function<void(uikit::Bounds)>) override {}
+  // Asks the close hook, as the window manager's close button does; true when it may close.
+  void close() override { closed = !should_close_ || should_close_(); }
+  void on_should_close(std::function<bool()> hook) override { should_close_ = std::move(hook); }
+  void on_bounds_changed(std::function<void(uikit::Bounds)> observer) override {
+    bounds_changed_ = std::move(observer);
+  }
   void on_first_paint(std::function<void()> done) override { done(); }
   QImage grab() override { return {}; }
 
+  // The user moved or resized the window.
+  void move_to(uikit::Bounds bounds) {
+    bounds_now = bounds;
+    if (bounds_changed_) bounds_changed_(bounds);
+  }
+  bool closed = false;
+
  private:
   uikit::Window& window_;
+  std::function<bool()> should_close_;
+  std::function<void(uikit::Bounds)> bounds_changed_;
 };
 
 struct OpsRoot {

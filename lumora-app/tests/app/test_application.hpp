@@ -1,8 +1,8 @@
 #pragma once
 
 // An application without a desktop for the tests: its key map and executor are real, its
-// platform writes down the links, clipboard texts and popup menus it is asked for, and it
-// opens no windows.
+// platform writes down the links, clipboard texts, prompts and popup menus it is asked for,
+// and it opens windows only where a test says how (the scenario tests).
 
 #include <functional>
 #include <memory>
@@ -28,6 +28,8 @@ class RecordingPlatform final : public uikit::Platform {
   std::vector<std::string> opened;
   std::vector<std::string> clipboard;
   std::vector<Popup> popups;
+  std::vector<uikit::Prompt> prompts;
+  std::vector<uikit::PromptAnswer> prompt_answers;  // the test answers them
 
   Result<void> open_url(std::string_view url) override {
     opened.emplace_back(url);
@@ -35,7 +37,10 @@ class RecordingPlatform final : public uikit::Platform {
   }
   void write_clipboard_text(std::string text) override { clipboard.push_back(std::move(text)); }
   Result<void> write_clipboard_image(const uikit::ClipboardImage&) override { return {}; }
-  void prompt(uikit::Window*, uikit::Prompt, uikit::PromptAnswer) override {}
+  void prompt(uikit::Window*, uikit::Prompt prompt, uikit::PromptAnswer answer) override {
+    prompts.push_back(std::move(prompt));
+    prompt_answers.push_back(std::move(answer));
+  }
   void pick_folders(uikit::Window*, uikit::FolderPickOptions, uikit::FoldersPicked) override {}
   void show_popup_menu(uikit::Window&, uikit::Point at,
                        std::vector<uikit::MenuItem> items) override {
@@ -49,8 +54,14 @@ class TestApplication final : public Application {
   std::vector<std::string> log;  // "quit", "set_menus"
   std::vector<uikit::Menu> menus;
   RecordingPlatform recording_platform;
+  std::shared_ptr<uikit::HttpClient> http_client;  // as the start-up set it
+  std::optional<uikit::Bounds> display;
+  // Set: windows open through it; else opening one fails.
+  std::function<Result<ShellWindow*>(const uikit::WindowOptions&, BuildWindow)> open_window_with;
 
-  void set_http_client(std::shared_ptr<uikit::HttpClient>) override {}
+  void set_http_client(std::shared_ptr<uikit::HttpClient> client) override {
+    http_client = std::move(client);
+  }
   void run(std::function<void(Application&)> on_launch) override { on_launch(*this); }
   void init_widget_kit() override {}
   Result<void> add_fonts(std::span<const std::span<const std::byte>>) override { return {}; }
@@ -64,9 +75,11 @@ class TestApplication final : public Application {
   uikit::App& app() override { return app_; }
   uikit::Platform& platform() override { return recording_platform; }
   uikit::Executor& executor() override { return executor_; }
-  std::optional<uikit::Bounds> primary_display() const override { return std::nullopt; }
-  Result<ShellWindow*> open_window(const uikit::WindowOptions&, BuildWindow) override {
-    return fail(Error{"no screen to open a window on"});
+  std::optional<uikit::Bounds> primary_display() const override { return display; }
+  Result<ShellWindow*> open_window(const uikit::WindowOptions& options,
+                                   BuildWindow build) override {
+    if (!open_window_with) return fail(Error{"no screen to open a window on"});
+    return open_window_with(options, std::move(build));
   }
   void activate() override {}
   void quit() override {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "uikit/animation.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
@@ -288,6 +289,26 @@ TEST(ImageElements, PlaceholderThenImage) {
   s.window.layout();
   EXPECT_EQ(s.window.element({"spinner"}), nullptr);
   EXPECT_EQ(s.window.bounds({"full"}), (Bounds{{0, 0}, {200, 100}}));
+}
+
+// A spinner standing in for a loading image is stepped in the frame that built it, and only
+// then: its element goes with that frame.
+TEST(ImageElements, AnimatedPlaceholderIsSteppedInItsOwnFrame) {
+  ImageScene s;
+  int steps = 0;
+  s.window.set_render([&](Cx& cx) -> Element& {
+    return cx.div().id("root").size(400, 300).child(
+        cx.img(full).size(200, 100).with_loading([&](Cx& c) -> Element& {
+          return animated(c, c.div().size(24, 24), "spinner",
+                          Animation::repeating(std::chrono::seconds(1)),
+                          [&](Cx&, Div&, float) { ++steps; });
+        }));
+  });
+  for (int frame = 1; frame <= 3; ++frame) {
+    s.window.notify();
+    s.window.layout();
+    EXPECT_EQ(steps, frame);
+  }
 }
 
 TEST(ImageElements, FailedImageShowsItsFallbackAndAFailingFallbackTheNestedOne) {

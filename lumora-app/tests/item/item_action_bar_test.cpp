@@ -17,20 +17,9 @@ namespace lumora::app {
 namespace {
 
 using testing::ItemViewFixture;
+using testing::text_of;
 
 constexpr uikit::Rgba white = uikit::hex(0xffffff);
-
-std::string text_of(const uikit::Window& window, const uikit::IdPath& path) {
-  const uikit::Element* element = window.element(path);
-  if (!element) return "<missing>";
-  std::string text;
-  for (const uikit::Element* child = element->first_child(); child; child = child->next_sibling()) {
-    if (child->kind() == uikit::ElementKind::Text) {
-      text += static_cast<const uikit::Text*>(child)->content();
-    }
-  }
-  return text;
-}
 
 // Signed in with the service's first listed photo open.
 struct OpenedPhoto {

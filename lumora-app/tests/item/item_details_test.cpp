@@ -17,18 +17,7 @@ namespace lumora::app {
 namespace {
 
 using testing::ItemViewFixture;
-
-std::string text_of(const uikit::Window& window, const uikit::IdPath& path) {
-  std::string text;
-  const uikit::Element* element = window.element(path);
-  for (const uikit::Element* child = element ? element->first_child() : nullptr; child;
-       child = child->next_sibling()) {
-    if (child->kind() == uikit::ElementKind::Text) {
-      text += static_cast<const uikit::Text*>(child)->content();
-    }
-  }
-  return text;
-}
+using testing::text_of;
 
 struct Details {
   ItemViewFixture f;

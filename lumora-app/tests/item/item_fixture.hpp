@@ -30,6 +30,19 @@ inline constexpr const char* item_account_email = "ivy@lumora.test";
 
 enum class Pictures { Instant, FromService };
 
+// The texts directly inside the drawn element at `path`, joined; empty when it is not drawn.
+inline std::string text_of(const uikit::Window& window, const uikit::IdPath& path) {
+  std::string text;
+  const uikit::Element* element = window.element(path);
+  for (const uikit::Element* child = element ? element->first_child() : nullptr; child;
+       child = child->next_sibling()) {
+    if (child->kind() == uikit::ElementKind::Text) {
+      text += static_cast<const uikit::Text*>(child)->content();
+    }
+  }
+  return text;
+}
+
 inline constexpr std::size_t item_photo_count = 60;
 
 // The id of the service's photo at `index` of its feed, known before the service starts.

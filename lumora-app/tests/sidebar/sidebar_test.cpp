@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,10 +75,13 @@ struct SidebarRoot : RenderedRoot {
     }
     return out;
   }
-  void drag(const uikit::IdPath& from, const uikit::IdPath& to) {
+  // `while_dragging` runs once the drag has started.
+  void drag(const uikit::IdPath& from, const uikit::IdPath& to,
+            const std::function<void()>& while_dragging = {}) {
     const uikit::Point start = window->center_of(from);
     window->mouse_down(start, uikit::MouseButton::Left);
     window->mouse_move({start.x + uikit::drag_distance() + 2, start.y});
+    if (while_dragging) while_dragging();
     window->move_to(to);
     window->release(to);
   }
@@ -298,9 +302,10 @@ TEST(Sidebar, PhotosDroppedOnFavoritesOrACollectionOnly) {
     view.state.sources = {Source{.id = 4, .title = "Four"}};
     view.state.selection = {row.selection.begin(), row.selection.end()};
     view.search_focused = true;
-    view.color_menu_open = view.bulk_collections_menu_open = true;
     root.window->layout();
-    root.drag({id("card", row.grabbed)}, {row.target});
+    // Opened once the drag is under way: the press itself closes menus it lands outside of.
+    root.drag({id("card", row.grabbed)}, {row.target},
+              [&] { view.color_menu_open = view.bulk_collections_menu_open = true; });
     EXPECT_EQ(view.state.favorite_ids, row.favorites);
     EXPECT_EQ(view.state.collections[0].items_flat, row.collection_items);
     const bool dropped = !row.favorites.empty() || row.collection_items != "9";

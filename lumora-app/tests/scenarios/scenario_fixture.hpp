@@ -357,7 +357,8 @@ inline void run_scenario(std::string name, const std::function<void(Scenario&)>&
     return;
   }
   lumora::testing::TempDir home;
-  lumora::testing::expect_passed_in_secret_session(home.path(), {scenario_shots_variable}, 180);
+  lumora::testing::expect_passed_in_secret_session(
+      home.path(), {scenario_shots_variable, "DISPLAY", "XAUTHORITY"}, 180);
 }
 
 // Every regular file under `folder` whose bytes hold `secret`.

@@ -17,15 +17,11 @@
 namespace lumora::app {
 namespace {
 
+using testing::toast_texts;
+
 namespace fs = std::filesystem;
 using testing::BareRoot;
 using testing::ScriptedPlatform;
-
-std::vector<std::string> toast_texts(const Lumora& view) {
-  std::vector<std::string> texts;
-  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
-  return texts;
-}
 
 // A root view whose jobs are counted, so a test can wait for their outcome to be applied.
 struct CacheRoot : BareRoot {

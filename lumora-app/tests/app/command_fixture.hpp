@@ -174,11 +174,7 @@ struct CommandRoot {
   void serve(std::uint64_t id, fake_service::Reply reply) {
     server->route("GET", "/full/" + std::to_string(id), std::move(reply));
   }
-  std::vector<std::string> toasts() {
-    std::vector<std::string> texts;
-    for (const Toast& toast : view().toasts) texts.push_back(toast.message);
-    return texts;
-  }
+  std::vector<std::string> toasts() { return toast_texts(view()); }
   // Runs the UI executor until `count` toasts were shown (expiry timers never run: the manual
   // clock stands still).
   bool pump_toasts(std::size_t count) {

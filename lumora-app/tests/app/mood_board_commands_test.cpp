@@ -21,15 +21,11 @@
 namespace lumora::app {
 namespace {
 
+using testing::toast_texts;
+
 namespace fs = std::filesystem;
 using testing::BareRoot;
 using testing::ShellRecorder;
-
-std::vector<std::string> toast_texts(const Lumora& view) {
-  std::vector<std::string> texts;
-  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
-  return texts;
-}
 
 std::string png_of(int width, int height) {
   QImage image(width, height, QImage::Format_RGBA8888);

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lumora/app/app/lumora.hpp"
 #include "uikit/executor.hpp"
@@ -30,6 +32,13 @@ struct BareRoot {
   Lumora& view() { return root->get(); }
   RootHandle handle() const { return root->weak(); }
 };
+
+// The messages of the view's toasts, oldest first.
+inline std::vector<std::string> toast_texts(const Lumora& view) {
+  std::vector<std::string> texts;
+  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
+  return texts;
+}
 
 // Runs the UI executor's posted work until `done` holds; false after the time-out. Runtime
 // jobs post from their own threads, so the loop sleeps a little between rounds.

@@ -23,6 +23,8 @@
 namespace lumora::app {
 namespace {
 
+using testing::toast_texts;
+
 using namespace std::chrono_literals;
 using testing::OpsRoot;
 
@@ -49,12 +51,6 @@ Item photo(std::uint64_t id, std::string description = {}) {
   item.full_url = "https://img.lumora.test/" + std::to_string(id) + ".jpg";
   if (!description.empty()) item.description = std::move(description);
   return item;
-}
-
-std::vector<std::string> toast_texts(const Lumora& view) {
-  std::vector<std::string> texts;
-  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
-  return texts;
 }
 
 struct MenuFlags {

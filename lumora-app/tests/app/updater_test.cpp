@@ -15,16 +15,12 @@
 namespace lumora::app {
 namespace {
 
+using testing::toast_texts;
+
 namespace fs = std::filesystem;
 using testing::BareRoot;
 using testing::ScriptedPlatform;
 using testing::ShellRecorder;
-
-std::vector<std::string> toast_texts(const Lumora& view) {
-  std::vector<std::string> texts;
-  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
-  return texts;
-}
 
 struct UpdateRoot : BareRoot {
   ScriptedPlatform platform;

@@ -25,15 +25,11 @@
 namespace lumora::app {
 namespace {
 
+using testing::toast_texts;
+
 namespace fs = std::filesystem;
 using testing::DrawnTree;
 using testing::GridFixture;
-
-std::vector<std::string> toast_texts(const Lumora& view) {
-  std::vector<std::string> texts;
-  for (const Toast& toast : view.toasts) texts.push_back(toast.message);
-  return texts;
-}
 
 struct Bar {
   std::vector<std::string> texts;

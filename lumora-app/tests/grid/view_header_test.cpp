@@ -192,11 +192,7 @@ struct ActingGrid : GridFixture {
     }
     return items;
   }
-  std::vector<std::string> toasts() {
-    std::vector<std::string> texts;
-    for (const Toast& toast : view().toasts) texts.push_back(toast.message);
-    return texts;
-  }
+  std::vector<std::string> toasts() { return testing::toast_texts(view()); }
   bool pump_toasts(std::size_t count) {
     return testing::pump_until(*bare.executor, [&] { return view().toasts.size() >= count; });
   }

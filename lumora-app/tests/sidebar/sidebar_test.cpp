@@ -6,9 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,8 +16,8 @@
 #include "app/ops_fixture.hpp"
 #include "fake_service/photo_service.hpp"
 #include "lumora/app/app/effects_executor.hpp"
-#include "lumora/core/state/operations.hpp"
 #include "lumora/app/ui/theme.hpp"
+#include "lumora/core/state/operations.hpp"
 #include "ui/root_view_fixture.hpp"
 #include "uikit/drag.hpp"
 
@@ -285,7 +285,12 @@ TEST(Sidebar, PhotosDroppedOnFavoritesOrACollectionOnly) {
   };
   const Row rows[] = {
       {"an unselected card alone", {2, 3, 4}, 1, "favorites", {"1"}, "9"},
-      {"a selected card: the selection, ascending", {5, 2, 4}, 4, "favorites", {"2", "4", "5"}, "9"},
+      {"a selected card: the selection, ascending",
+       {5, 2, 4},
+       4,
+       "favorites",
+       {"2", "4", "5"},
+       "9"},
       {"onto a collection", {3, 1}, 3, id("collection", 7), {}, "9,1,3"},
       {"onto All: nothing", {3, 1}, 3, "all", {}, "9"},
       {"onto Downloads: nothing", {}, 3, "downloads", {}, "9"},
@@ -350,16 +355,20 @@ TEST(Sidebar, ThreePhotosDraggedOntoACollectionReachTheService) {
       count += request.path.ends_with("/add_item.json") ? 1 : 0;
     return count;
   };
-  ASSERT_TRUE(testing::pump_until(*root.executor, [&] { return added() == 3; }));
+  // The service logs a request as it arrives, before it is handled: wait for its library.
+  const auto library_says = [&] {
+    fake_service::ServiceRequest ask =
+        fake_service::parse_request("GET", "/api/v2/endpoint/user.json?integration_token=" + token);
+    return service->library().handle(ask, service->base_url()).body;
+  };
+  EXPECT_TRUE(testing::pump_until(*root.executor, [&] {
+    return added() == 3 && library_says().find("\"items_count\":3") != std::string::npos;
+  })) << library_says();
+  EXPECT_EQ(added(), 3u);
   EXPECT_EQ(view.state.collections[0].items_count, 3u);
   root.window->notify();
   root.window->layout();
   EXPECT_NE(root.window->dump_tree().find("\"3\""), std::string::npos) << "the row's badge";
-
-  fake_service::ServiceRequest ask =
-      fake_service::parse_request("GET", "/api/v2/endpoint/user.json?integration_token=" + token);
-  const fake_service::ServiceReply reply = service->library().handle(ask, service->base_url());
-  EXPECT_NE(reply.body.find("\"items_count\":3"), std::string::npos) << reply.body;
 }
 
 TEST(SidebarPictures, BothThemes) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,10 +65,15 @@ struct TopBarRoot : RenderedRoot {
     }
     return out;
   }
+  // The newest first-page listing. A next page asked for by the grid's paging check just
+  // before a reload can reach the service after the reload's own request.
   std::optional<fake_service::ServiceRequest> last_listing() const {
     auto all = listings();
-    if (all.empty()) return std::nullopt;
-    return all.back();
+    const auto newest = std::find_if(all.rbegin(), all.rend(), [](const auto& listing) {
+      return listing.param("page").value_or("1") == "1";
+    });
+    if (newest == all.rend()) return std::nullopt;
+    return *newest;
   }
 
   Settings saved_settings() const { return load_settings(folder / "settings.json"); }

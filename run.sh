@@ -5,11 +5,13 @@
 #   ./run.sh --screenshot FILE  save a PNG of the main window once start-up has settled, then quit
 #   ./run.sh --scenarios [DIR]  run the scenario tests of the whole program, a PNG of every
 #                               step into DIR (default build/scenarios)
+#   ./run.sh --bench            build the release benchmarks, run them and print each figure
+#                               beside its bar (tools/bench/run-all)
 # Without a display the program runs under Xvfb.
 set -euo pipefail
 
 usage() {
-  echo "usage: ./run.sh [--screenshot FILE | --scenarios [DIR]]" >&2
+  echo "usage: ./run.sh [--screenshot FILE | --scenarios [DIR] | --bench]" >&2
   exit 2
 }
 
@@ -42,6 +44,10 @@ case "${1:-}" in
       # Our own folder: the pictures of an earlier run go first.
       rm -f "$scenarios"/*.png
     fi
+    ;;
+  --bench)
+    [ $# -eq 1 ] || usage
+    exec "$(dirname "$0")/tools/bench/run-all"
     ;;
   *) usage ;;
 esac

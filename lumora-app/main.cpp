@@ -1,11 +1,14 @@
 // The program's entry: `lumora`, or `lumora --screenshot FILE` to save a picture of the main
-// window once start-up has settled, then quit.
+// window once start-up has settled, then quit. With LUMORA_QUIT_AT_FIRST_FRAME set (the
+// start-up benchmark) it writes "first frame" on standard output once the main window has
+// painted its first frame, then quits.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "lumora/app/app/main_window.hpp"
 #include "lumora/app/main/screenshot.hpp"
 #include "lumora/app/main/startup.hpp"
 
@@ -21,6 +24,16 @@ int main(int argc, char** argv) {
   if (screenshot) {
     startup.after_main_window = [file = *screenshot](lumora::app::Application& app) {
       lumora::app::screenshot_when_settled(app, file);
+    };
+  } else if (const char* quit = std::getenv("LUMORA_QUIT_AT_FIRST_FRAME"); quit && *quit) {
+    startup.after_main_window = [](lumora::app::Application& app) {
+      const auto& handle = lumora::app::main_window_handle();
+      if (!handle) return app.quit();
+      handle->window->on_first_paint([&app] {
+        std::fputs("first frame\n", stdout);
+        std::fflush(stdout);
+        app.quit();
+      });
     };
   }
   lumora::app::app_main(startup);

@@ -2,6 +2,7 @@
 // window's first painted frame, on Qt's offscreen platform with a temporary home. Every
 // iteration creates the QApplication afresh, as the program does; the process start itself
 // (exec, dynamic linking) is not in the figure. Resident memory is read after each start-up.
+// The start-up as the user meets it, the program in a process of its own, is first_frame.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

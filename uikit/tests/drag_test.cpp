@@ -2,6 +2,9 @@
 
 #include <QMimeData>
 #include <QUrl>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "uikit/drag_data.hpp"
 #include "uikit/test_window.hpp"
@@ -126,6 +129,117 @@ TEST(Drag, AStoppedPressStartsNoDragAndAStillPressIsAClick) {
   f.window.click({id("card", 42)});
   EXPECT_EQ(f.board.card_clicks, 1);
   EXPECT_EQ(f.board.previews, 0);
+}
+
+// The preview's image reaches as far as its painting does, and the hot spot moves with the box
+// so the grabbed point stays under the pointer.
+TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
+  using Build = std::function<Element&(Cx&)>;
+  const Rgba box_color = hex(0x0000ff), part_color = hex(0xff0000);
+  const auto badge = [=](Cx& cx) -> Div& {
+    return cx.div().absolute().top(-8).right(-8).size(22, 22).bg(part_color);
+  };
+  enum class Seen { Color, Nothing, Something };
+  struct Probe {
+    QPoint at;
+    Seen seen;
+    Rgba color{};
+  };
+  const auto is = [](QPoint at, Rgba color) { return Probe{at, Seen::Color, color}; };
+  const auto clear = [](QPoint at) { return Probe{at, Seen::Nothing}; };
+  struct Row {
+    const char* name;
+    Build preview;
+    QSize size;
+    Point hot_spot;  // for a grab at (50, 50) of the card
+    std::vector<Probe> probes;
+  };
+  const Row rows[] = {
+      {"a badge over the top-right corner",
+       [&](Cx& cx) -> Element& {
+         return cx.div().relative().size(90, 90).bg(box_color).child(badge(cx));
+       },
+       {98, 98},
+       {50, 58},
+       {is({97, 0}, part_color), is({0, 8}, box_color), is({89, 97}, box_color), clear({0, 0})}},
+      {"a part beyond the left and bottom edges",
+       [&](Cx& cx) -> Element& {
+         return cx.div().relative().size(90, 90).bg(box_color).child(
+             cx.div().absolute().left(-6).bottom(-4).size(10, 10).bg(part_color));
+       },
+       {96, 94},
+       {56, 50},
+       {is({0, 93}, part_color), is({6, 0}, box_color), clear({0, 0})}},
+      {"a badge cut by the box's own overflow",
+       [&](Cx& cx) -> Element& {
+         return cx.div().size(90, 90).bg(box_color).overflow_hidden().child(badge(cx));
+       },
+       {90, 90},
+       {50, 50},
+       {is({89, 0}, part_color), is({0, 0}, box_color)}},
+      {"a badge cut by a clipping child",
+       [&](Cx& cx) -> Element& {
+         return cx.div().size(90, 90).bg(box_color).child(
+             cx.div().relative().size_full().overflow_hidden().child(badge(cx)));
+       },
+       {90, 90},
+       {50, 50},
+       {is({89, 0}, part_color)}},
+      {"an anchored part leaves the clip",
+       [&](Cx& cx) -> Element& {
+         return cx.div().size(90, 90).bg(box_color).overflow_hidden().child(
+             cx.anchored().offset({80, -10}).child(cx.div().size(20, 20).bg(part_color)));
+       },
+       {100, 100},
+       {50, 60},
+       {is({99, 0}, part_color), is({0, 10}, box_color), clear({0, 0})}},
+      {"a shadow below",
+       [&](Cx& cx) -> Element& {
+         return cx.div().size(90, 90).bg(box_color).shadow(
+             {BoxShadow{.offset = {0, 4}, .blur = 6, .spread = -4, .color = hex(0x000000, 0.5f)}});
+       },
+       // The blurred image of the shrunk box: 2 px out on the left, 3 on the right, 7 below.
+       {95, 97},
+       {52, 50},
+       {is({2, 0}, box_color), Probe{{47, 92}, Seen::Something}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestWindow window({600, 400});
+    window.set_render([&](Cx& cx) -> Element& {
+      Div& card = cx.div().id("card").absolute().left(20).top(20).size(100, 100);
+      card.on_drag<int>(std::make_shared<const int>(1),
+                        [&](Cx& c, Point) -> Element& { return row.preview(c); });
+      return cx.div().id("root").size_full().child(card);
+    });
+    window.layout();
+    const Point start = window.center_of({"card"});
+    window.mouse_down(start, MouseButton::Left);
+    window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+    const QImage image = drag_preview(window);
+    const Point hot_spot = drag_preview_hot_spot(window);
+    EXPECT_EQ(std::pair(image.width(), image.height()),
+              std::pair(row.size.width(), row.size.height()));
+    EXPECT_EQ(std::pair(hot_spot.x, hot_spot.y), std::pair(row.hot_spot.x, row.hot_spot.y));
+    for (const Probe& probe : row.probes) {
+      SCOPED_TRACE(testing::Message() << probe.at.x() << "," << probe.at.y());
+      const QColor got = image.pixelColor(probe.at);
+      switch (probe.seen) {
+        case Seen::Color:
+          EXPECT_EQ(got.rgba(),
+                    QColor::fromRgbF(probe.color.r, probe.color.g, probe.color.b).rgba());
+          break;
+        case Seen::Nothing:
+          EXPECT_EQ(got.alpha(), 0);
+          break;
+        case Seen::Something:
+          EXPECT_GT(got.alpha(), 0);
+          break;
+      }
+    }
+    window.mouse_up(Point{start.x + drag_distance() + 1, start.y}, MouseButton::Left);
+    EXPECT_EQ(drag_preview_hot_spot(window), (Point{0, 0})) << "gone with the drag";
+  }
 }
 
 TEST(DragMimeData, AsksForTheFilesOnlyWhenTheUriListIsWanted) {

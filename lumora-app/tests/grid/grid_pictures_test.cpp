@@ -1,6 +1,6 @@
 // The grid with the fake photo service's feed and pictures, through the program's caching
-// image client: the previews are painted inside their cards at two window widths. The frames
-// are written next to the test program as grid-<width>.png.
+// image client: the previews are painted inside their cards at two window widths, and the drag
+// preview of a card. The frames are written next to the test program as grid-<width>.png.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fake_service/photo_service.hpp"
 #include "grid/grid_fixture.hpp"
@@ -18,6 +21,8 @@
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "uikit/drag.hpp"
+#include "uikit/drag_data.hpp"
 
 namespace lumora::app {
 namespace {
@@ -26,30 +31,37 @@ using namespace std::chrono_literals;
 using testing::GridFixture;
 using testing::pump_until;
 
-TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
-  auto service =
+// The service's feed and pictures, through a caching client in a folder of its own.
+struct ServedPictures {
+  std::unique_ptr<fake_service::PhotoService> service =
       fake_service::PhotoService::start(fake_service::PhotoServiceConfig{.photo_count = 60});
-  ASSERT_TRUE(service);
-  auto http = net::HttpClient::build("test-agent/1.0");
-  ASSERT_TRUE(http);
   testing::TempFolder cache_folder;
-  http::CachingHttpClient pictures(
-      std::make_shared<const std::filesystem::path>(cache_folder.path()), *http, "test-agent/1.0");
+  std::optional<http::CachingHttpClient> pictures;
 
-  for (const float width : {1000.f, 1800.f}) {
-    SCOPED_TRACE(width);
-    GridFixture grid({width, 760}, testing::Paging::Off, &pictures);
+  ServedPictures() {
+    auto http = net::HttpClient::build("test-agent/1.0");
+    if (http) {
+      pictures.emplace(std::make_shared<const std::filesystem::path>(cache_folder.path()), *http,
+                       "test-agent/1.0");
+    }
+  }
+  bool ready() const { return service && pictures; }
+
+  // The first page shown in the grid, the items at the `selected` places selected, and every
+  // picture of the band decoded, within a bound.
+  ::testing::AssertionResult show_first_page(GridFixture& grid,
+                                             const std::vector<std::size_t>& selected) {
     Lumora& view = grid.view();
-    if (width > 1000) view.settings.theme = Theme::White;  // both themes on the two frames
     auto client = new_api_client_with_base(service->base_url(), app_user_agent());
-    ASSERT_TRUE(client);
+    if (!client) return ::testing::AssertionFailure() << "no client";
     view.api_client = *client;
     run_effects(view, show_all(view.state));
-    ASSERT_TRUE(pump_until(*grid.bare.executor, [&] { return !view.state.loading; }));
-    ASSERT_EQ(view.state.items.size(), 30u);
-    view.state.selection = {view.state.items[1].id};
+    if (!pump_until(*grid.bare.executor, [&] { return !view.state.loading; }))
+      return ::testing::AssertionFailure() << "the feed did not come";
+    if (view.state.items.size() != 30u)
+      return ::testing::AssertionFailure() << view.state.items.size() << " items";
+    for (const std::size_t i : selected) view.state.selection.insert(view.state.items[i].id);
     grid.frame();
-    // Every picture of the band is in, within a bound.
     const bool loaded = pump_until(grid.image_ui, [&] {
       grid.window().notify();
       grid.window().frame();
@@ -58,7 +70,20 @@ TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
       }
       return true;
     });
-    ASSERT_TRUE(loaded);
+    if (!loaded) return ::testing::AssertionFailure() << "pictures missing";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
+  ServedPictures served;
+  ASSERT_TRUE(served.ready());
+  for (const float width : {1000.f, 1800.f}) {
+    SCOPED_TRACE(width);
+    GridFixture grid({width, 760}, testing::Paging::Off, &*served.pictures);
+    Lumora& view = grid.view();
+    if (width > 1000) view.settings.theme = Theme::White;  // both themes on the two frames
+    ASSERT_TRUE(served.show_first_page(grid, {1}));
     grid.window().move_to({uikit::id("card", view.state.items[3].id)});
     const QImage frame = grid.window().render();
     const QString path = QDir(QCoreApplication::applicationDirPath())
@@ -77,6 +102,69 @@ TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
                                              static_cast<int>(box->top() + box->size.height / 2));
       EXPECT_NE(inside, placeholder) << item.id;
     }
+  }
+}
+
+// Dragging a card of the served grid: the preview image holds the whole count badge over the
+// photo's top-right corner, and the photo stays where the pointer grabbed the card. The images
+// are written next to the test program as drag-preview-<theme>-<count>.png.
+TEST(DragPreviewPictures, TheCountBadgeIsWholeOverTheCorner) {
+  ServedPictures served;
+  ASSERT_TRUE(served.ready());
+  struct Row {
+    Theme theme;
+    std::vector<std::size_t> selected;  // the card at place 1 is grabbed
+  };
+  const Row rows[] = {
+      {Theme::White, {}}, {Theme::White, {0, 1, 2}}, {Theme::Dark, {}}, {Theme::Dark, {0, 1, 2}}};
+  for (const Row& row : rows) {
+    const std::size_t count = row.selected.empty() ? 1 : row.selected.size();
+    const std::string name =
+        std::string(row.theme == Theme::White ? "white" : "dark") + "-" + std::to_string(count);
+    SCOPED_TRACE(name);
+    GridFixture grid({1200, 760}, testing::Paging::Off, &*served.pictures);
+    Lumora& view = grid.view();
+    view.settings.theme = row.theme;
+    ASSERT_TRUE(served.show_first_page(grid, row.selected));
+
+    const uikit::IdPath card{uikit::id("card", view.state.items[1].id)};
+    const uikit::Point start = grid.window().center_of(card);
+    const uikit::Bounds bounds = *grid.window().bounds(card);
+    grid.window().mouse_down(start, uikit::MouseButton::Left);
+    grid.window().mouse_move({start.x + uikit::drag_distance() + 2, start.y});
+    const QImage image = uikit::drag_preview(grid.window());
+    const uikit::Point hot_spot = uikit::drag_preview_hot_spot(grid.window());
+    grid.window().mouse_up({start.x + uikit::drag_distance() + 2, start.y},
+                           uikit::MouseButton::Left);
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QString("drag-preview-%1.png").arg(name.c_str()));
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+
+    // The badge stands 8 above and beyond the 90 x 90 photo: the image grows by as much, and
+    // the hot spot goes down with the photo.
+    const int above = count > 1 ? 8 : 0;
+    EXPECT_EQ(std::pair(image.width(), image.height()), std::pair(90 + above, 90 + above));
+    EXPECT_EQ(std::pair(hot_spot.x, hot_spot.y),
+              std::pair(start.x - bounds.left(), start.y - bounds.top() + above));
+    // The photo at 0.8 opacity fills its box, and nothing is drawn above it.
+    EXPECT_NEAR(image.pixelColor(45, above + 45).alpha(), 204, 2);
+    EXPECT_NEAR(image.pixelColor(2, above + 87).alpha(), 204, 2);
+    if (count == 1) continue;
+    EXPECT_EQ(image.pixelColor(45, above - 1).alpha(), 0);
+
+    // The 22 x 22 circle in the image's top-right corner: blue on its four sides, the white
+    // digit inside, its corners left clear.
+    const QColor badge(0x00, 0x7a, 0xff);
+    for (const QPoint at : {QPoint(87, 1), QPoint(96, 11), QPoint(77, 11), QPoint(87, 20)}) {
+      SCOPED_TRACE(::testing::Message() << at.x() << "," << at.y());
+      EXPECT_EQ(image.pixelColor(at).rgba(), badge.rgba());
+    }
+    int white = 0;  // the badge's red is 0: only the digit's white (with its edges) has red
+    for (int y = 4; y < 18; ++y) {
+      for (int x = 80; x < 94; ++x) white += image.pixelColor(x, y).red() > 128 ? 1 : 0;
+    }
+    EXPECT_GT(white, 10) << "the digit";
+    EXPECT_EQ(image.pixelColor(97, 0).alpha(), 0);
   }
 }
 

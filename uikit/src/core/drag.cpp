@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/drag_state.hpp"
+#include "core/paint.hpp"
 #include "core/window_impl.hpp"
 #include "core/window_services.hpp"
 #include "uikit/image.hpp"
@@ -62,8 +63,14 @@ const Element* drop_target_at(Window& window, Point at, DragType type,
   return nullptr;
 }
 
-// The preview view laid out alone and painted into an image of its own size.
-QImage render_preview(Window& source, const DragSource& drag, Point offset) {
+struct PreviewImage {
+  QImage image;
+  Point hot_spot;
+};
+
+// The preview view laid out alone and painted into an image that holds its box and all it
+// paints beyond (a badge over the corner); the hot spot keeps the box where it was grabbed.
+PreviewImage render_preview(Window& source, const DragSource& drag, Point offset) {
   if (!drag.preview) return {};
   Window preview;
   preview.set_viewport(source.viewport());
@@ -72,17 +79,19 @@ QImage render_preview(Window& source, const DragSource& drag, Point offset) {
   set_window_context(preview, context);
   preview.set_render([&](Cx& cx) -> Element& { return drag.preview(cx, offset); });
   preview.frame();
-  const Bounds b = box(*preview.root()).bounds;
-  const int w = std::max(1, static_cast<int>(std::ceil(b.size.width)));
-  const int h = std::max(1, static_cast<int>(std::ceil(b.size.height)));
+  const Bounds root = box(*preview.root()).bounds;
+  const Bounds extent = paint_extent(*preview.root(), WindowAccess::impl(preview).deferred);
+  const float left = std::floor(extent.left()), top = std::floor(extent.top());
+  const int w = std::max(1, static_cast<int>(std::ceil(extent.right() - left)));
+  const int h = std::max(1, static_cast<int>(std::ceil(extent.bottom() - top)));
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);
-  painter.translate(-b.left(), -b.top());
+  painter.translate(-left, -top);
   preview.paint(painter);
   painter.end();
   set_image_cache(preview, nullptr);
-  return image;
+  return {std::move(image), Point{offset.x + root.left() - left, offset.y + root.top() - top}};
 }
 
 void set_drag_over(Window& window, std::optional<std::uint64_t> key) {
@@ -127,10 +136,12 @@ bool drag_move(Window& window, Point at) {
     state.active = std::move(state.pending->source);
     const Point offset = state.pending->offset;
     state.pending.reset();
-    state.preview = render_preview(window, *state.active, offset);
+    PreviewImage preview = render_preview(window, *state.active, offset);
+    state.preview = std::move(preview.image);
+    state.hot_spot = preview.hot_spot;
     if (state.platform) {
       // The platform's drag reports back through drag_move / drag_release as it goes.
-      state.platform(state.preview, offset, make_drag_mime_data(state.active->files));
+      state.platform(state.preview, state.hot_spot, make_drag_mime_data(state.active->files));
       return true;
     }
   }
@@ -147,6 +158,7 @@ bool drag_release(Window& window, Point at) {
   const DragSource drag = std::move(*state.active);
   state.active.reset();
   state.preview = QImage();
+  state.hot_spot = Point{};
   set_drag_over(window, std::nullopt);
   const detail::DropFn* target = nullptr;
   if (drop_target_at(window, at, drag.type, &target) && target) {
@@ -162,9 +174,12 @@ void drag_cancel(Window& window) {
   state.pending.reset();
   state.active.reset();
   state.preview = QImage();
+  state.hot_spot = Point{};
   set_drag_over(window, std::nullopt);
 }
 
 QImage drag_preview(Window& window) { return drag_state(window).preview; }
+
+Point drag_preview_hot_spot(Window& window) { return drag_state(window).hot_spot; }
 
 }  // namespace uikit

@@ -23,8 +23,9 @@ struct DragState {
   std::optional<Pending> pending;
   std::optional<DragSource> active;
   QImage preview;  // of the drag in progress
+  Point hot_spot;  // the pointer's place in the preview image
   // Set by the native window: runs the platform's drag (QDrag) until it ends.
-  std::function<void(const QImage& preview, Point offset, std::unique_ptr<QMimeData>)> platform;
+  std::function<void(const QImage& preview, Point hot_spot, std::unique_ptr<QMimeData>)> platform;
 };
 
 DragState& drag_state(Window& window);

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/input_hosting.hpp"
 #include "core/layout.hpp"
@@ -109,6 +110,17 @@ void blur(QImage& image, float radius) {
   }
 }
 
+// Where a box shadow's blurred image is drawn: the box grown by the spread and the blur margin,
+// moved by the offset, one pixel more on the far sides.
+QRectF shadow_rect(const Bounds& b, const BoxShadow& shadow) {
+  const float margin = std::ceil(shadow.blur);
+  const float w = std::max(0.f, b.size.width + 2 * shadow.spread);
+  const float h = std::max(0.f, b.size.height + 2 * shadow.spread);
+  return QRectF(b.left() + shadow.offset.x - margin - shadow.spread,
+                b.top() + shadow.offset.y - margin - shadow.spread, std::ceil(w + 2 * margin) + 1,
+                std::ceil(h + 2 * margin) + 1);
+}
+
 class TreePainter {
  public:
   TreePainter(QPainter& painter, const PaintInput& input) : p_(painter), in_(input) {}
@@ -202,11 +214,8 @@ class TreePainter {
     const bool rounded = any_radius(radii);
     p_.setOpacity(opacity);
     for (const BoxShadow& shadow : shadows_of(e)) {
-      const QImage& image = in_.caches->shadows.shadow(b.size, radii, shadow);
-      const float margin = std::ceil(shadow.blur) + shadow.spread;
-      p_.drawImage(
-          QPointF(rect.left() + shadow.offset.x - margin, rect.top() + shadow.offset.y - margin),
-          image);
+      p_.drawImage(shadow_rect(b.bounds, shadow).topLeft(),
+                   in_.caches->shadows.shadow(b.size, radii, shadow));
     }
     if (s.background && s.background->a > 0) {
       if (rounded) {
@@ -345,7 +354,57 @@ class TreePainter {
   const PaintInput& in_;
 };
 
+// What painting the tree can touch, by the painter's rules: unplaced and unseen elements are
+// left out, overflow clips to the padding box, anchored and deferred elements leave the clips.
+class ExtentWalker {
+ public:
+  Bounds extent(const Element& root, const std::vector<const Element*>& deferred) {
+    add(box(root).bounds, std::nullopt);
+    walk(root, std::nullopt, true);
+    for (const Element* d : deferred) walk(*d, std::nullopt, false);
+    return Bounds{{static_cast<float>(area_.left()), static_cast<float>(area_.top())},
+                  {static_cast<float>(area_.width()), static_cast<float>(area_.height())}};
+  }
+
+ private:
+  void add(const QRectF& rect, const std::optional<QRectF>& clip) {
+    const QRectF r = clip ? rect.intersected(*clip) : rect;
+    if (!r.isEmpty()) area_ = area_.isNull() ? r : area_.united(r);
+  }
+  void add(const Bounds& b, const std::optional<QRectF>& clip) { add(to_rect(b), clip); }
+
+  void walk(const Element& e, const std::optional<QRectF>& clip, bool skip_deferred) {
+    if (skip_deferred && e.kind() == ElementKind::Deferred) return;
+    const detail::LayoutBox& b = box(e);
+    if (!b.placed) return;
+    const Style& s = style_of(e);
+    const detail::Extras* x = extras(e);
+    const std::span<const BoxShadow> shadows = x ? x->shadows : std::span<const BoxShadow>{};
+    const bool clips = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
+    const Bounds visible = intersect(b.bounds, b.clip);
+    const bool shown = visible.size.width > 0 && visible.size.height > 0;
+    if (!shown && clips && shadows.empty()) return;
+    for (const BoxShadow& shadow : shadows) add(shadow_rect(b.bounds, shadow), clip);
+    if (shown) add(b.bounds, clip);
+
+    std::optional<QRectF> inner = clip;
+    if (clips) {
+      const QRectF padding = to_rect(inset_by(b.bounds, s.border));
+      inner = clip ? clip->intersected(padding) : padding;
+    }
+    for (const Element* c = e.first_child(); c; c = c->next_sibling()) {
+      walk(*c, c->kind() == ElementKind::Anchored ? std::nullopt : inner, skip_deferred);
+    }
+  }
+
+  QRectF area_;
+};
+
 }  // namespace
+
+Bounds paint_extent(const Element& root, const std::vector<const Element*>& deferred) {
+  return ExtentWalker().extent(root, deferred);
+}
 
 const QImage& ShadowCache::shadow(Size size, const Corners<float>& radii, const BoxShadow& shadow) {
   char key[256];

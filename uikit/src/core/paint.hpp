@@ -55,11 +55,16 @@ struct PaintInput {
   PaintCaches* caches = nullptr;
   TextShaper* shaper = nullptr;
   const AssetSource* assets = nullptr;
-  ImageCache* images = nullptr;  // remote images; none drawn without it
+  ImageCache* images = nullptr;    // remote images; none drawn without it
   InputHosting* inputs = nullptr;  // the line edits of text inputs
   Size viewport;
 };
 
 void paint_tree(QPainter& painter, const PaintInput& input);
+
+// The box of the root together with all that painting the tree reaches beyond it (shadows,
+// children outside an unclipped box), in window coordinates. Walks the whole tree: for one-off
+// renders such as a drag preview, not for every frame.
+Bounds paint_extent(const Element& root, const std::vector<const Element*>& deferred);
 
 }  // namespace uikit

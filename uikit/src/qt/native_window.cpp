@@ -30,12 +30,12 @@ NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn rend
   set_input_parent(*this, canvas_.get());
   // A drag runs as the platform's own, so that files can be dropped on the desktop; drags
   // over this window come back through the canvas's drop events.
-  drag_state(*this).platform = [this](const QImage& preview, Point offset,
+  drag_state(*this).platform = [this](const QImage& preview, Point hot_spot,
                                       std::unique_ptr<QMimeData> mime) {
     auto* drag = new QDrag(canvas_.get());
     drag->setMimeData(mime.release());
     if (!preview.isNull()) drag->setPixmap(QPixmap::fromImage(preview));
-    drag->setHotSpot(QPoint(static_cast<int>(offset.x), static_cast<int>(offset.y)));
+    drag->setHotSpot(QPoint(static_cast<int>(hot_spot.x), static_cast<int>(hot_spot.y)));
     drag->exec(Qt::CopyAction);
     if (drag_state(*this).active) drag_cancel(*this);  // ended outside, or given up
   };

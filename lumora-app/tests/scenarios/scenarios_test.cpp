@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "lumora/app/app/root_operations.hpp"
+#include "lumora/app/app/toasts.hpp"
 #include "lumora/app/app/updater.hpp"
 #include "lumora/core/settings/settings.hpp"
 
@@ -194,6 +195,10 @@ TEST(Scenario, ServiceStopsMidRunAndTheToastsSayOffline) {
     EXPECT_EQ(s.view().settings.saved_searches, settings.saved_searches);
     s.shot("offline-search");
     expect_toast_drawn_in_place(s, *toast_saying(s.view(), offline_text, since));
+
+    // The notices go in their time.
+    s.pass_time(toast_shown_for + toast_fades_for);
+    EXPECT_EQ(toast_saying(s.view(), offline_text), nullptr);
 
     // Back on its port: the page that failed comes on the next scroll, then the search that
     // failed goes through from the text still in the box.

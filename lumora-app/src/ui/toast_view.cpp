@@ -41,7 +41,7 @@ Div& build_toast(Cx& cx, const Toast& toast) {
   }
   return outer.child(
       uikit::animated(cx, box, uikit::id("toast-in", toast.id),
-                      uikit::Animation::once(500ms, uikit::ease_out_quint),
+                      uikit::Animation::once(toast_entry_duration, uikit::ease_out_quint),
                       [](Cx&, Div& element, float eased) { animate_toast_in(element, eased); }));
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/startup.hpp"
 #include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/toast_view.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/credential_store.hpp"
 #include "lumora/core/updates/release_check.hpp"
@@ -182,6 +184,7 @@ class Scenario {
   void launch() {
     ASSERT_FALSE(run_) << "the program is running already";
     run_.emplace(*executor_, environment());
+    toasts_let_in_ = 0;  // each run numbers its toasts afresh
     ASSERT_TRUE(run_->has_window()) << "the main window did not open";
     run_->window().frame();
   }
@@ -274,10 +277,11 @@ class Scenario {
   }
 
   // The window as it looks now; both themes when asked, the other one drawn for the picture
-  // only (nothing is saved).
+  // only (nothing is saved). A toast new since the last picture is let finish its entry first.
   enum class Themes { Current, Both };
   void shot(std::string_view step, Themes themes = Themes::Current) {
     ++shot_number_;
+    let_new_toasts_in();
     if (themes == Themes::Current) {
       write_shot(step, "");
       return;
@@ -323,6 +327,19 @@ class Scenario {
     wait_until([] { return true; }, std::chrono::milliseconds(0));
   }
 
+  // The entry animation starts at the first frame that draws the toast, so that frame runs
+  // before the clock moves on.
+  void let_new_toasts_in() {
+    const std::vector<Toast>& toasts = view().toasts;
+    const bool entering = std::any_of(toasts.begin(), toasts.end(), [this](const Toast& toast) {
+      return !toast.fading && toast.id >= toasts_let_in_;
+    });
+    if (!entering) return;
+    if (window().dirty()) window().frame();
+    pass_time(ui::toast_entry_duration);
+    toasts_let_in_ = view().next_toast_id;
+  }
+
   void write_shot(std::string_view step, std::string_view suffix) {
     const QImage image = window().render();
     EXPECT_FALSE(image.isNull());
@@ -338,6 +355,7 @@ class Scenario {
   std::filesystem::path home_;
   std::optional<std::filesystem::path> shots_;
   int shot_number_ = 0;
+  std::uint64_t toasts_let_in_ = 0;  // toasts with a lower id were let finish their entry
   std::uint16_t port_ = 0;
   std::unique_ptr<fake_service::PhotoService> service_;
   std::shared_ptr<uikit::ManualExecutor> executor_ = std::make_shared<uikit::ManualExecutor>();

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 #include "lumora/app/app/root_operations.hpp"
+#include "lumora/app/app/toasts.hpp"
 #include "lumora/app/app/updater.hpp"
 #include "lumora/core/settings/settings.hpp"
 
@@ -20,9 +22,24 @@ bool asked_for(const std::vector<std::string>& paths, std::string_view path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
-bool toast_says(const Lumora& view, std::string_view text) {
-  return std::any_of(view.toasts.begin(), view.toasts.end(),
-                     [&](const Toast& toast) { return toast.message == text; });
+// A toast with that text among those shown since the toast id `since`.
+const Toast* toast_saying(const Lumora& view, std::string_view text, std::uint64_t since = 0) {
+  const auto found = std::find_if(view.toasts.begin(), view.toasts.end(), [&](const Toast& toast) {
+    return toast.id >= since && toast.message == text;
+  });
+  return found == view.toasts.end() ? nullptr : &*found;
+}
+
+// The toast as the last picture drew it: in its place and fully opaque, its entry over.
+void expect_toast_drawn_in_place(Scenario& s, const Toast& toast) {
+  const uikit::IdPath outer{uikit::id("toast", toast.id)};
+  const uikit::IdPath box{uikit::id("toast", toast.id), uikit::id("toast-in", toast.id)};
+  const auto outer_bounds = s.window().bounds(outer);
+  const auto box_bounds = s.window().bounds(box);
+  const auto box_style = s.window().style(box);
+  ASSERT_TRUE(outer_bounds && box_bounds && box_style) << toast.message << " is not drawn";
+  EXPECT_EQ(box_style->style.opacity, 1.f) << toast.message;
+  EXPECT_EQ(box_bounds->origin.y, outer_bounds->origin.y) << toast.message << " is still sliding";
 }
 
 std::vector<std::uint64_t> listed_ids(const Lumora& view) {
@@ -31,9 +48,15 @@ std::vector<std::uint64_t> listed_ids(const Lumora& view) {
   return ids;
 }
 
-// Submits a search as the Search box's Enter does.
-// TODO(top bar): type into "search" and press Enter once the top bar draws the box.
-void search(Scenario& s, std::string text) { search_for_text(s.view(), std::move(text)); }
+// A click into the top bar's search box, the text it held selected and typed over, Enter.
+void search(Scenario& s, std::string_view text) {
+  uikit::TextInput& input = s.view().search_input;
+  s.click({"search"});
+  s.window().key_into(input, Qt::Key_A, Qt::ControlModifier);
+  s.window().type(input, text);
+  ASSERT_EQ(input.text(), text);
+  s.press_enter_in(input);
+}
 
 TEST(Scenario, FirstStartSignsInAndKeepsTheTokenInTheKeyringOnly) {
   run_scenario("first-start", [](Scenario& s) {
@@ -88,16 +111,18 @@ TEST(Scenario, SecondStartFindsWindowThemeSearchesAndCachedPreviews) {
     ASSERT_TRUE(s.grid_arrived());
     s.pass_time(window_save_delay + std::chrono::milliseconds(100));
 
-    // TODO(sidebar): click the theme switch once the sidebar draws it.
-    s.view().settings.theme = Theme::White;
-    persist_settings(s.view());
-    notify(s.view());
+    ASSERT_EQ(s.view().settings.theme, Theme::Dark);
+    s.click({"theme-switch"});
+    EXPECT_EQ(s.view().settings.theme, Theme::White);
     search(s, "lake");
     ASSERT_TRUE(s.grid_arrived());
     EXPECT_EQ(s.view().state.search_query, "lake");
-    save_current_search(s.view());
+    s.click({"save-search"});
+    ASSERT_NE(toast_saying(s.view(), "Search saved"), nullptr);
+    ASSERT_TRUE(s.shown({uikit::id("saved-search", 0)}));
     search(s, "forest");
     ASSERT_TRUE(s.grid_arrived());
+    EXPECT_EQ(s.view().state.search_query, "forest");
     s.shot("before-quit");
     s.close_window();
 
@@ -113,11 +138,17 @@ TEST(Scenario, SecondStartFindsWindowThemeSearchesAndCachedPreviews) {
     EXPECT_EQ(view.settings.recent_searches, (std::vector<std::string>{"forest", "lake"}));
     ASSERT_EQ(view.settings.saved_searches.size(), 1u);
     EXPECT_EQ(view.settings.saved_searches.front().query, "lake");
+    EXPECT_TRUE(s.shown({uikit::id("saved-search", 0)}));
     s.shot("after-start");
 
     const std::vector<std::string> paths = s.request_paths();
     EXPECT_FALSE(asked_for(paths, "/api/v1/users/sign_in"));
     EXPECT_FALSE(view.band_image_urls.empty());
+    for (const std::string& url : view.band_image_urls) {
+      const uikit::ImageEntry* entry = s.program().images().find(uikit::image_source(url));
+      ASSERT_NE(entry, nullptr) << url;
+      EXPECT_EQ(entry->state, uikit::LoadState::Loaded) << url;
+    }
     for (const std::string& path : paths) {
       EXPECT_FALSE(path.starts_with("/images/")) << "asked the service for " << path;
     }
@@ -132,29 +163,61 @@ TEST(Scenario, ServiceStopsMidRunAndTheToastsSayOffline) {
     const std::vector<std::uint64_t> listed = listed_ids(s.view());
     ASSERT_TRUE(s.view().state.has_more);
     const Settings settings = s.view().settings;
+    // Scrolling to the end of the list asks for the next page.
+    const auto scroll_to_the_end = [&s] {
+      for (int turn = 0; turn < 40 && !s.view().state.loading_more; ++turn) {
+        s.wheel({"main"}, -600);
+      }
+      return s.view().state.loading_more;
+    };
 
     s.stop_service();
-    // Scrolling to the end asks for the next page, which cannot be had.
-    for (int turn = 0; turn < 40 && !s.view().state.loading_more; ++turn) s.wheel({"main"}, -600);
-    ASSERT_TRUE(s.wait_until(
-        [&] { return !s.view().state.loading_more && toast_says(s.view(), offline_text); }));
+    std::uint64_t since = s.view().next_toast_id;
+    ASSERT_TRUE(scroll_to_the_end());
+    ASSERT_TRUE(s.wait_until([&] {
+      return !s.view().state.loading_more && toast_saying(s.view(), offline_text, since);
+    }));
     EXPECT_EQ(listed_ids(s.view()), listed);
+    EXPECT_TRUE(s.view().state.has_more);
     s.shot("offline-paging");
+    expect_toast_drawn_in_place(s, *toast_saying(s.view(), offline_text, since));
 
-    s.view().toasts.clear();
+    since = s.view().next_toast_id;
     search(s, "forest");
     ASSERT_TRUE(s.wait_until(
-        [&] { return !s.view().state.loading && toast_says(s.view(), offline_text); }));
+        [&] { return !s.view().state.loading && toast_saying(s.view(), offline_text, since); }));
     ASSERT_TRUE(s.settle());  // no job is left waiting
+    // The list, its paging and the view are as they were; nothing was signed out or dropped.
+    EXPECT_EQ(listed_ids(s.view()), listed);
+    EXPECT_TRUE(s.view().state.has_more);
+    EXPECT_TRUE(std::holds_alternative<view::All>(s.view().state.view_mode));
     EXPECT_TRUE(s.view().state.signed_in);
     EXPECT_EQ(s.view().settings.saved_searches, settings.saved_searches);
     s.shot("offline-search");
+    expect_toast_drawn_in_place(s, *toast_saying(s.view(), offline_text, since));
 
-    // Back on its port: the same search goes through.
+    // The notices go in their time.
+    s.pass_time(toast_shown_for + toast_fades_for);
+    EXPECT_EQ(toast_saying(s.view(), offline_text), nullptr);
+
+    // Back on its port: the page that failed comes on the next scroll, then the search that
+    // failed goes through from the text still in the box.
     s.start_service();
-    search(s, "forest");
+    s.wheel({"main"}, 300);
+    ASSERT_TRUE(scroll_to_the_end());
+    ASSERT_TRUE(s.wait_until([&] { return !s.view().state.loading_more; }));
+    const std::vector<std::uint64_t> paged = listed_ids(s.view());
+    ASSERT_GT(paged.size(), listed.size());
+    EXPECT_TRUE(std::equal(listed.begin(), listed.end(), paged.begin()));
+    EXPECT_EQ(std::set<std::uint64_t>(paged.begin(), paged.end()).size(), paged.size())
+        << "a page came twice";
+
+    ASSERT_EQ(s.view().search_input.text(), "forest");
+    s.click({"search"});
+    s.press_enter_in(s.view().search_input);
     ASSERT_TRUE(s.grid_arrived());
     EXPECT_EQ(s.view().state.search_query, "forest");
+    EXPECT_TRUE(std::holds_alternative<view::SearchResults>(s.view().state.view_mode));
     s.shot("back-online");
   });
 }

@@ -32,7 +32,6 @@ void release_cached_image(Lumora& view, std::string_view url) {
   for (uikit::Window* window : app->windows()) release_in(*window, source);
 }
 
-
 net::Task<Result<void>> reset_image_cache_task(http::CacheFolder folder) {
   auto reset = [folder = std::move(folder)]() -> Result<void> {
     std::error_code error;
@@ -52,6 +51,7 @@ void clear_cache(Lumora& view, http::CacheFolder folder) {
   const std::set<std::string> released = std::exchange(view.band_image_urls, {});
   for (const std::string& url : released) release_cached_image(view, url);
   view.opened_item_image_urls.clear();
+  view.opened_item_own_urls.clear();
   if (folder) {
     // Said only once it is true: the folder may refuse to go.
     view.hand_back.spawn(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ Item photo_on(const ItemViewFixture& f, std::uint64_t id, std::uint64_t preview_
         Author{.name = "Ada", .photo_url = base + "authors/" + std::to_string(*author) + ".jpg"};
   }
   return item;
+}
+
+bool decoded(const ItemViewFixture& f, const std::string& url) {
+  const uikit::ImageEntry* entry = f.image_cache->find(uikit::image_source(url));
+  return entry && entry->state == uikit::LoadState::Loaded;
 }
 
 void open(ItemViewFixture& f, Item item) {
@@ -119,6 +125,50 @@ TEST(ItemView, ImageUrlsAreKeptAndReleasedPerPhoto) {
   EXPECT_FALSE(f.cached(*a.author->photo_url));
   EXPECT_TRUE(f.cached(a.preview_url)) << "the shared preview stays";
   EXPECT_TRUE(f.cached(b.full_url));
+}
+
+// The grid's band holds the previews of the first cards; stepping through them in the item view
+// must release only the pictures it loaded itself, so the cards are still drawn on the way back.
+TEST(ItemView, StepsAwayLeaveThePreviewsTheGridHolds) {
+  ItemViewFixture f;
+  Lumora& view = f.view();
+  uikit::TestWindow& window = *f.window;
+  ASSERT_TRUE(f.sign_in());
+  f.frame();
+  const std::set<std::string> grid_band = view.band_image_urls;
+  const Item first = f.listed(0);
+  const Item second = f.listed(1);
+  const Item third = f.listed(2);
+  for (const Item* item : {&first, &second, &third}) {
+    ASSERT_TRUE(grid_band.contains(item->preview_url)) << item->id;
+    ASSERT_TRUE(decoded(f, item->preview_url)) << item->id;
+  }
+
+  window.click({uikit::id("card", first.id)});
+  f.frame();
+  ASSERT_TRUE(f.cached(first.full_url));
+  for (const char* key : {"right", "right", "left"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(window.press_keys(key));
+    f.frame();
+    for (const std::string& url : grid_band) {
+      EXPECT_TRUE(view.band_image_urls.contains(url)) << url;
+      EXPECT_TRUE(decoded(f, url)) << url;
+    }
+  }
+  ASSERT_EQ(view.state.opened_item->id, second.id);
+  // What the item view loaded itself does go.
+  EXPECT_FALSE(f.cached(first.full_url));
+  EXPECT_FALSE(f.cached(third.full_url));
+  EXPECT_FALSE(view.band_image_urls.contains(third.full_url));
+  EXPECT_TRUE(f.cached(second.full_url));
+
+  window.click({"back"});
+  ASSERT_FALSE(view.state.opened_item);
+  window.frame();  // the grid's first frame, before any decode could run
+  EXPECT_EQ(view.band_image_urls, grid_band);
+  for (const std::string& url : grid_band) EXPECT_TRUE(decoded(f, url)) << url;
+  EXPECT_FALSE(f.cached(second.full_url)) << "released by the grid";
 }
 
 TEST(ItemView, ReopeningAfterTheGridAddsTheUrlsAgainWithoutAPaletteRequest) {

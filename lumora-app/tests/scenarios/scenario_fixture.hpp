@@ -59,8 +59,10 @@ inline constexpr uikit::Bounds scenario_display{{0, 0}, {1440, 900}};
 inline constexpr std::chrono::seconds wait_limit{15};
 
 // The demo server's catalogue and accounts, with a newer release on offer.
-inline fake_service::PhotoServiceConfig scenario_service_config() {
+inline fake_service::PhotoServiceConfig scenario_service_config(
+    std::size_t photo_count = fake_service::PhotoServiceConfig{}.photo_count) {
   fake_service::PhotoServiceConfig config;
+  config.photo_count = photo_count;
   config.accounts =
       fake_service::demo_accounts(fake_service::make_catalogue(config.seed, config.photo_count));
   config.release = fake_service::ReleaseInfo{.url = "https://lumoraapp.test/download",
@@ -157,11 +159,13 @@ class Scenario {
   fake_service::PhotoService& service() { return *service_; }
   bool service_running() const { return service_ != nullptr; }
 
-  // The service on its port again (the first start takes any free one).
-  void start_service() {
-    fake_service::PhotoServiceOptions options;
+  // The service on its port again (the first start takes any free one); a running one stops
+  // first.
+  void start_service(fake_service::PhotoServiceConfig config = scenario_service_config(),
+                     fake_service::PhotoServiceOptions options = {}) {
+    service_.reset();
     options.port = port_;
-    service_ = fake_service::PhotoService::start(scenario_service_config(), options);
+    service_ = fake_service::PhotoService::start(std::move(config), std::move(options));
     ASSERT_NE(service_, nullptr) << "the photo service could not listen on port " << port_;
     port_ = service_->port();
   }

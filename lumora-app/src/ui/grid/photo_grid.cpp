@@ -58,6 +58,7 @@ void update_band(app::Lumora& view, BandUrls band) {
     view.band_image_urls = std::set<std::string>(band.begin(), band.end());
   }
   view.opened_item_image_urls.clear();
+  view.opened_item_own_urls.clear();
 }
 
 }  // namespace

@@ -38,13 +38,24 @@ void track_opened_item_images(app::Lumora& view, const Item& item) {
   if (same_image_urls(view.opened_item_image_urls, item)) return;
   std::vector<std::string> urls{item.full_url, item.preview_url};
   if (const std::string* author = author_photo_url(item)) urls.push_back(*author);
-  const std::vector<std::string> shown_before = std::exchange(view.opened_item_image_urls, {});
-  for (const std::string& url : shown_before) {
-    if (std::find(urls.begin(), urls.end(), url) != urls.end()) continue;
+  const auto shown_now = [&urls](const std::string& url) {
+    return std::find(urls.begin(), urls.end(), url) != urls.end();
+  };
+  // Only what this view added to the band is its to release: the grid's previews stay for
+  // the cards it draws again on the way back.
+  std::vector<std::string> own;
+  for (std::string& url : std::exchange(view.opened_item_own_urls, {})) {
+    if (shown_now(url)) {
+      own.push_back(std::move(url));
+      continue;
+    }
     view.band_image_urls.erase(url);
     app::release_cached_image(view, url);
   }
-  view.band_image_urls.insert(urls.begin(), urls.end());
+  for (const std::string& url : urls) {
+    if (view.band_image_urls.insert(url).second) own.push_back(url);
+  }
+  view.opened_item_own_urls = std::move(own);
   view.opened_item_image_urls = std::move(urls);
 }
 

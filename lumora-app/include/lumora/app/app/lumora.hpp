@@ -70,6 +70,7 @@ struct Lumora {
   std::vector<Toast> toasts{};  // oldest first
   OpenedItemPalette opened_item_palette{};
   std::vector<std::string> opened_item_image_urls{};   // the item view's at its last render
+  std::vector<std::string> opened_item_own_urls{};     // of those, the ones it added to the band
   std::vector<std::shared_ptr<void>> subscriptions{};  // inputs and window bounds; end with us
   std::optional<std::filesystem::path> settings_path{};
   std::optional<std::filesystem::path> ledger_path{};

@@ -16,6 +16,7 @@
 #include "../app/command_fixture.hpp"
 #include "../app/scripted_platform.hpp"
 #include "../ui/drawn_tree.hpp"
+#include "lumora/app/app/toasts.hpp"
 #include "lumora/app/moodboard/export.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"
@@ -261,8 +262,10 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
     s.shot("downloads-view", Scenario::Themes::Both);
 
     s.stop_service();
+    s.pass_time(toast_shown_for + toast_fades_for);  // the earlier toasts leave the search box
     const Item& wanted = collected[1];
     s.type_into({"search"}, s.view().search_input, *wanted.author->name);
+    s.shot("search-typed");
     s.press_enter_in(s.view().search_input);
     ASSERT_TRUE(s.wait_until([&] { return listed_ids(s.view()).size() == 1; }));
     EXPECT_EQ(listed_ids(s.view()), std::vector<std::uint64_t>{wanted.id});

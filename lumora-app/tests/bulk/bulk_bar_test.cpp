@@ -228,6 +228,110 @@ TEST(BulkBarClicks, CollectFlipsOnlyItsFlagAndClearEndsTheBar) {
   EXPECT_FALSE(grid.window().bounds({"bulk-bar"}));
 }
 
+// The cards drawn under a point, front-most last; the fixture's grid must put one there.
+std::vector<std::uint64_t> cards_at(const uikit::Window& window, uikit::Point point) {
+  std::vector<std::uint64_t> ids;
+  const DrawnTree tree(window);
+  for (const testing::DrawnNode& node : tree.nodes()) {
+    if (node.id.starts_with("card#") && node.bounds.contains(point)) {
+      ids.push_back(std::stoull(node.id.substr(5)));
+    }
+  }
+  return ids;
+}
+
+// The bar floats over the photos: a press or the pointer anywhere on it, not only on a
+// button, stays with the bar; the full-width row that centres it lets the mouse through.
+TEST(BulkBarClicks, TheBarKeepsPressesAndHoverFromTheCardsBeneath) {
+  for (const Theme theme : {Theme::White, Theme::Dark}) {
+    SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
+    BarGrid grid;
+    Lumora& view = grid.view();
+    view.settings.theme = theme;
+    view.state.items = testing::listed_photos(40);
+    grid.select({1});
+    uikit::TestWindow& window = grid.window();
+    const uikit::Bounds bar = *window.bounds({"bulk-bar"});
+    const uikit::Bounds download = *window.bounds({"bulk-download"});
+    const uikit::Bounds favorite = *window.bounds({"bulk-favorite"});
+    const DrawnTree tree(window);
+    const uikit::Bounds label = tree.at(tree.children(tree.find("bulk-bar")).front()).bounds;
+    const float middle = bar.top() + bar.size.height / 2;
+    const ui::ThemePalette& palette = ui::palette_for_theme(theme);
+
+    struct Spot {
+      const char* name;
+      uikit::Point at;
+    };
+    const Spot spots[] = {
+        {"the count text", {label.left() + label.size.width / 2, middle}},
+        {"between two buttons", {(download.right() + favorite.left()) / 2, middle}},
+        {"the left padding", {bar.left() + 7, middle}},
+        {"the right padding", {bar.right() - 7, middle}},
+        {"above a button", {download.left() + download.size.width / 2, bar.top() + 4}},
+    };
+    for (const Spot& spot : spots) {
+      SCOPED_TRACE(spot.name);
+      const std::vector<std::uint64_t> beneath = cards_at(window, spot.at);
+      ASSERT_FALSE(beneath.empty()) << "no card under the bar there";
+      window.mouse_move(spot.at);
+      for (const std::uint64_t id : beneath) {
+        EXPECT_NE(window.style({uikit::id("card", id)})->style.border_color, palette.accent)
+            << "card " << id << " lit through the bar";
+      }
+      window.click(spot.at);
+      grid.frame();
+      EXPECT_FALSE(view.state.opened_item) << "the card beneath opened";
+      EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1}));
+      ASSERT_TRUE(window.bounds({"bulk-bar"}));
+    }
+
+    // Beside the bar, in the row that places it, the card is hovered and opens.
+    const uikit::Point beside{bar.left() - 30, middle};
+    const std::vector<std::uint64_t> beneath = cards_at(window, beside);
+    ASSERT_EQ(beneath.size(), 1u);
+    window.mouse_move(beside);
+    EXPECT_EQ(window.style({uikit::id("card", beneath.front())})->style.border_color,
+              palette.accent);
+    window.click(beside);
+    ASSERT_TRUE(view.state.opened_item);
+    EXPECT_EQ(view.state.opened_item->id, beneath.front());
+  }
+}
+
+// The bar's menu opens upwards over the photos: the pointer on an entry lights no card, and a
+// press on the box that says there is no collection opens none.
+TEST(BulkBarClicks, TheOpenMenuKeepsPressesAndHoverFromTheCardsBeneath) {
+  for (const bool with_collections : {true, false}) {
+    SCOPED_TRACE(with_collections ? "with collections" : "without collections");
+    BarGrid grid;
+    Lumora& view = grid.view();
+    view.state.items = testing::listed_photos(40);
+    if (!with_collections) view.state.collections.clear();
+    view.bulk_collections_menu_open = true;
+    grid.select({1});
+    uikit::TestWindow& window = grid.window();
+    const uikit::IdPath target = with_collections ? uikit::IdPath{uikit::id("bulk-collect", 7)}
+                                                  : uikit::IdPath{"bulk-collections-menu"};
+    const uikit::Point at = window.center_of(target);
+    const std::vector<std::uint64_t> beneath = cards_at(window, at);
+    ASSERT_FALSE(beneath.empty()) << "no card under the menu there";
+
+    window.mouse_move(at);
+    for (const std::uint64_t id : beneath) {
+      EXPECT_NE(window.style({uikit::id("card", id)})->style.border_color,
+                ui::palette_for_theme(view.settings.theme).accent)
+          << "card " << id << " lit through the menu";
+    }
+    if (!with_collections) {
+      window.click(at);
+      grid.frame();
+      EXPECT_FALSE(view.state.opened_item) << "the card beneath opened";
+      EXPECT_TRUE(view.bulk_collections_menu_open);
+    }
+  }
+}
+
 // Download, Copy Credits and Mood Board act on the selected photos that are listed, in list
 // order, and leave the menus and the selection alone.
 TEST(BulkBarClicks, DownloadCreditsAndBoardActOnTheListedSelection) {

@@ -245,6 +245,11 @@ class Scenario {
     window().type(input, text);
     after_input();
   }
+  // Typing into the input that has the keyboard already (a dialog focuses its field).
+  void type(const uikit::TextInput& input, std::string_view text) {
+    window().type(input, text);
+    after_input();
+  }
   void press_enter_in(const uikit::TextInput& input) {
     window().key_into(input, Qt::Key_Return);
     after_input();
@@ -299,6 +304,19 @@ class Scenario {
     }
     v.settings.theme = current;
     window().notify();
+  }
+
+  // A picture the program wrote (a collage, say), kept beside the window's pictures.
+  void keep_picture(std::string_view step, const std::filesystem::path& png) {
+    ++shot_number_;
+    const QImage image(QString::fromStdString(png.string()));
+    EXPECT_FALSE(image.isNull()) << png;
+    if (!shots_) return;
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", shot_number_);
+    const std::filesystem::path file =
+        *shots_ / (name_ + "-" + number + "-" + std::string(step) + ".png");
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG")) << file;
   }
 
   // Steps that several scenarios share.

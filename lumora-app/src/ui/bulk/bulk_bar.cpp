@@ -102,7 +102,10 @@ uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& p
                  .items_center()
                  .gap(8)
                  .text_color(bar_text(view.settings.theme))
-                 .text_size(13);
+                 .text_size(13)
+                 // Floats over the photos: a press or the pointer between its buttons must not
+                 // reach the card beneath. The row that centres it stays click-through.
+                 .occlude();
   if (palette.border) bar.border(1).border_color(*palette.border);
 
   bar.child(cx.div().mr(6).font_weight(700).child(cx.text(fmt::format("{} selected", count))))

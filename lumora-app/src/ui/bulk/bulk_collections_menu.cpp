@@ -40,6 +40,8 @@ uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const Th
                   .rounded(4)
                   .overflow_hidden()
                   .shadow(floating_shadows)
+                  // Over the photos as well: the card beneath is neither hovered nor pressed.
+                  .occlude()
                   .on_mouse_down_out([root](const uikit::MouseDownEvent&, uikit::EventCx&) {
                     root.update([](Lumora& current) { close_bulk_collections_menu(current); });
                   })

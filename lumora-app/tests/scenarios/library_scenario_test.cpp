@@ -74,12 +74,6 @@ std::string add_item_path(std::uint64_t collection_id) {
   return "/api/v2/collections/" + std::to_string(collection_id) + "/add_item.json";
 }
 
-// A picture once the toasts have slid in (they start transparent).
-void shot_after_toasts(Scenario& s, std::string_view step) {
-  s.pass_time(std::chrono::milliseconds(600));
-  s.shot(step);
-}
-
 bool toast_says(const Lumora& view, std::string_view text) {
   return std::any_of(view.toasts.begin(), view.toasts.end(),
                      [&](const Toast& toast) { return toast.message == text; });
@@ -166,7 +160,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
       return service_account(s).favorites.contains(*liked) && s.view().state.favorites_count == 9;
     }));
     EXPECT_EQ(drawn_texts(s, "favorite"), std::vector<std::string>{"Unfavorite"});
-    shot_after_toasts(s, "favourited");
+    s.shot("favourited");
     s.click({"back"});
     ASSERT_TRUE(s.wait_until([&] { return s.shown(card(*liked)); }));
     EXPECT_EQ(drawn_texts(s, "favorites"), (std::vector<std::string>{"Favorites", "9"}));
@@ -182,7 +176,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
         s.wait_until([&] { return collection_titled(s.view(), title) && !s.shown({"modal"}); }));
     const std::uint64_t picks = collection_titled(s.view(), title)->id;
     EXPECT_EQ(service_account(s).collections[title], std::set<std::uint64_t>{});
-    shot_after_toasts(s, "collection-made");
+    s.shot("collection-made");
 
     // Three photos ticked and dragged onto its row.
     const std::string picks_row = "collection#" + std::to_string(picks);
@@ -198,7 +192,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
     EXPECT_EQ(requests_to(s, add_item_path(picks)), 3u);
     EXPECT_EQ(drawn_texts(s, picks_row), (std::vector<std::string>{title, "3"}));
     EXPECT_FALSE(s.view().state.opened_item) << "a drop is not a click";
-    shot_after_toasts(s, "dropped-on-collection");
+    s.shot("dropped-on-collection");
 
     // Three others ticked and added to "Travel" through the bulk bar's menu.
     s.click({"bulk-clear"});
@@ -223,7 +217,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
     }));
     EXPECT_EQ(requests_to(s, add_item_path(travel->id)), 3u);
     EXPECT_EQ(s.view().state.selection, collected_ids) << "the bar stays";
-    shot_after_toasts(s, "added-to-travel");
+    s.shot("added-to-travel");
 
     // The bar's Download: the photos, their metadata files and the ledger.
     s.click({"bulk-download"});
@@ -249,7 +243,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
     EXPECT_EQ(entry_ids, collected_ids);
     ASSERT_TRUE(s.view().ledger_path);
     EXPECT_EQ(load_ledger(*s.view().ledger_path).entries, entries);
-    shot_after_toasts(s, "downloaded");
+    s.shot("downloaded");
 
     // The Downloads view, then searched by a photographer with the service gone.
     s.click({"downloads"});
@@ -272,7 +266,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
     EXPECT_TRUE(toast_says(s.view(), "Found 1 photos"));
     EXPECT_TRUE(std::holds_alternative<lumora::view::Downloads>(s.view().state.view_mode));
     ASSERT_TRUE(s.settle());
-    shot_after_toasts(s, "downloads-searched-offline");
+    s.shot("downloads-searched-offline");
   });
 }
 
@@ -296,7 +290,7 @@ TEST(Scenario, MoodBoardOfTheFavouritesWritesCollagePageAndCredits) {
 
     s.click({"moodboard-favorites"});
     EXPECT_TRUE(toast_says(s.view(), "Building mood board: 8 photos"));
-    shot_after_toasts(s, "building");
+    s.shot("building");
     ASSERT_TRUE(s.wait_until([&] { return toast_says(s.view(), "Mood board saved: 8 photos"); }));
     const fs::path board = s.home() / "Pictures" / "Mood boards" / "Favorites";
     ASSERT_TRUE(s.wait_until([&] {
@@ -304,7 +298,7 @@ TEST(Scenario, MoodBoardOfTheFavouritesWritesCollagePageAndCredits) {
       return std::find(runs.begin(), runs.end(), std::vector<std::string>{board.string()}) !=
              runs.end();
     })) << "the board folder was not opened";
-    shot_after_toasts(s, "saved");
+    s.shot("saved");
 
     // The collage: the masonry of the photos as they were decoded from the board's files.
     std::vector<PhotoSize> sizes;

@@ -2,7 +2,8 @@
 
 // The one process-wide runtime for network and file work: an io_context run by two worker
 // threads and a growable pool for blocking jobs, every thread named "lumora-net". It is built
-// on first use and never destroyed; quitting abandons whatever still runs.
+// on first use and never destroyed; quitting abandons whatever still runs. A test program
+// ends it with shutdown() before the process exits, so that no runtime thread is left.
 //
 // - spawn(task): runs a coroutine on the workers; the JoinHandle can be awaited, given a
 //   completion callback or waited on with a time-out. Dropping it detaches the task.
@@ -20,6 +21,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +33,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "lumora/base/result.hpp"
 
@@ -185,16 +188,32 @@ class NetworkRuntime {
 
   asio::any_io_executor executor() { return io_context_.get_executor(); }
 
+  // After shutdown the handle fails at once; a task spawned while shutdown runs may never end.
   template <typename T>
   JoinHandle<T> spawn(Task<T> task) {
     auto state = std::make_shared<detail::JoinState<T>>();
-    asio::co_spawn(io_context_, detail::run_task(std::move(task), state), asio::detached);
+    if (shut_down_.load()) {
+      state->complete(fail(Error{"the network runtime has shut down"}));
+    } else {
+      asio::co_spawn(io_context_, detail::run_task(std::move(task), state), asio::detached);
+    }
     return JoinHandle<T>(std::move(state));
   }
 
   // Runs the job on a blocking-pool thread and forgets it (long-lived loops, fire-and-forget
-  // file work). An exception escaping the job is dropped.
+  // file work). An exception escaping the job is dropped. Throws std::runtime_error once
+  // shutdown has begun.
   void spawn_blocking(std::function<void()> job);
+
+  // How a long-lived blocking job is told to end: shutdown calls `stop` once, before it waits
+  // for the pool. Called at once when shutdown has begun already.
+  void on_shutdown(std::function<void()> stop);
+
+  // Ends the runtime for good within `bound`: the long-lived jobs are told to stop, the
+  // workers stop (tasks not yet ended are abandoned), queued blocking jobs still run and every
+  // thread is joined. False when a thread was still busy at the bound; it is left running,
+  // and a later call waits for it again.
+  bool shutdown(std::chrono::nanoseconds bound);
 
  private:
   friend NetworkRuntime* build_network_runtime();
@@ -202,6 +221,9 @@ class NetworkRuntime {
 
   asio::io_context io_context_;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
+  std::atomic<bool> shut_down_ = false;
+  std::mutex shutdown_mutex_;
+  std::vector<std::function<void()>> stop_hooks_;
 };
 
 // The runtime, built by the first call on any thread (concurrent first calls build one).

@@ -122,7 +122,8 @@ TEST(NetworkRuntimeDeathTest,
         auto in_flight =
             network_runtime().spawn(client->fetch(Request{.url = service->base_url() + "/held"}));
         const bool arrived = service->wait_for_requests(1, lumora::testing::task_bound);
-        const bool joined = network_runtime().shutdown(lumora::testing::task_bound);
+        // Below the pool's 10 s keep-alive: the idle threads must be told to leave.
+        const bool joined = network_runtime().shutdown(5s);
         std::fprintf(stderr, "ran=%d arrived=%d joined=%d left=%d\n", jobs_ran, arrived, joined,
                      runtime_threads_left());
         std::_Exit(0);

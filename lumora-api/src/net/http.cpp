@@ -219,7 +219,10 @@ class Engine {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
-    network_runtime().spawn_blocking([this] { loop(); });
+    if (!network_runtime().spawn_blocking([this] { loop(); })) {
+      stopped_ = true;  // built after shutdown: every transfer fails at once
+      return;
+    }
     network_runtime().on_shutdown([this] {
       stopping_.store(true);
       curl_multi_wakeup(multi_);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <deque>
 #include <list>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -19,10 +18,6 @@ constexpr std::size_t blocking_thread_limit = 512;
 constexpr auto blocking_keep_alive = std::chrono::seconds(10);
 
 using Deadline = std::chrono::steady_clock::time_point;
-
-[[noreturn]] void refuse_after_shutdown() {
-  throw std::runtime_error("the network runtime has shut down");
-}
 
 // Threads kept until they are joined, none ever detached: one that ends is joined by the next
 // reap or join_all, so that a leak check at exit finds no thread still going.
@@ -86,17 +81,18 @@ ThreadGroup& worker_threads() {
 // keep-alive without work. Jobs queue once the cap is reached.
 class BlockingPool {
  public:
-  void submit(std::function<void()> job) {
+  // False once closed.
+  bool submit(std::function<void()> job) {
     threads_.reap();
     std::unique_lock lock(mutex_);
-    if (closed_) refuse_after_shutdown();
+    if (closed_) return false;
     jobs_.push_back(std::move(job));
     if (idle_ >= jobs_.size()) {
       lock.unlock();
       work_ready_.notify_one();
-      return;
+      return true;
     }
-    if (thread_count_ >= blocking_thread_limit) return;
+    if (thread_count_ >= blocking_thread_limit) return true;
     try {
       threads_.start([this] { run(); });
       ++thread_count_;
@@ -107,6 +103,7 @@ class BlockingPool {
         throw;
       }
     }
+    return true;
   }
 
   // Refuses new jobs; the queued ones still run, then every thread leaves and is joined.
@@ -192,9 +189,8 @@ NetworkRuntime::NetworkRuntime()
   }
 }
 
-void NetworkRuntime::spawn_blocking(std::function<void()> job) {
-  if (shut_down_.load()) refuse_after_shutdown();
-  blocking_pool().submit(std::move(job));
+bool NetworkRuntime::spawn_blocking(std::function<void()> job) {
+  return !shut_down_.load() && blocking_pool().submit(std::move(job));
 }
 
 void NetworkRuntime::on_shutdown(std::function<void()> stop) {

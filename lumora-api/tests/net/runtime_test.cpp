@@ -142,22 +142,17 @@ TEST(NetworkRuntimeDeathTest, AfterShutdownNewWorkIsRefusedAndShutdownAgainIsHar
         // Fails at once: nothing is left to run it.
         auto late = network_runtime().spawn(answer_after_sleep()).wait_for(0s);
         std::string refused = late && !late->has_value() ? late->error().message : "no failure";
-        std::string blocking = "accepted";
-        try {
-          network_runtime().spawn_blocking([] {});
-        } catch (const std::runtime_error& e) {
-          blocking = e.what();
-        }
+        const bool blocking_refused = !network_runtime().spawn_blocking([] {});
         bool stopped_at_once = false;
         network_runtime().on_shutdown([&] { stopped_at_once = true; });
         const bool again = network_runtime().shutdown(lumora::testing::task_bound);
-        std::fprintf(stderr, "ran=%d first=%d spawn=[%s] blocking=[%s] hook=%d again=%d\n", ran,
-                     first, refused.c_str(), blocking.c_str(), stopped_at_once, again);
+        std::fprintf(stderr, "ran=%d first=%d spawn=[%s] blocking_refused=%d hook=%d again=%d\n",
+                     ran, first, refused.c_str(), blocking_refused, stopped_at_once, again);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0),
       "ran=1 first=1 spawn=\\[the network runtime has shut down\\] "
-      "blocking=\\[the network runtime has shut down\\] hook=1 again=1");
+      "blocking_refused=1 hook=1 again=1");
 }
 
 TEST(NetworkRuntimeDeathTest, ShutdownGivesUpOnABusyJobAtTheBoundAndALaterCallJoinsIt) {
@@ -166,19 +161,54 @@ TEST(NetworkRuntimeDeathTest, ShutdownGivesUpOnABusyJobAtTheBoundAndALaterCallJo
       {
         auto release = std::make_shared<std::promise<void>>();
         auto started = std::make_shared<std::latch>(1);
-        network_runtime().spawn_blocking([started, released = release->get_future().share()] {
-          started->count_down();
-          released.wait();
-        });
-        started->wait();
+        const bool accepted =
+            network_runtime().spawn_blocking([started, released = release->get_future().share()] {
+              started->count_down();
+              released.wait();
+            });
+        if (accepted) started->wait();
         const bool gave_up = !network_runtime().shutdown(50ms);
         release->set_value();
         const bool joined = network_runtime().shutdown(lumora::testing::task_bound);
-        std::fprintf(stderr, "gave_up=%d joined=%d left=%d\n", gave_up, joined,
-                     runtime_threads_left());
+        std::fprintf(stderr, "accepted=%d gave_up=%d joined=%d left=%d\n", accepted, gave_up,
+                     joined, runtime_threads_left());
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "gave_up=1 joined=1 left=0");
+      ::testing::ExitedWithCode(0), "accepted=1 gave_up=1 joined=1 left=0");
+}
+
+// Both workers are held inside their tasks while shutdown begins; released, one task makes the
+// process's first transfer and the other asks for a blocking job. Both are turned down without
+// an exception escaping into the workers.
+void ask_for_work_while_shutdown_runs() {
+  auto held = std::make_shared<std::latch>(2);
+  auto release = std::make_shared<std::promise<void>>();
+  auto hold = [held, released = release->get_future().share()] {
+    held->count_down();
+    released.wait();  // blocks the worker itself
+  };
+  auto fetching = network_runtime().spawn([](auto hold) -> Task<void> {
+    hold();
+    auto client = HttpClient::build("test-agent/1.0");
+    Request request{.url = "http://127.0.0.1:1/"};
+    (void)co_await client->fetch(std::move(request));
+  }(hold));
+  auto blocking = network_runtime().spawn([](auto hold) -> Task<void> {
+    hold();
+    co_await run_blocking([] {});
+  }(hold));
+  held->wait();
+  const bool gave_up = !network_runtime().shutdown(50ms);
+  release->set_value();
+  const bool joined = network_runtime().shutdown(lumora::testing::task_bound);
+  std::fprintf(stderr, "gave_up=%d joined=%d left=%d\n", gave_up, joined, runtime_threads_left());
+  std::_Exit(0);
+}
+
+TEST(NetworkRuntimeDeathTest, WorkAskedForWhileShutdownRunsIsTurnedDown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ask_for_work_while_shutdown_runs(), ::testing::ExitedWithCode(0),
+              "gave_up=1 joined=1 left=0");
 }
 
 TEST(NetworkRuntime, WorkersAndBlockingThreadsCarryTheName) {

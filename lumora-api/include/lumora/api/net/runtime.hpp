@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -201,9 +202,9 @@ class NetworkRuntime {
   }
 
   // Runs the job on a blocking-pool thread and forgets it (long-lived loops, fire-and-forget
-  // file work). An exception escaping the job is dropped. Throws std::runtime_error once
+  // file work). An exception escaping the job is dropped. False, with the job dropped, once
   // shutdown has begun.
-  void spawn_blocking(std::function<void()> job);
+  [[nodiscard]] bool spawn_blocking(std::function<void()> job);
 
   // How a long-lived blocking job is told to end: shutdown calls `stop` once, before it waits
   // for the pool. Called at once when shutdown has begun already.
@@ -231,7 +232,7 @@ class NetworkRuntime {
 NetworkRuntime& network_runtime();
 
 // From inside a task: runs `job` on the blocking pool and returns its value; an exception it
-// throws is rethrown in the awaiting task.
+// throws is rethrown in the awaiting task, as is a std::runtime_error once shutdown has begun.
 template <typename F>
 Task<std::invoke_result_t<F&>> run_blocking(F job) {
   using R = std::invoke_result_t<F&>;
@@ -242,7 +243,7 @@ Task<std::invoke_result_t<F&>> run_blocking(F job) {
   auto start = [&job](std::function<void(Done)> complete) {
     auto work = std::make_shared<std::pair<F, std::function<void(Done)>>>(std::move(job),
                                                                           std::move(complete));
-    network_runtime().spawn_blocking([work] {
+    const bool accepted = network_runtime().spawn_blocking([work] {
       Done done;
       try {
         if constexpr (std::is_void_v<R>) {
@@ -255,6 +256,12 @@ Task<std::invoke_result_t<F&>> run_blocking(F job) {
       }
       work->second(std::move(done));
     });
+    if (!accepted) {
+      Done refused;
+      refused.error =
+          std::make_exception_ptr(std::runtime_error("the network runtime has shut down"));
+      work->second(std::move(refused));
+    }
   };
   Done done = co_await detail::await_callback<Done>(std::move(start));
   if (done.error) std::rethrow_exception(done.error);

@@ -39,7 +39,8 @@ function(lumora_library name)
 endfunction()
 
 # One test executable per library (per layer where a library is cut, with SOURCES globs under
-# tests/ as above); every GoogleTest case becomes one ctest test.
+# tests/ as above); every GoogleTest case becomes one ctest test. A program whose sources hold
+# tests/main.cpp (to register environments that end the program's threads) has its own main.
 # ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
 function(lumora_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
@@ -53,7 +54,10 @@ function(lumora_tests name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT "${CMAKE_CURRENT_SOURCE_DIR}/tests/main.cpp" IN_LIST sources)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -209,7 +210,8 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 }
 
 // One multi handle, one thread. Transfers arrive through a queue and the poll is woken for
-// them; every easy handle is touched on that thread only.
+// them; every easy handle is touched on that thread only. At the runtime's shutdown the loop
+// ends and fails the transfers in flight, and later ones fail at once.
 class Engine {
  public:
   Engine() : multi_(curl_multi_init()) {
@@ -217,26 +219,56 @@ class Engine {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
-    network_runtime().spawn_blocking([this] { loop(); });
+    if (!network_runtime().spawn_blocking([this] { loop(); })) {
+      stopped_ = true;  // built after shutdown: every transfer fails at once
+      return;
+    }
+    network_runtime().on_shutdown([this] {
+      stopping_.store(true);
+      curl_multi_wakeup(multi_);
+    });
   }
 
   void submit(std::unique_ptr<Transfer> transfer) {
     {
       std::lock_guard lock(mutex_);
-      incoming_.push_back(std::move(transfer));
+      if (!stopped_) {
+        incoming_.push_back(std::move(transfer));
+        transfer = nullptr;
+      }
+    }
+    if (transfer) {
+      transfer->complete(fail(shut_down_error()));
+      return;
     }
     curl_multi_wakeup(multi_);
   }
 
  private:
+  static TransferError shut_down_error() {
+    return {TransferErrorKind::Transport, "the network runtime has shut down"};
+  }
+
   void loop() {
-    for (;;) {
+    while (!stopping_.load()) {
       start_incoming();
       int running = 0;
       curl_multi_perform(multi_, &running);
       finish_done();
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
+    std::vector<std::unique_ptr<Transfer>> left;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      left.swap(incoming_);
+    }
+    for (auto& [easy, transfer] : active_) {
+      curl_multi_remove_handle(multi_, easy);
+      left.push_back(std::move(transfer));
+    }
+    active_.clear();
+    for (auto& transfer : left) transfer->complete(fail(shut_down_error()));
   }
 
   void start_incoming() {
@@ -280,7 +312,9 @@ class Engine {
   }
 
   CURLM* multi_;
+  std::atomic<bool> stopping_ = false;
   std::mutex mutex_;
+  bool stopped_ = false;  // the loop has ended: nothing is queued any more
   std::vector<std::unique_ptr<Transfer>> incoming_;
   std::unordered_map<CURL*, std::unique_ptr<Transfer>> active_;
 };
@@ -288,7 +322,7 @@ class Engine {
 Engine& engine() {
   static Engine* const instance = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    return new Engine();  // never destroyed: its thread runs until the process ends
+    return new Engine();  // never destroyed: its thread runs until the process ends or shutdown
   }();
   return *instance;
 }

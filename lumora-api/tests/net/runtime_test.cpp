@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fake_service/fake_service.hpp"
+#include "lumora/api/net/http.hpp"
 #include "net/run_task.hpp"
 
 namespace lumora::net {
@@ -34,6 +36,19 @@ std::string current_thread_name() {
   char name[32] = {};
   pthread_getname_np(pthread_self(), name, sizeof name);
   return name;
+}
+
+// Waits, within a bound, for the runtime's threads to be gone: a joined thread can stay listed
+// for a moment while the kernel ends it. Far below the pool's 10 s keep-alive, so an idle
+// thread that was not told to leave is still seen.
+int runtime_threads_left() {
+  const auto until = std::chrono::steady_clock::now() + 2s;
+  int left = count_threads_named(thread_name);
+  while (left > 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+    left = count_threads_named(thread_name);
+  }
+  return left;
 }
 
 Task<void> sleep_for(std::chrono::milliseconds duration) {
@@ -73,6 +88,127 @@ TEST(NetworkRuntimeDeathTest, TwoFirstUsesAtOnceBuildOneRuntimeWithTwoWorkers) {
         std::_Exit(seen[0] == seen[1] && named == 2 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "runtimes=1 named=2");
+}
+
+// Shutdown is for good, so each case runs in a fresh process.
+TEST(NetworkRuntimeDeathTest,
+     ShutdownJoinsWorkersIdlePoolThreadsAndTheEngineWithATransferInFlight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto never = network_runtime().spawn([]() -> Task<int> {
+          asio::steady_timer timer(co_await asio::this_coro::executor,
+                                   asio::steady_timer::time_point::max());
+          co_await timer.async_wait(asio::use_awaitable);
+          co_return 0;
+        }());
+        // Three jobs at once need three pool threads, which then sit idle in their keep-alive.
+        auto together = std::make_shared<std::latch>(3);
+        auto jobs = network_runtime().spawn([](std::shared_ptr<std::latch> together) -> Task<int> {
+          auto job = [together] { together->arrive_and_wait(); };
+          auto first = network_runtime().spawn(run_blocking(job));
+          auto second = network_runtime().spawn(run_blocking(job));
+          co_await run_blocking(job);
+          (void)co_await first.join();
+          (void)co_await second.join();
+          co_return 3;
+        }(together));
+        const bool jobs_ran =
+            jobs.wait_for(lumora::testing::task_bound) == std::optional<Result<int>>(3);
+        auto service = fake_service::FakeService::start();
+        auto gate = std::make_shared<fake_service::Gate>();
+        service->route("GET", "/held", fake_service::Reply{.body = "never", .hold = gate});
+        auto client = HttpClient::build("test-agent/1.0");
+        auto in_flight =
+            network_runtime().spawn(client->fetch(Request{.url = service->base_url() + "/held"}));
+        const bool arrived = service->wait_for_requests(1, lumora::testing::task_bound);
+        // Below the pool's 10 s keep-alive: the idle threads must be told to leave.
+        const bool joined = network_runtime().shutdown(5s);
+        std::fprintf(stderr, "ran=%d arrived=%d joined=%d left=%d\n", jobs_ran, arrived, joined,
+                     runtime_threads_left());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "ran=1 arrived=1 joined=1 left=0");
+}
+
+TEST(NetworkRuntimeDeathTest, AfterShutdownNewWorkIsRefusedAndShutdownAgainIsHarmless) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool ran =
+            network_runtime().spawn(answer_after_sleep()).wait_for(lumora::testing::task_bound) ==
+            std::optional<Result<int>>(42);
+        const bool first = network_runtime().shutdown(lumora::testing::task_bound);
+        // Fails at once: nothing is left to run it.
+        auto late = network_runtime().spawn(answer_after_sleep()).wait_for(0s);
+        std::string refused = late && !late->has_value() ? late->error().message : "no failure";
+        const bool blocking_refused = !network_runtime().spawn_blocking([] {});
+        bool stopped_at_once = false;
+        network_runtime().on_shutdown([&] { stopped_at_once = true; });
+        const bool again = network_runtime().shutdown(lumora::testing::task_bound);
+        std::fprintf(stderr, "ran=%d first=%d spawn=[%s] blocking_refused=%d hook=%d again=%d\n",
+                     ran, first, refused.c_str(), blocking_refused, stopped_at_once, again);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "ran=1 first=1 spawn=\\[the network runtime has shut down\\] "
+      "blocking_refused=1 hook=1 again=1");
+}
+
+TEST(NetworkRuntimeDeathTest, ShutdownGivesUpOnABusyJobAtTheBoundAndALaterCallJoinsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto release = std::make_shared<std::promise<void>>();
+        auto started = std::make_shared<std::latch>(1);
+        const bool accepted =
+            network_runtime().spawn_blocking([started, released = release->get_future().share()] {
+              started->count_down();
+              released.wait();
+            });
+        if (accepted) started->wait();
+        const bool gave_up = !network_runtime().shutdown(50ms);
+        release->set_value();
+        const bool joined = network_runtime().shutdown(lumora::testing::task_bound);
+        std::fprintf(stderr, "accepted=%d gave_up=%d joined=%d left=%d\n", accepted, gave_up,
+                     joined, runtime_threads_left());
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "accepted=1 gave_up=1 joined=1 left=0");
+}
+
+// Both workers are held inside their tasks while shutdown begins; released, one task makes the
+// process's first transfer and the other asks for a blocking job. Both are turned down without
+// an exception escaping into the workers.
+void ask_for_work_while_shutdown_runs() {
+  auto held = std::make_shared<std::latch>(2);
+  auto release = std::make_shared<std::promise<void>>();
+  auto hold = [held, released = release->get_future().share()] {
+    held->count_down();
+    released.wait();  // blocks the worker itself
+  };
+  auto fetching = network_runtime().spawn([](auto hold) -> Task<void> {
+    hold();
+    auto client = HttpClient::build("test-agent/1.0");
+    Request request{.url = "http://127.0.0.1:1/"};
+    (void)co_await client->fetch(std::move(request));
+  }(hold));
+  auto blocking = network_runtime().spawn([](auto hold) -> Task<void> {
+    hold();
+    co_await run_blocking([] {});
+  }(hold));
+  held->wait();
+  const bool gave_up = !network_runtime().shutdown(50ms);
+  release->set_value();
+  const bool joined = network_runtime().shutdown(lumora::testing::task_bound);
+  std::fprintf(stderr, "gave_up=%d joined=%d left=%d\n", gave_up, joined, runtime_threads_left());
+  std::_Exit(0);
+}
+
+TEST(NetworkRuntimeDeathTest, WorkAskedForWhileShutdownRunsIsTurnedDown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ask_for_work_while_shutdown_runs(), ::testing::ExitedWithCode(0),
+              "gave_up=1 joined=1 left=0");
 }
 
 TEST(NetworkRuntime, WorkersAndBlockingThreadsCarryTheName) {

@@ -2,7 +2,8 @@
 
 // The one process-wide runtime for network and file work: an io_context run by two worker
 // threads and a growable pool for blocking jobs, every thread named "lumora-net". It is built
-// on first use and never destroyed; quitting abandons whatever still runs.
+// on first use and never destroyed; quitting abandons whatever still runs. A test program
+// ends it with shutdown() before the process exits, so that no runtime thread is left.
 //
 // - spawn(task): runs a coroutine on the workers; the JoinHandle can be awaited, given a
 //   completion callback or waited on with a time-out. Dropping it detaches the task.
@@ -20,6 +21,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -28,9 +30,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "lumora/base/result.hpp"
 
@@ -185,16 +189,32 @@ class NetworkRuntime {
 
   asio::any_io_executor executor() { return io_context_.get_executor(); }
 
+  // After shutdown the handle fails at once; a task spawned while shutdown runs may never end.
   template <typename T>
   JoinHandle<T> spawn(Task<T> task) {
     auto state = std::make_shared<detail::JoinState<T>>();
-    asio::co_spawn(io_context_, detail::run_task(std::move(task), state), asio::detached);
+    if (shut_down_.load()) {
+      state->complete(fail(Error{"the network runtime has shut down"}));
+    } else {
+      asio::co_spawn(io_context_, detail::run_task(std::move(task), state), asio::detached);
+    }
     return JoinHandle<T>(std::move(state));
   }
 
   // Runs the job on a blocking-pool thread and forgets it (long-lived loops, fire-and-forget
-  // file work). An exception escaping the job is dropped.
-  void spawn_blocking(std::function<void()> job);
+  // file work). An exception escaping the job is dropped. False, with the job dropped, once
+  // shutdown has begun.
+  [[nodiscard]] bool spawn_blocking(std::function<void()> job);
+
+  // How a long-lived blocking job is told to end: shutdown calls `stop` once, before it waits
+  // for the pool. Called at once when shutdown has begun already.
+  void on_shutdown(std::function<void()> stop);
+
+  // Ends the runtime for good within `bound`: the long-lived jobs are told to stop, the
+  // workers stop (tasks not yet ended are abandoned), queued blocking jobs still run and every
+  // thread is joined. False when a thread was still busy at the bound; it is left running,
+  // and a later call waits for it again.
+  bool shutdown(std::chrono::nanoseconds bound);
 
  private:
   friend NetworkRuntime* build_network_runtime();
@@ -202,6 +222,9 @@ class NetworkRuntime {
 
   asio::io_context io_context_;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running_;
+  std::atomic<bool> shut_down_ = false;
+  std::mutex shutdown_mutex_;
+  std::vector<std::function<void()>> stop_hooks_;
 };
 
 // The runtime, built by the first call on any thread (concurrent first calls build one).
@@ -209,7 +232,7 @@ class NetworkRuntime {
 NetworkRuntime& network_runtime();
 
 // From inside a task: runs `job` on the blocking pool and returns its value; an exception it
-// throws is rethrown in the awaiting task.
+// throws is rethrown in the awaiting task, as is a std::runtime_error once shutdown has begun.
 template <typename F>
 Task<std::invoke_result_t<F&>> run_blocking(F job) {
   using R = std::invoke_result_t<F&>;
@@ -220,7 +243,7 @@ Task<std::invoke_result_t<F&>> run_blocking(F job) {
   auto start = [&job](std::function<void(Done)> complete) {
     auto work = std::make_shared<std::pair<F, std::function<void(Done)>>>(std::move(job),
                                                                           std::move(complete));
-    network_runtime().spawn_blocking([work] {
+    const bool accepted = network_runtime().spawn_blocking([work] {
       Done done;
       try {
         if constexpr (std::is_void_v<R>) {
@@ -233,6 +256,12 @@ Task<std::invoke_result_t<F&>> run_blocking(F job) {
       }
       work->second(std::move(done));
     });
+    if (!accepted) {
+      Done refused;
+      refused.error =
+          std::make_exception_ptr(std::runtime_error("the network runtime has shut down"));
+      work->second(std::move(refused));
+    }
   };
   Done done = co_await detail::await_callback<Done>(std::move(start));
   if (done.error) std::rethrow_exception(done.error);

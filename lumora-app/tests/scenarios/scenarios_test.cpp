@@ -60,6 +60,18 @@ void search(Scenario& s, std::string_view text) {
 
 TEST(Scenario, FirstStartSignsInAndKeepsTheTokenInTheKeyringOnly) {
   run_scenario("first-start", [](Scenario& s) {
+    // The sign-in reply waits for this gate, so that the spinner can be seen turning.
+    const auto signed_in = std::make_shared<fake_service::Gate>();
+    fake_service::PhotoServiceOptions options;
+    options.on_request = [signed_in](const fake_service::RecordedRequest& request) {
+      if (request.path == "/api/v1/users/sign_in") (void)signed_in->wait_for(wait_limit);
+    };
+    s.start_service(scenario_service_config(), std::move(options));
+    const struct OpenOnExit {
+      std::shared_ptr<fake_service::Gate> gate;
+      ~OpenOnExit() { gate->open(); }
+    } open_on_exit{signed_in};
+
     s.launch();
     ASSERT_FALSE(s.view().state.signed_in);
     ASSERT_TRUE(s.shown({"sign-in"}));
@@ -71,7 +83,9 @@ TEST(Scenario, FirstStartSignsInAndKeepsTheTokenInTheKeyringOnly) {
 
     s.sign_in_with_demo_account();
     EXPECT_TRUE(s.view().state.signing_in);
+    s.pass_time(std::chrono::milliseconds(700));  // the dots part from the spot they start on
     s.shot("signing-in");
+    signed_in->open();
     ASSERT_TRUE(s.grid_arrived());
     // The library: the demo account's eight favourites and two collections.
     ASSERT_TRUE(s.wait_until([&] {

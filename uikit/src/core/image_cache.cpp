@@ -132,13 +132,19 @@ QRect texture_rect(QSize image, const TextureShape& shape) {
                fitted);
 }
 
+namespace {
+constexpr double cut_not_scaled = 0.015;  // of a side: about 3 px of a card's picture
+}  // namespace
+
 Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
   const QRect placed = texture_rect(bitmap.size(), shape);
   QImage picture;
   if (shape.fit == ObjectFit::Cover && !bitmap.isNull()) {
-    // Scaled until both sides cover the box, then the middle is cut out.
-    const double scale = std::max(double(placed.width()) / bitmap.width(),
-                                  double(placed.height()) / bitmap.height());
+    // Scaled until both sides cover the box, then the middle is cut out. A picture decoded
+    // for about this box covers it already: a pixel or two more is cut, not scaled away.
+    double scale = std::max(double(placed.width()) / bitmap.width(),
+                            double(placed.height()) / bitmap.height());
+    if (scale <= 1 && scale >= 1 - cut_not_scaled) scale = 1;
     const QSize covering(
         std::max(placed.width(), static_cast<int>(std::lround(bitmap.width() * scale))),
         std::max(placed.height(), static_cast<int>(std::lround(bitmap.height() * scale))));

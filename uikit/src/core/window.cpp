@@ -106,9 +106,15 @@ void note_image_boxes(Window& window, Impl& impl, const Cx& cx, const Element& r
       if (cache.has_box(source)) continue;
       finish_layout(window, impl, *img, false);
     }
-    const Size size = box(*img).size;
-    const QSize device(static_cast<int>(std::lround(size.width * impl.device_ratio)),
-                       static_cast<int>(std::lround(size.height * impl.device_ratio)));
+    // As paint snaps a placed box: each edge to the nearest device pixel.
+    const detail::LayoutBox& b = box(*img);
+    const double ratio = impl.device_ratio;
+    auto span = [&](float from, float length) {
+      return b.placed ? static_cast<int>(std::lround((from + length) * ratio) -
+                                         std::lround(from * ratio))
+                      : static_cast<int>(std::lround(length * ratio));
+    };
+    const QSize device(span(b.bounds.left(), b.size.width), span(b.bounds.top(), b.size.height));
     cache.note_box(source, device, style_of(*img).object_fit);
   }
 }

@@ -218,7 +218,7 @@ void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
   ServiceProcess service;
   if (service.base_url().empty()) return state.SkipWithError("the photo service did not start");
   double mid_scroll = 0, at_rest = 0, frame_median = 0;
-  std::size_t frame_count = 0;
+  std::size_t frame_count = 0, heap_trims = 0;
   for (auto _ : state) {
     Scene scene(service.base_url());
     if (!scene.list_everything()) return state.SkipWithError("the list did not page in");
@@ -247,6 +247,7 @@ void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     scene.take_in();
     at_rest = status_mib("VmRSS");
+    heap_trims = scene.cache.heap_trims();
 
     std::sort(frames.begin(), frames.end());
     frame_median = frames[frames.size() / 2];
@@ -257,6 +258,7 @@ void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
   state.counters["resident_peak_MiB"] = status_mib("VmHWM");
   state.counters["frame_median_ms"] = frame_median * 1000;
   state.counters["frames"] = static_cast<double>(frame_count);
+  state.counters["heap_trims"] = static_cast<double>(heap_trims);
 }
 BENCHMARK(BM_ResidentWhileScrollingThroughTheGrid)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -133,7 +133,25 @@ QRect texture_rect(QSize image, const TextureShape& shape) {
 }
 
 namespace {
+
 constexpr double cut_not_scaled = 0.015;  // of a side: about 3 px of a card's picture
+
+// Smooth either way: averaging where it shrinks; where it only grows, the painter's bilinear
+// filter gives the same picture for a fraction of the work.
+QImage scaled_smoothly(const QImage& bitmap, QSize size) {
+  if (size == bitmap.size() || size.width() < bitmap.width() || size.height() < bitmap.height()) {
+    return bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  QImage grown(
+      size, bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  grown.fill(Qt::transparent);
+  QPainter painter(&grown);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRect(QPoint(), size), bitmap);
+  return grown;
+}
+
 }  // namespace
 
 Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
@@ -148,7 +166,7 @@ Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
     const QSize covering(
         std::max(placed.width(), static_cast<int>(std::lround(bitmap.width() * scale))),
         std::max(placed.height(), static_cast<int>(std::lround(bitmap.height() * scale))));
-    const QImage scaled = bitmap.scaled(covering, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = scaled_smoothly(bitmap, covering);
     // The cut is centred on the exact scaled size, to the nearest pixel.
     auto cut_at = [](double exact, int length, int box) {
       return std::clamp(static_cast<int>(std::lround((exact - box) / 2)), 0, length - box);
@@ -157,7 +175,7 @@ Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
                      cut_at(bitmap.height() * scale, covering.height(), placed.height()));
     picture = scaled.copy(QRect(cut, placed.size()));
   } else {
-    picture = bitmap.scaled(placed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture = scaled_smoothly(bitmap, placed.size());
   }
   const Corners<float>& r = shape.radii;
   if (r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QImage>
 #include <QThreadPool>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -201,6 +203,7 @@ TEST(ImageCache, DecodesOnThePoolAndHandsBackOnTheUiExecutor) {
   const ImageSource source = image_source(url);
   cache.request(source);
   http.answer(url, 200, png(30, 20));
+  ui.run_pending();  // the bytes go to the pool from the UI thread
   QThreadPool::globalInstance()->waitForDone();
   EXPECT_EQ(cache.find(source)->state, LoadState::Loading) << "until the UI thread runs it";
   ui.run_pending();
@@ -219,25 +222,209 @@ TEST(ImageCache, AssetsLoadThroughTheSource) {
   EXPECT_TRUE(f.http.sent.empty());
 }
 
-TEST(ImageCache, ScaledTexturesPerDeviceSizeUntilDropped) {
+// 40 x 20: red on the left half, green on the right.
+std::string red_green_png() {
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) image.setPixelColor(x, y, Qt::green);
+  return png_bytes(image);
+}
+
+TEST(ImageCache, OneTexturePerImageAndShapeUntilDropped) {
   Fixture f;
   const ImageSource a = image_source(url), b = image_source("https://img.example/b.jpg");
   f.cache.request(a);
   f.cache.request(b);
-  f.http.answer(url, 200, png(40, 40));
+  f.http.answer(url, 200, red_green_png());
   f.http.answer("https://img.example/b.jpg", 200, png(40, 40));
   f.ui.run_pending();
   const Image& image_a = *f.cache.find(a)->image;
   const Image& image_b = *f.cache.find(b)->image;
-  const QPixmap* first = &f.cache.texture(image_a, QSize(20, 10));
-  EXPECT_EQ(first->size(), QSize(20, 10));
-  EXPECT_EQ(&f.cache.texture(image_a, QSize(20, 10)), first) << "cached";
-  f.cache.texture(image_a, QSize(40, 20));
-  f.cache.texture(image_b, QSize(20, 10));
-  EXPECT_EQ(f.cache.texture_count(), 3u);
+  const TextureShape small{.box = QSize(20, 10), .fit = ObjectFit::Cover};
+  const Texture* first = &f.cache.texture(image_a, small);
+  EXPECT_EQ(&f.cache.texture(image_a, small), first) << "the same shape draws the same texture";
+  f.cache.texture(image_a, TextureShape{.box = QSize(20, 10), .fit = ObjectFit::Contain});
+  f.cache.texture(image_a, TextureShape{.box = QSize(20, 10), .radii = {2, 2, 2, 2}});
+  f.cache.texture(image_b, small);
+  EXPECT_EQ(f.cache.texture_count(), 4u);
   f.cache.drop_textures(image_a);
   EXPECT_EQ(f.cache.texture_count(), 1u);
   EXPECT_EQ(f.cache.find(a)->state, LoadState::Loaded) << "the decoded image stays";
+}
+
+TEST(Texture, LaysThePictureIntoItsBox) {
+  ensure_test_application();
+  const QImage red_green = QImage::fromData(QByteArray::fromStdString(red_green_png()));
+  struct Probe {
+    int x, y;
+    QColor expected;
+  };
+  struct Row {
+    const char* name;
+    TextureShape shape;
+    QSize size;
+    QPoint offset;
+    std::vector<Probe> probes;
+  };
+  const QColor clear(0, 0, 0, 0);
+  const Row rows[] = {
+      {"fill stretches",
+       {.box = QSize(10, 30), .fit = ObjectFit::Fill},
+       QSize(10, 30),
+       QPoint(),
+       {{1, 15, Qt::red}, {8, 15, Qt::green}}},
+      {"cover keeps the middle",
+       {.box = QSize(20, 20), .fit = ObjectFit::Cover},
+       QSize(20, 20),
+       QPoint(),
+       {{2, 10, Qt::red}, {17, 10, Qt::green}}},
+      {"contain fits it centred, leaving bands",
+       {.box = QSize(40, 40), .fit = ObjectFit::Contain},
+       QSize(40, 20),
+       QPoint(0, 10),
+       {{2, 10, Qt::red}, {37, 10, Qt::green}}},
+      {"rounded corners are cut away",
+       {.box = QSize(20, 20), .fit = ObjectFit::Cover, .radii = {10, 10, 10, 10}},
+       QSize(20, 20),
+       QPoint(),
+       {{0, 0, clear}, {19, 19, clear}, {3, 10, Qt::red}, {16, 10, Qt::green}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Texture texture = make_texture(red_green, row.shape);
+    EXPECT_EQ(texture.pixmap.size(), row.size);
+    EXPECT_EQ(texture.offset, row.offset);
+    EXPECT_EQ(texture_rect(red_green.size(), row.shape), QRect(row.offset, row.size));
+    const QImage pixels = texture.pixmap.toImage();
+    for (const Probe& probe : row.probes) {
+      EXPECT_EQ(pixels.pixelColor(probe.x, probe.y), probe.expected) << probe.x << "," << probe.y;
+    }
+  }
+}
+
+TEST(DecodedSize, CoversAndFitsTheLargestBoxesButNeverGrows) {
+  struct Row {
+    const char* name;
+    DecodeLimits limits;
+    QSize expected;
+  };
+  const Row rows[] = {
+      {"no box: full size", {}, QSize(400, 200)},
+      {"covers a box of its shape", {.cover = QSize(50, 25)}, QSize(50, 25)},
+      {"covers a tall box on its short side", {.cover = QSize(30, 60)}, QSize(120, 60)},
+      {"fits inside a contain box", {.contain = QSize(100, 100)}, QSize(100, 50)},
+      {"the larger of both needs",
+       {.cover = QSize(50, 25), .contain = QSize(300, 300)},
+       QSize(300, 150)},
+      {"a box larger than the image", {.cover = QSize(800, 800)}, QSize(400, 200)},
+      {"the size bound still holds",
+       {.max_size = QSize(100, 100), .cover = QSize(300, 300)},
+       QSize(100, 50)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(decoded_size(QSize(400, 200), row.limits), row.expected);
+  }
+  ensure_test_application();
+  const std::string photo = png(400, 200);
+  const auto decoded = decode_image(bytes_of(photo), DecodeLimits{.cover = QSize(30, 60)});
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->size(), QSize(120, 60));
+}
+
+// The bytes wait for the UI thread, so a box noted after they came but before that turn
+// still counts; a larger decode is fetched only for a box a tenth larger than the last one.
+TEST(ImageCache, DecodesToTheNotedBoxAndAgainOnlyForAClearlyLargerOne) {
+  Fixture f;
+  int finished = 0;
+  auto token = f.cache.observe([&] { ++finished; });
+  const ImageSource source = image_source(url);
+  f.cache.note_box(source, QSize(50, 25), ObjectFit::Cover);  // never asked for: nothing
+  EXPECT_FALSE(f.cache.has_box(source));
+  f.cache.request(source);
+  f.http.answer(url, 200, png(400, 200));
+  f.cache.note_box(source, QSize(50, 25), ObjectFit::Cover);
+  EXPECT_TRUE(f.cache.has_box(source));
+  f.ui.run_pending();
+  const auto bitmap = [&] { return f.cache.find(source)->image->bitmap().size(); };
+  ASSERT_EQ(f.cache.find(source)->state, LoadState::Loaded);
+  EXPECT_EQ(bitmap(), QSize(50, 25));
+  EXPECT_EQ(f.cache.find(source)->image->full_size(), QSize(400, 200));
+
+  f.cache.note_box(source, QSize(54, 27), ObjectFit::Cover);
+  EXPECT_EQ(f.http.sent.size(), 1u) << "within a tenth: the decode stands";
+
+  f.cache.note_box(source, QSize(100, 50), ObjectFit::Cover);
+  f.cache.note_box(source, QSize(110, 55), ObjectFit::Cover);
+  ASSERT_EQ(f.http.sent.size(), 2u) << "one larger decode under way at a time";
+  EXPECT_EQ(f.cache.find(source)->state, LoadState::Loaded);
+  EXPECT_EQ(bitmap(), QSize(50, 25)) << "the smaller image shows meanwhile";
+  const std::uint64_t old_id = f.cache.find(source)->image->id();
+  f.http.answer(url, 200, png(400, 200));
+  f.ui.run_pending();
+  EXPECT_EQ(bitmap(), QSize(110, 55)) << "decoded for the largest box noted by then";
+  EXPECT_NE(f.cache.find(source)->image->id(), old_id) << "a new image: new textures";
+  EXPECT_EQ(finished, 2);
+
+  // A larger decode that fails keeps the image, and the same box does not ask again.
+  f.cache.note_box(source, QSize(300, 150), ObjectFit::Contain);
+  ASSERT_EQ(f.http.sent.size(), 3u);
+  f.http.answer(url, 404, "");
+  f.ui.run_pending();
+  EXPECT_EQ(f.cache.find(source)->state, LoadState::Loaded);
+  EXPECT_EQ(bitmap(), QSize(110, 55));
+  f.cache.note_box(source, QSize(300, 150), ObjectFit::Contain);
+  EXPECT_EQ(f.http.sent.size(), 3u);
+
+  // Decoded at full size, no box can ask for more.
+  f.cache.remove(source);
+  f.cache.request(source);
+  f.http.answer(url, 200, png(400, 200));
+  f.ui.run_pending();
+  EXPECT_EQ(bitmap(), QSize(400, 200));
+  f.cache.note_box(source, QSize(800, 400), ObjectFit::Cover);
+  EXPECT_EQ(f.http.sent.size(), 4u);
+}
+
+TEST(ImageCache, BytesForASourceRemovedBeforeTheirTurnAreNotDecoded) {
+  ensure_test_application();
+  FakeHttp http;
+  ManualExecutor ui;
+  int decodes = 0;
+  ImageCache cache(&http, nullptr, ui, [&](Task task) {
+    ++decodes;
+    task();
+  });
+  const ImageSource source = image_source(url);
+  cache.request(source);
+  http.answer(url, 200, png(40, 20));
+  cache.remove(source);
+  ui.run_pending();
+  EXPECT_EQ(decodes, 0);
+  EXPECT_EQ(cache.find(source), nullptr);
+}
+
+TEST(ImageCache, GivesFreedHeapBackOnceASecondPassedWithoutFreeing) {
+  Fixture f;
+  const std::string other = "https://img.example/other.jpg";
+  for (const std::string& each : {url, other}) {
+    f.cache.request(image_source(each));
+    f.http.answer(each, 200, png(8, 8));
+  }
+  f.ui.run_pending();
+  f.ui.advance(std::chrono::seconds(5));
+  EXPECT_EQ(f.cache.heap_trims(), 0u) << "nothing was freed";
+
+  f.cache.remove(image_source(url));
+  f.ui.advance(std::chrono::milliseconds(600));
+  f.cache.remove(image_source(other));  // still busy: the quiet second starts again
+  f.ui.advance(std::chrono::milliseconds(600));
+  EXPECT_EQ(f.cache.heap_trims(), 0u);
+  f.ui.advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(f.cache.heap_trims(), 1u);
+  f.ui.advance(std::chrono::seconds(5));
+  EXPECT_EQ(f.cache.heap_trims(), 1u) << "once per quiet spell";
 }
 
 TEST(HttpClient, GetAndPostJsonGoThroughSend) {
@@ -327,6 +514,43 @@ TEST(ImageElements, FailedImageShowsItsFallbackAndAFailingFallbackTheNestedOne) 
   EXPECT_EQ(s.window.element({"preview"}), nullptr);
   EXPECT_NE(s.window.element({"unavailable"}), nullptr) << s.window.dump_tree();
   EXPECT_EQ(s.f.http.sent.size(), 2u);
+}
+
+// The window tells the cache the box of every image in the tree, also of one whose card is
+// scrolled far out of sight and so never laid out for painting.
+TEST(ImageElements, DecodedToTheirBoxesAndAgainWhenABoxGrows) {
+  ImageScene s;
+  const std::string below = "https://img.example/below.jpg";
+  float width = 100;
+  s.window.set_render([&](Cx& cx) -> Element& {
+    return cx.div()
+        .id("root")
+        .size(400, 300)
+        .overflow_y_scroll()
+        .child(cx.div().h(60).w(width).child(
+            cx.img(url).id("shown").size_full().fit(ObjectFit::Cover)))
+        .child(cx.div().h(3000))
+        .child(cx.div().h(40).w(80).child(cx.img(below).size_full().fit(ObjectFit::Contain)));
+  });
+  s.window.layout();
+  s.f.http.answer(url, 200, png(400, 200));
+  s.f.http.answer(below, 200, png(400, 200));
+  s.f.ui.run_pending();
+  const auto bitmap = [&](const std::string& of) {
+    return s.f.cache.find(image_source(of))->image->bitmap().size();
+  };
+  EXPECT_EQ(bitmap(url), QSize(120, 60)) << "covers 100 x 60";
+  EXPECT_EQ(bitmap(below), QSize(80, 40)) << "fits 80 x 40, out of sight";
+
+  width = 300;  // now the box needs 300 x 150
+  s.window.notify();
+  s.window.layout();
+  ASSERT_EQ(s.f.http.sent.size(), 3u) << "the grown box fetches the picture again";
+  s.f.http.answer(url, 200, png(400, 200));
+  s.f.ui.run_pending();
+  EXPECT_EQ(bitmap(url), QSize(300, 150));
+  s.window.layout();
+  EXPECT_EQ(s.window.render().pixelColor(150, 30), QColor(255, 0, 0));
 }
 
 }  // namespace

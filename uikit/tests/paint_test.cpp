@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "uikit/assets.hpp"
+#include "uikit/http.hpp"
+#include "uikit/image.hpp"
 #include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
 
@@ -132,6 +134,64 @@ TEST(Paint, DrawsTextInItsColourAndRefinementsWithoutRebuilding) {
   EXPECT_EQ(hovered.pixelColor(2, 2), QColor(0, 0, 255));
   EXPECT_GT(count(hovered, [](QColor c) { return c.red() > 200 && c.blue() > 200; }), 20);
   EXPECT_EQ(renders, 1);  // hover repaints, it does not rebuild
+}
+
+// One-pixel black and white columns show any resampling: drawn 1:1 they stay pure.
+std::string stripes_png(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixelColor(x, y, x % 2 ? Qt::white : Qt::black);
+  return png_bytes(image);
+}
+
+// A remote image in a box at fractional coordinates is drawn in the box rounded to whole
+// pixels, from its texture at 1:1: every column pure, the box's edges where they round to.
+TEST(Paint, RemoteImagesAreDrawnOneToOneInTheirBoxRoundedToWholePixels) {
+  ensure_test_application();
+  FakeHttp http{HttpResponse{.status = 200, .body = stripes_png(20, 10)}};
+  ManualExecutor ui;
+  ImageCache images(&http, nullptr, ui, inline_runner());
+  TestWindow window({100, 60});
+  set_image_cache(window, &images);
+  window.set_render([](Cx& cx) -> Element& {
+    return cx.div()
+        .id("root")
+        .size_full()
+        .relative()
+        .bg(hex(0x0000ff))
+        .child(placed(cx, "plain", 10.5f, 5.25f, 20, 10)
+                   .child(cx.img("https://img.example/stripes.png").size_full()))
+        .child(placed(cx, "rounded", 50.25f, 30.6f, 20, 10)
+                   .child(cx.img("https://img.example/stripes.png").size_full().rounded(4)));
+  });
+  window.layout();
+  ui.run_pending();
+  const QImage image = window.render();
+  set_image_cache(window, nullptr);
+
+  struct Row {
+    const char* name;
+    int left, top;  // where the box rounds to
+  };
+  for (const Row& row : {Row{"plain", 11, 5}, Row{"rounded", 50, 31}}) {
+    SCOPED_TRACE(row.name);
+    const bool rounded = std::string(row.name) == "rounded";
+    for (int y = row.top + 4; y < row.top + 6; ++y) {  // clear of the rounded corners
+      for (int x = row.left; x < row.left + 20; ++x) {
+        const QColor expected = (x - row.left) % 2 ? Qt::white : Qt::black;
+        ASSERT_EQ(image.pixelColor(x, y), expected) << x << "," << y;
+      }
+      EXPECT_EQ(image.pixelColor(row.left - 1, y), QColor(0, 0, 255)) << "left of the box";
+      EXPECT_EQ(image.pixelColor(row.left + 20, y), QColor(0, 0, 255)) << "right of the box";
+    }
+    EXPECT_EQ(image.pixelColor(row.left, row.top - 1), QColor(0, 0, 255)) << "above the box";
+    EXPECT_EQ(image.pixelColor(row.left, row.top + 10), QColor(0, 0, 255)) << "below the box";
+    if (rounded) {
+      EXPECT_EQ(image.pixelColor(row.left, row.top), QColor(0, 0, 255)) << "a corner cut away";
+    } else {
+      EXPECT_EQ(image.pixelColor(row.left, row.top), QColor(Qt::black));
+    }
+  }
 }
 
 }  // namespace

@@ -290,7 +290,7 @@ TEST(ReleaseCachedImage, DropsAnyEntryAndSkipsWhatIsNotThere) {
   grid.image_ui.run_pending();
   ASSERT_TRUE(grid.decoded(url));
   const uikit::ImageEntry* entry = grid.cache.find(uikit::image_source(url));
-  (void)grid.cache.texture(*entry->image, QSize(40, 30));
+  (void)grid.cache.texture(*entry->image, uikit::TextureShape{.box = QSize(40, 30)});
   const std::size_t textures = grid.cache.texture_count();
   release_cached_image(grid.view(), url);
   EXPECT_FALSE(grid.cached(url));

@@ -124,6 +124,33 @@ TEST(ItemImage, FallbacksWhenTheServiceAnswers404) {
   }
 }
 
+// The grid decodes a preview for its card; the item view, its full image missing, shows the
+// same preview in a much larger box, which decodes it again at the size it needs there.
+TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
+  ItemViewFixture f(Pictures::FromService);
+  Lumora& view = f.view();
+  view.state.signed_in = true;
+  view.state.has_more = false;
+  Item item = photo_with(f, "full/1.jpg", "preview/" + shown_id + ".jpg");
+  const fake_service::Photo& photo = *f.service->library().catalogue().find_photo(item.id);
+  item.preview_width = photo.preview_width;  // the card's shape
+  item.preview_height = photo.preview_height;
+  view.state.items = {item};
+  ASSERT_TRUE(f.frame_until_settled({item.preview_url}));
+  auto preview = [&]() -> const uikit::Image* {
+    const uikit::ImageEntry* entry = f.image_cache->find(uikit::image_source(item.preview_url));
+    return entry && entry->image ? entry->image.get() : nullptr;
+  };
+  ASSERT_NE(preview(), nullptr);
+  const QSize full = preview()->full_size();
+  EXPECT_LT(preview()->bitmap().width(), full.width()) << "decoded no larger than its card";
+
+  (void)open_item(view.state, item);
+  ASSERT_TRUE(f.frame_until([&] { return preview() && preview()->bitmap().size() == full; }))
+      << "the item view's box needs all of it";
+  EXPECT_NE(f.window->element({"preview-fallback"}), nullptr);
+}
+
 TEST(ItemImage, RightPressOnTheImageOpensTheContextMenu) {
   ItemViewFixture f;
   Lumora& view = f.view();

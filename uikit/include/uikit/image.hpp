@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,9 @@
 #include <unordered_map>
 
 #include "uikit/executor.hpp"
+#include "uikit/geometry.hpp"
 #include "uikit/result.hpp"
+#include "uikit/style.hpp"
 #include "uikit/window_context.hpp"  // set_image_cache
 
 namespace uikit {
@@ -37,11 +41,20 @@ struct ImageSource {
 };
 ImageSource image_source(std::string_view text);
 
-// Bounds on what a decode may allocate, checked from the image's header before decoding.
+// Bounds on what a decode may allocate, checked from the image's header before decoding, and
+// the boxes the image is drawn in, which it need not be decoded larger than.
 struct DecodeLimits {
-  std::int64_t max_bytes = 256ll * 1024 * 1024;  // of the decoded RGBA image
+  std::int64_t max_bytes = 256ll * 1024 * 1024;  // of the decoded RGBA image (at full size)
   QSize max_size{};  // larger images are scaled down to fit; empty: kept at full size
+  // The largest boxes it is drawn in, in device pixels: scaled down (aspect kept) no further
+  // than covering `cover` (Cover and Fill boxes) and filling `contain` (Contain boxes) on one
+  // side. Both empty: no box is known and the image keeps its full size.
+  QSize cover{};
+  QSize contain{};
 };
+
+// What a decode under these limits makes of an image of `full` size; never larger than it.
+QSize decoded_size(QSize full, const DecodeLimits& limits);
 
 // Thread-safe: runs on the decoding threads.
 Result<QImage> decode_image(std::span<const std::byte> bytes, const DecodeLimits& limits);
@@ -49,14 +62,40 @@ Result<QImage> decode_image(std::span<const std::byte> bytes, const DecodeLimits
 // A decoded image, shared by the cache and the painters that draw it.
 class Image {
  public:
-  Image(std::uint64_t id, QImage bitmap) : id_(id), bitmap_(std::move(bitmap)) {}
+  // full_size: the source's size before the decode scaled it down; empty: the bitmap's.
+  Image(std::uint64_t id, QImage bitmap, QSize full_size = {})
+      : id_(id),
+        bitmap_(std::move(bitmap)),
+        full_size_(full_size.isEmpty() ? bitmap_.size() : full_size) {}
   std::uint64_t id() const { return id_; }
   const QImage& bitmap() const { return bitmap_; }
+  QSize full_size() const { return full_size_; }
 
  private:
   std::uint64_t id_;
   QImage bitmap_;
+  QSize full_size_;
 };
+
+// An image laid into its box for drawing, in whole device pixels: scaled to fill it, fitted
+// inside it centred, or covering it centred and cropped, with the corners cut away smoothly.
+struct TextureShape {
+  QSize box{};
+  ObjectFit fit = ObjectFit::Fill;
+  Corners<float> radii{};  // device pixels
+  bool operator==(const TextureShape&) const = default;
+};
+
+// Where the picture of an image of `image` size lies in the shape's box: all of it, or for
+// Contain the fitted, centred part. Whole pixels.
+QRect texture_rect(QSize image, const TextureShape& shape);
+
+// A texture is drawn 1:1 at `offset` from the box's top left corner and needs no clip.
+struct Texture {
+  QPixmap pixmap{};
+  QPoint offset{};
+};
+Texture make_texture(const QImage& bitmap, const TextureShape& shape);
 
 enum class LoadState { Loading, Loaded, Failed };
 
@@ -79,27 +118,48 @@ class ImageCache {
   void drop_textures(const Image& image);                   // its scaled variants
   void remove(const ImageSource& source);  // finished or not; a late result is dropped
 
-  // Starts loading what is not in the cache. A failed entry stays failed until removed.
+  // Starts loading what is not in the cache. A failed entry stays failed until removed. The
+  // fetched bytes are decoded on a later turn of the UI executor, so that the boxes noted in
+  // the frame that asked are known by then.
   const ImageEntry& request(const ImageSource& source);
 
-  // The image scaled to a device size, kept for the next frames (least recently used go first).
-  const QPixmap& texture(const Image& image, QSize device_size);
+  // A box (device pixels) the source is drawn in. Its decode is made no larger than the
+  // largest boxes noted; a loaded image that a box outgrows by more than a tenth is decoded
+  // again, and shows at its old size until then. Nothing for a source never asked for.
+  void note_box(const ImageSource& source, QSize device_box, ObjectFit fit);
+  bool has_box(const ImageSource& source) const;  // a box was noted since it was asked for
+
+  // The image laid into a shape, kept for the next frames (least recently used go first).
+  const Texture& texture(const Image& image, const TextureShape& shape);
   std::size_t texture_count() const { return textures_.size(); }
+
+  // How often the heap was trimmed: once a second has passed without images or textures being
+  // freed, what malloc holds free is given back to the system.
+  std::size_t heap_trims() const { return heap_trims_; }
 
   // fn runs after each finished load (loaded or failed); it stops when the token is dropped.
   [[nodiscard]] std::shared_ptr<void> observe(std::function<void()> fn);
 
  private:
   struct Shared;
+  struct Decoded;
   struct Slot {
     ImageEntry entry;
     std::uint64_t load = 0;  // which load may complete it
+    bool regrowing = false;  // a larger decode is under way; the entry keeps its image
+    QSize cover{};           // the largest boxes noted, per side (DecodeLimits)
+    QSize contain{};
+    QSize asked{};  // the size the latest decode was for; a box must outgrow it to decode again
   };
   struct SourceHash {
     std::size_t operator()(const ImageSource& source) const;
   };
+  DecodeLimits limits_for(const Slot& slot) const;
   void start(const ImageSource& source, std::uint64_t load);
-  void finish(const ImageSource& source, std::uint64_t load, Result<QImage> decoded);
+  void decode(const ImageSource& source, std::uint64_t load, std::string bytes);
+  void finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded);
+  void freed();  // images or textures were let go: trim the heap once it is quiet
+  void trim_when_quiet(Duration delay);
 
   HttpClient* http_;
   const AssetSource* assets_;
@@ -113,18 +173,21 @@ class ImageCache {
 
   struct TextureKey {
     std::uint64_t image = 0;
-    int width = 0;
-    int height = 0;
+    TextureShape shape{};
     bool operator==(const TextureKey&) const = default;
   };
   struct TextureHash {
     std::size_t operator()(const TextureKey& key) const;
   };
   static constexpr std::size_t max_textures = 512;
-  std::list<std::pair<TextureKey, QPixmap>> textures_;  // most recently used first
+  std::list<std::pair<TextureKey, Texture>> textures_;  // most recently used first
   std::unordered_map<TextureKey, decltype(textures_)::iterator, TextureHash> texture_index_;
   std::vector<std::weak_ptr<std::function<void()>>> observers_;
-};
 
+  TimePoint last_freed_{};
+  bool trim_armed_ = false;
+  TimerId trim_timer_{};
+  std::size_t heap_trims_ = 0;
+};
 
 }  // namespace uikit

@@ -1,9 +1,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cmath>
 
+#include "core/heap.hpp"
+#include "core/paint.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
@@ -40,7 +45,29 @@ ImageSource image_source(std::string_view text) {
                      std::string(text)};
 }
 
-Result<QImage> decode_image(std::span<const std::byte> bytes, const DecodeLimits& limits) {
+namespace {
+
+struct DecodedImage {
+  QImage bitmap;
+  QSize full;  // as shown, after the image's own orientation
+};
+
+// The smallest scale (at most 1) at which an image of `full` size still covers `cover` and
+// fills `contain` on one side.
+double box_scale(QSize full, const DecodeLimits& limits) {
+  if (limits.cover.isEmpty() && limits.contain.isEmpty()) return 1;
+  const double w = full.width(), h = full.height();
+  double scale = 0;
+  if (!limits.cover.isEmpty()) {
+    scale = std::max({scale, limits.cover.width() / w, limits.cover.height() / h});
+  }
+  if (!limits.contain.isEmpty()) {
+    scale = std::max(scale, std::min(limits.contain.width() / w, limits.contain.height() / h));
+  }
+  return std::min(scale, 1.0);
+}
+
+Result<DecodedImage> decode_bytes(std::span<const std::byte> bytes, const DecodeLimits& limits) {
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
@@ -49,32 +76,155 @@ Result<QImage> decode_image(std::span<const std::byte> bytes, const DecodeLimits
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, limits.max_bytes >> 20)));
-  const QSize size = reader.size();
-  if (size.isValid()) {
-    const std::int64_t needed = std::int64_t{size.width()} * std::int64_t{size.height()} * 4;
-    if (size.isEmpty() || needed > limits.max_bytes) return fail(Error{"image too large"});
-    if (limits.max_size.isValid() &&
-        (size.width() > limits.max_size.width() || size.height() > limits.max_size.height())) {
-      reader.setScaledSize(size.scaled(limits.max_size, Qt::KeepAspectRatio));
-    }
+  const QSize stored = reader.size();
+  QSize full;
+  if (stored.isValid()) {
+    const std::int64_t needed = std::int64_t{stored.width()} * std::int64_t{stored.height()} * 4;
+    if (stored.isEmpty() || needed > limits.max_bytes) return fail(Error{"image too large"});
+    // A quarter turn shows the stored rows as columns; the boxes are in shown terms.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    full = turned ? stored.transposed() : stored;
+    const QSize shown = decoded_size(full, limits);
+    if (shown != full) reader.setScaledSize(turned ? shown.transposed() : shown);
   }
   QImage image = reader.read();
   if (image.isNull()) return fail(Error{"undecodable image"});
-  return image;
+  if (!full.isValid()) full = image.size();
+  return DecodedImage{std::move(image), full};
+}
+
+}  // namespace
+
+QSize decoded_size(QSize full, const DecodeLimits& limits) {
+  if (full.isEmpty()) return full;
+  QSize size = full;
+  const double scale = box_scale(full, limits);
+  if (scale < 1) {
+    // Rounded up, less a hair, so that the side that meets the box meets it exactly.
+    auto side = [&](int length) {
+      return std::max(1, static_cast<int>(std::ceil(length * scale - 1e-6)));
+    };
+    size = QSize(std::min(full.width(), side(full.width())),
+                 std::min(full.height(), side(full.height())));
+  }
+  if (limits.max_size.isValid() &&
+      (size.width() > limits.max_size.width() || size.height() > limits.max_size.height())) {
+    size = size.scaled(limits.max_size, Qt::KeepAspectRatio);
+  }
+  return size;
+}
+
+Result<QImage> decode_image(std::span<const std::byte> bytes, const DecodeLimits& limits) {
+  Result<DecodedImage> decoded = decode_bytes(bytes, limits);
+  if (!decoded) return fail(decoded.error());
+  return std::move(decoded->bitmap);
+}
+
+QRect texture_rect(QSize image, const TextureShape& shape) {
+  const QSize box = shape.box.expandedTo(QSize(1, 1));
+  if (shape.fit != ObjectFit::Contain || image.isEmpty()) return QRect(QPoint(), box);
+  const double scale =
+      std::min(double(box.width()) / image.width(), double(box.height()) / image.height());
+  const QSize fitted(
+      std::clamp(static_cast<int>(std::lround(image.width() * scale)), 1, box.width()),
+      std::clamp(static_cast<int>(std::lround(image.height() * scale)), 1, box.height()));
+  return QRect(QPoint((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2),
+               fitted);
+}
+
+namespace {
+
+constexpr double cut_not_scaled = 0.015;  // of a side: about 3 px of a card's picture
+
+// Smooth either way: averaging where it shrinks; where it only grows, the painter's bilinear
+// filter gives the same picture for a fraction of the work.
+QImage scaled_smoothly(const QImage& bitmap, QSize size) {
+  if (size == bitmap.size() || size.width() < bitmap.width() || size.height() < bitmap.height()) {
+    return bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  QImage grown(
+      size, bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  grown.fill(Qt::transparent);
+  QPainter painter(&grown);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRect(QPoint(), size), bitmap);
+  return grown;
+}
+
+}  // namespace
+
+Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
+  const QRect placed = texture_rect(bitmap.size(), shape);
+  QImage picture;
+  if (shape.fit == ObjectFit::Cover && !bitmap.isNull()) {
+    // Scaled until both sides cover the box, then the middle is cut out. A picture decoded
+    // for about this box covers it already: a pixel or two more is cut, not scaled away.
+    double scale = std::max(double(placed.width()) / bitmap.width(),
+                            double(placed.height()) / bitmap.height());
+    if (scale <= 1 && scale >= 1 - cut_not_scaled) scale = 1;
+    const QSize covering(
+        std::max(placed.width(), static_cast<int>(std::lround(bitmap.width() * scale))),
+        std::max(placed.height(), static_cast<int>(std::lround(bitmap.height() * scale))));
+    const QImage scaled = scaled_smoothly(bitmap, covering);
+    // The cut is centred on the exact scaled size, to the nearest pixel.
+    auto cut_at = [](double exact, int length, int box) {
+      return std::clamp(static_cast<int>(std::lround((exact - box) / 2)), 0, length - box);
+    };
+    const QPoint cut(cut_at(bitmap.width() * scale, covering.width(), placed.width()),
+                     cut_at(bitmap.height() * scale, covering.height(), placed.height()));
+    picture = scaled.copy(QRect(cut, placed.size()));
+  } else {
+    picture = scaled_smoothly(bitmap, placed.size());
+  }
+  const Corners<float>& r = shape.radii;
+  if (r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0) {
+    // The rounded box, in the picture's coordinates, filled with the picture at 1:1.
+    QImage cut(placed.size(), QImage::Format_ARGB32_Premultiplied);
+    cut.fill(Qt::transparent);
+    QPainter painter(&cut);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(picture));
+    painter.drawPath(rounded_path(QRectF(-placed.topLeft(), shape.box.expandedTo(QSize(1, 1))), r));
+    painter.end();
+    picture = std::move(cut);
+  }
+  return Texture{QPixmap::fromImage(std::move(picture)), placed.topLeft()};
 }
 
 struct ImageCache::Shared {
   ImageCache* cache = nullptr;  // null once the cache is gone
 };
 
+struct ImageCache::Decoded : DecodedImage {};
+
+namespace {
+
+constexpr Duration quiet_before_trim = std::chrono::seconds(1);
+constexpr double regrow_factor = 1.1;  // how far a box must outgrow a decode to decode again
+
+QSize union_size(QSize a, QSize b) { return a.isEmpty() ? b : b.isEmpty() ? a : a.expandedTo(b); }
+
+std::size_t mix(std::size_t h, std::size_t value) { return h * 31 + value; }
+
+}  // namespace
+
 std::size_t ImageCache::SourceHash::operator()(const ImageSource& source) const {
   return std::hash<std::string>()(source.location) ^ static_cast<std::size_t>(source.kind);
 }
 
 std::size_t ImageCache::TextureHash::operator()(const TextureKey& key) const {
+  const TextureShape& shape = key.shape;
   std::size_t h = std::hash<std::uint64_t>()(key.image);
-  h = h * 31 + static_cast<std::size_t>(key.width);
-  return h * 31 + static_cast<std::size_t>(key.height);
+  h = mix(h, static_cast<std::size_t>(shape.box.width()));
+  h = mix(h, static_cast<std::size_t>(shape.box.height()));
+  h = mix(h, static_cast<std::size_t>(shape.fit));
+  for (const float r : {shape.radii.top_left, shape.radii.top_right, shape.radii.bottom_right,
+                        shape.radii.bottom_left}) {
+    h = mix(h, std::bit_cast<std::uint32_t>(r));
+  }
+  return h;
 }
 
 ImageCache::ImageCache(HttpClient* http, const AssetSource* assets, Executor& ui,
@@ -86,7 +236,10 @@ ImageCache::ImageCache(HttpClient* http, const AssetSource* assets, Executor& ui
       limits_(limits),
       shared_(std::make_shared<Shared>(Shared{this})) {}
 
-ImageCache::~ImageCache() { shared_->cache = nullptr; }
+ImageCache::~ImageCache() {
+  shared_->cache = nullptr;
+  if (trim_armed_) ui_.cancel(trim_timer_);
+}
 
 const ImageEntry* ImageCache::find(const ImageSource& source) const {
   auto it = slots_.find(source);
@@ -106,34 +259,72 @@ const ImageEntry& ImageCache::request(const ImageSource& source) {
 void ImageCache::remove(const ImageSource& source) {
   auto it = slots_.find(source);
   if (it == slots_.end()) return;
-  if (it->second.entry.image) drop_textures(*it->second.entry.image);
+  if (it->second.entry.image) {
+    drop_textures(*it->second.entry.image);
+    freed();
+  }
   slots_.erase(it);
 }
 
+void ImageCache::note_box(const ImageSource& source, QSize device_box, ObjectFit fit) {
+  auto it = slots_.find(source);
+  if (it == slots_.end() || device_box.isEmpty()) return;
+  Slot& slot = it->second;
+  QSize& side = fit == ObjectFit::Contain ? slot.contain : slot.cover;
+  const QSize grown = union_size(side, device_box);
+  if (grown == side) return;
+  side = grown;
+  const ImageEntry& entry = slot.entry;
+  if (entry.state != LoadState::Loaded || !entry.image || slot.regrowing) return;
+  // Loaded: decode again only when the boxes now ask clearly more than the last decode was for.
+  const QSize wanted = decoded_size(entry.image->full_size(), limits_for(slot));
+  if (wanted.width() <= slot.asked.width() * regrow_factor &&
+      wanted.height() <= slot.asked.height() * regrow_factor) {
+    return;
+  }
+  slot.regrowing = true;
+  slot.load = next_load_++;
+  start(source, slot.load);
+}
+
+bool ImageCache::has_box(const ImageSource& source) const {
+  auto it = slots_.find(source);
+  return it != slots_.end() && (!it->second.cover.isEmpty() || !it->second.contain.isEmpty());
+}
+
+DecodeLimits ImageCache::limits_for(const Slot& slot) const {
+  DecodeLimits limits = limits_;
+  limits.cover = slot.cover;
+  limits.contain = slot.contain;
+  return limits;
+}
+
 void ImageCache::drop_textures(const Image& image) {
+  bool dropped = false;
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->first.image == image.id()) {
       texture_index_.erase(it->first);
       it = textures_.erase(it);
+      dropped = true;
     } else {
       ++it;
     }
   }
+  if (dropped) freed();
 }
 
-const QPixmap& ImageCache::texture(const Image& image, QSize device_size) {
-  const TextureKey key{image.id(), device_size.width(), device_size.height()};
+const Texture& ImageCache::texture(const Image& image, const TextureShape& shape) {
+  const TextureKey key{image.id(), shape};
   if (auto found = texture_index_.find(key); found != texture_index_.end()) {
     textures_.splice(textures_.begin(), textures_, found->second);
     return found->second->second;
   }
-  QPixmap pixmap = QPixmap::fromImage(image.bitmap().scaled(
-      device_size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  textures_.emplace_front(key, std::move(pixmap));
+  textures_.emplace_front(key, make_texture(image.bitmap(), shape));
   texture_index_[key] = textures_.begin();
   if (textures_.size() > max_textures) {
     texture_index_.erase(textures_.back().first);
     textures_.pop_back();
+    freed();
   }
   return textures_.front().second;
 }
@@ -150,16 +341,18 @@ void ImageCache::start(const ImageSource& source, std::uint64_t load) {
   // Completions find the cache through `shared` and are dropped when it is gone; the
   // executor outlives the cache.
   auto complete = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source,
-                   load](Result<QImage> decoded) {
+                   load](Result<Decoded> decoded) {
     ui->post([shared, source, load, decoded = std::move(decoded)]() mutable {
       const std::shared_ptr<Shared> alive = shared.lock();
       if (alive && alive->cache) alive->cache->finish(source, load, std::move(decoded));
     });
   };
-  auto decode_later = [background = background_, limits = limits_,
-                       complete](std::string bytes) mutable {
-    background([bytes = std::move(bytes), limits, complete]() {
-      complete(decode_image(std::as_bytes(std::span(bytes.data(), bytes.size())), limits));
+  // The bytes wait for the UI thread, where the boxes of the frame that asked are known.
+  auto decode_later = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source,
+                       load](std::string bytes) {
+    ui->post([shared, source, load, bytes = std::move(bytes)]() mutable {
+      const std::shared_ptr<Shared> alive = shared.lock();
+      if (alive && alive->cache) alive->cache->decode(source, load, std::move(bytes));
     });
   };
 
@@ -180,21 +373,73 @@ void ImageCache::start(const ImageSource& source, std::uint64_t load) {
   });
 }
 
-void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<QImage> decoded) {
+void ImageCache::decode(const ImageSource& source, std::uint64_t load, std::string bytes) {
+  auto it = slots_.find(source);
+  // Gone from the cache before its bytes came: nothing is decoded for it.
+  if (it == slots_.end() || it->second.load != load) return;
+  const DecodeLimits limits = limits_for(it->second);
+  auto complete = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source,
+                   load](Result<Decoded> decoded) {
+    ui->post([shared, source, load, decoded = std::move(decoded)]() mutable {
+      const std::shared_ptr<Shared> alive = shared.lock();
+      if (alive && alive->cache) alive->cache->finish(source, load, std::move(decoded));
+    });
+  };
+  background_([bytes = std::move(bytes), limits, complete]() {
+    Result<DecodedImage> decoded =
+        decode_bytes(std::as_bytes(std::span(bytes.data(), bytes.size())), limits);
+    if (!decoded) return complete(fail(decoded.error()));
+    complete(Decoded{std::move(*decoded)});
+  });
+}
+
+void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded) {
   auto it = slots_.find(source);
   // Removed meanwhile (or removed and asked for again): this result belongs to no entry.
   if (it == slots_.end() || it->second.load != load) return;
+  Slot& slot = it->second;
+  const bool regrowing = std::exchange(slot.regrowing, false);
   if (decoded) {
-    it->second.entry = ImageEntry{
-        LoadState::Loaded, std::make_shared<const Image>(next_image_++, std::move(*decoded))};
+    if (slot.entry.image) {
+      drop_textures(*slot.entry.image);
+      freed();
+    }
+    slot.asked = decoded->bitmap.size();
+    slot.entry = ImageEntry{
+        LoadState::Loaded,
+        std::make_shared<const Image>(next_image_++, std::move(decoded->bitmap), decoded->full)};
+  } else if (regrowing) {
+    // The smaller image stays; `asked` keeps the size tried, so only a larger box tries again.
+    slot.asked = decoded_size(slot.entry.image->full_size(), limits_for(slot));
+    return;
   } else {
-    it->second.entry = ImageEntry{LoadState::Failed, nullptr};
+    slot.entry = ImageEntry{LoadState::Failed, nullptr};
   }
   std::vector<std::shared_ptr<std::function<void()>>> calls;
   for (const auto& weak : observers_) {
     if (auto fn = weak.lock()) calls.push_back(std::move(fn));
   }
   for (const auto& fn : calls) (*fn)();
+}
+
+void ImageCache::freed() {
+  last_freed_ = ui_.now();
+  if (trim_armed_) return;
+  trim_when_quiet(quiet_before_trim);
+}
+
+void ImageCache::trim_when_quiet(Duration delay) {
+  trim_armed_ = true;
+  trim_timer_ = ui_.after(delay, [shared = std::weak_ptr<Shared>(shared_)] {
+    const std::shared_ptr<Shared> alive = shared.lock();
+    if (!alive || !alive->cache) return;
+    ImageCache& cache = *alive->cache;
+    cache.trim_armed_ = false;
+    const Duration quiet = cache.ui_.now() - cache.last_freed_;
+    if (quiet < quiet_before_trim) return cache.trim_when_quiet(quiet_before_trim - quiet);
+    release_free_heap();
+    ++cache.heap_trims_;
+  });
 }
 
 }  // namespace uikit

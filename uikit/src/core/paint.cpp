@@ -16,25 +16,6 @@ namespace uikit {
 
 using namespace layout_util;
 
-namespace {
-
-QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
-QRectF to_rect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
-
-// Radii no larger than half the shorter side, so a 55 px radius on a 28 px pill is a pill.
-Corners<float> clamp_radii(Corners<float> r, Size size) {
-  const float limit = std::max(0.f, std::min(size.width, size.height) / 2);
-  r.top_left = std::min(r.top_left, limit);
-  r.top_right = std::min(r.top_right, limit);
-  r.bottom_right = std::min(r.bottom_right, limit);
-  r.bottom_left = std::min(r.bottom_left, limit);
-  return r;
-}
-
-bool any_radius(const Corners<float>& r) {
-  return r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0;
-}
-
 QPainterPath rounded_path(const QRectF& rect, const Corners<float>& r) {
   QPainterPath path;
   const qreal l = rect.left(), t = rect.top(), rt = rect.right(), b = rect.bottom();
@@ -55,6 +36,25 @@ QPainterPath rounded_path(const QRectF& rect, const Corners<float>& r) {
   if (r.top_left > 0) path.arcTo(l, t, 2 * r.top_left, 2 * r.top_left, 180, -90);
   path.closeSubpath();
   return path;
+}
+
+namespace {
+
+QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+QRectF to_rect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
+
+// Radii no larger than half the shorter side, so a 55 px radius on a 28 px pill is a pill.
+Corners<float> clamp_radii(Corners<float> r, Size size) {
+  const float limit = std::max(0.f, std::min(size.width, size.height) / 2);
+  r.top_left = std::min(r.top_left, limit);
+  r.top_right = std::min(r.top_right, limit);
+  r.bottom_right = std::min(r.bottom_right, limit);
+  r.bottom_left = std::min(r.bottom_left, limit);
+  return r;
+}
+
+bool any_radius(const Corners<float>& r) {
+  return r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0;
 }
 
 Corners<float> inner_radii(const Corners<float>& r, const Edges<float>& border) {
@@ -292,16 +292,15 @@ class TreePainter {
     const detail::LayoutBox& b = box(e);
     const auto& img = static_cast<const Img&>(e);
     const ImageSource source = image_source(img.source());
-    const QImage* image = nullptr;
-    std::shared_ptr<const Image> remote;  // drawn from the image cache's scaled variants
     if (source.kind == ImageSource::Kind::Uri) {
       const ImageEntry* entry = in_.images ? in_.images->find(source) : nullptr;
       if (!entry || entry->state != LoadState::Loaded) return;
-      remote = entry->image;
-      image = &remote->bitmap();
-    } else {
-      image = in_.caches->assets.bitmap(in_.assets, std::string(img.source()));
+      // A copy: noting the box may start a larger decode, which replaces the entry's image.
+      const std::shared_ptr<const Image> remote = entry->image;
+      draw_remote(source, *remote, b.bounds, s, opacity);
+      return;
     }
+    const QImage* image = in_.caches->assets.bitmap(in_.assets, std::string(img.source()));
     if (!image || image->isNull()) return;
     const QRectF rect = to_rect(b.bounds);
     QRectF target = rect;
@@ -322,14 +321,45 @@ class TreePainter {
     }
     p_.setOpacity(opacity);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (remote) {
-      const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
-      const QSize device = (target.size() * ratio).toSize().expandedTo(QSize(1, 1));
-      p_.drawPixmap(target, in_.images->texture(*remote, device), QRectF(QPointF(), device));
-    } else {
-      p_.drawImage(target, *image);
-    }
+    p_.drawImage(target, *image);
     p_.restore();
+  }
+
+  // A remote image comes from the cache's texture for its box in whole device pixels, drawn
+  // 1:1: no scaling and no clip of its own (the texture lies inside the box, corners cut).
+  void draw_remote(const ImageSource& source, const Image& image, const Bounds& bounds,
+                   const Style& s, float opacity) {
+    const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+    const QTransform& world = p_.worldTransform();
+    // Device pixels are whole where the painter only moves; a scaled painter scales the box.
+    const bool moves_only = world.type() <= QTransform::TxTranslate;
+    const qreal dx = moves_only ? world.dx() : 0, dy = moves_only ? world.dy() : 0;
+    // Each edge rounded on its own, so that boxes which meet still meet.
+    auto snap = [ratio](qreal at) { return static_cast<int>(std::lround(at * ratio)); };
+    const int left = snap(bounds.left() + dx), right = snap(bounds.right() + dx);
+    const int top = snap(bounds.top() + dy), bottom = snap(bounds.bottom() + dy);
+    if (right <= left || bottom <= top) return;
+    const QSize box(right - left, bottom - top);
+    in_.images->note_box(source, box, s.object_fit);
+
+    Corners<float> radii = clamp_radii(s.radius, bounds.size);
+    const auto device_radius = [ratio](float r) { return static_cast<float>(r * ratio); };
+    radii = Corners<float>{device_radius(radii.top_left), device_radius(radii.top_right),
+                           device_radius(radii.bottom_right), device_radius(radii.bottom_left)};
+    const Texture& texture =
+        in_.images->texture(image, TextureShape{.box = box, .fit = s.object_fit, .radii = radii});
+    const QPixmap& pixmap = texture.pixmap;
+    p_.setOpacity(opacity);
+    const QPointF at((left + texture.offset.x()) / ratio - dx,
+                     (top + texture.offset.y()) / ratio - dy);
+    if (ratio == 1 && moves_only) {
+      p_.drawPixmap(at, pixmap);
+      return;
+    }
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p_.drawPixmap(QRectF(at, QSizeF(pixmap.width() / ratio, pixmap.height() / ratio)), pixmap,
+                  QRectF(pixmap.rect()));
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
   }
 
   // The kit's scrollbar: a thumb in the right edge of the area, only when it can scroll.

@@ -3,6 +3,8 @@
 // Painting a laid-out tree with QPainter, and the caches that keep repeated frames cheap.
 
 #include <QImage>
+#include <QPainterPath>
+#include <QRectF>
 #include <QSvgRenderer>
 #include <cstdint>
 #include <memory>
@@ -66,5 +68,8 @@ void paint_tree(QPainter& painter, const PaintInput& input);
 // children outside an unclipped box), in window coordinates. Walks the whole tree: for one-off
 // renders such as a drag preview, not for every frame.
 Bounds paint_extent(const Element& root, const std::vector<const Element*>& deferred);
+
+// A box with each corner rounded by its own radius (none rounds no corner).
+QPainterPath rounded_path(const QRectF& rect, const Corners<float>& radii);
 
 }  // namespace uikit

@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 
 #include <QPainter>
@@ -83,6 +84,39 @@ void finish_layout(Window& window, Impl& impl, const Element& e, bool subtree) {
     for (Element* c = at.first_child(); c; c = c->next_sibling()) self(self, *c);
   };
   all(all, const_cast<Element&>(e));
+}
+
+bool in_tree(const Element& e, const Element& root) {
+  const Element* top = &e;
+  while (top->parent()) top = top->parent();
+  return top == &root;
+}
+
+// Every remote image in the tree tells the cache its box, so that it is decoded no larger.
+// An image whose box waited to be laid out (off screen, in a card not yet seen) is laid out
+// for it only while its source has no box yet.
+template <typename Impl>
+void note_image_boxes(Window& window, Impl& impl, const Cx& cx, const Element& root,
+                      ImageCache& cache) {
+  for (const Img* img = ElementAccess::first_image(cx); img;
+       img = ElementAccess::next_image(*img)) {
+    const ImageSource source = image_source(img->source());
+    if (source.kind != ImageSource::Kind::Uri || !in_tree(*img, root)) continue;
+    if (!box(*img).placed) {
+      if (cache.has_box(source)) continue;
+      finish_layout(window, impl, *img, false);
+    }
+    // As paint snaps a placed box: each edge to the nearest device pixel.
+    const detail::LayoutBox& b = box(*img);
+    const double ratio = impl.device_ratio;
+    auto span = [&](float from, float length) {
+      return b.placed ? static_cast<int>(std::lround((from + length) * ratio) -
+                                         std::lround(from * ratio))
+                      : static_cast<int>(std::lround(length * ratio));
+    };
+    const QSize device(span(b.bounds.left(), b.size.width), span(b.bounds.top(), b.size.height));
+    cache.note_box(source, device, style_of(*img).object_fit);
+  }
 }
 
 // Calls visit(element, id path) for every element in paint order.
@@ -179,6 +213,9 @@ void Window::frame() {
                                .inputs = &impl_->inputs,
                                .free_offsets = &impl_->free_offsets});
     layout.run(*root_, viewport_);
+    if (ImageCache* images = window_context(*this).images) {
+      note_image_boxes(*this, *impl_, cx, *root_, *images);
+    }
     after_layout(*this, impl_->inputs);
     // Areas that left the tree no longer point at this window.
     for (ScrollHandle& old : impl_->previous_scrolls) {
@@ -201,6 +238,7 @@ void Window::frame() {
 }
 
 void Window::paint(QPainter& painter) {
+  if (painter.device()) impl_->device_ratio = painter.device()->devicePixelRatioF();
   painting_ = true;
   ensure_frame();
   painting_ = false;

@@ -25,6 +25,7 @@ struct Window::Impl {
   std::uint32_t layout_frame = 0;                         // counts the frames laid out
   std::vector<Element*> inputs;                           // text input views of the last frame
   std::unordered_map<std::uint64_t, float> free_offsets;  // scroll areas without a handle
+  double device_ratio = 1;  // of the device last painted on: image boxes in device pixels
 
   std::vector<Hitbox> hitboxes;          // paint order, deferred elements last
   std::vector<const Element*> deferred;  // by priority

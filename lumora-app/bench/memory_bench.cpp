@@ -1,0 +1,267 @@
+// Resident memory of the program with 3,000 listed photos: the real root view in a 1600 x 1000
+// window, the list paged in from the fake photo service, the grid scrolled from top to bottom
+// at 60 frames a second while the pictures come through the program's caching image client
+// and are decoded on the pool as they arrive. Reported in MiB: VmRSS mid-scroll and at rest
+// (the pictures of the last place in, a second and a bit without frames), and the peak
+// (VmHWM); with the median frame of the scroll.
+//
+// The service runs in a child process, so that its pictures are not counted here.
+//
+// Run: build/release/lumora-app/lumora-app-bench-memory_bench
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_service/photo_service.hpp"
+#include "lumora/api/client/api_client.hpp"
+#include "lumora/app/app/effects_executor.hpp"
+#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/http/caching_http_client.hpp"
+#include "lumora/app/ui/root_render.hpp"
+#include "lumora/core/state/operations.hpp"
+#include "lumora/core/token/token_store.hpp"
+#include "lumora/core/updates/release_check.hpp"
+#include "uikit/executor.hpp"
+#include "uikit/image.hpp"
+#include "uikit/test_window.hpp"
+
+namespace {
+
+using namespace lumora;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t photo_count = 3000;
+constexpr uikit::Size window_size{1600, 1000};
+constexpr float scroll_step = 120;  // px a frame: a brisk wheel
+constexpr auto frame_interval = std::chrono::microseconds(16667);
+
+double status_mib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+  }
+  return 0;
+}
+
+// The photo service in a child process; its address comes back through a pipe. The child
+// ends when the pipe it waits on closes, that is when this process ends or drops it.
+class ServiceProcess {
+ public:
+  ServiceProcess() {
+    int to_parent[2], to_child[2];
+    if (pipe(to_parent) != 0 || pipe(to_child) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(to_parent[0]);
+      close(to_child[1]);
+      serve(to_parent[1], to_child[0]);
+    }
+    close(to_parent[1]);
+    close(to_child[0]);
+    hold_ = to_child[1];
+    char buffer[128] = {};
+    const ssize_t got = read(to_parent[0], buffer, sizeof buffer - 1);
+    close(to_parent[0]);
+    if (got > 0) base_url_.assign(buffer, static_cast<std::size_t>(got));
+  }
+  ~ServiceProcess() {
+    if (hold_ >= 0) close(hold_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  const std::string& base_url() const { return base_url_; }
+
+ private:
+  [[noreturn]] static void serve(int report, int wait_on) {
+    auto service = fake_service::PhotoService::start(
+        fake_service::PhotoServiceConfig{.photo_count = photo_count});
+    const std::string url = service ? service->base_url() : std::string();
+    if (!url.empty() && write(report, url.data(), url.size()) < 0) _exit(1);
+    close(report);
+    char byte = 0;
+    while (read(wait_on, &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  std::string base_url_;
+};
+
+// Only the platform would be reached, by a press; frames never press anything.
+class NoShell final : public app::Application {
+ public:
+  void set_http_client(std::shared_ptr<uikit::HttpClient>) override {}
+  void run(std::function<void(Application&)>) override {}
+  void init_widget_kit() override {}
+  Result<void> add_fonts(std::span<const std::span<const std::byte>>) override { return {}; }
+  void bind_keys(std::vector<uikit::KeyBinding>) override {}
+  void set_menus(std::vector<uikit::Menu>) override {}
+  uikit::App& app() override { return app_; }
+  uikit::Platform& platform() override { std::abort(); }
+  uikit::Executor& executor() override { return executor_; }
+  std::optional<uikit::Bounds> primary_display() const override { return std::nullopt; }
+  Result<app::ShellWindow*> open_window(const uikit::WindowOptions&, app::BuildWindow) override {
+    return fail(Error{"none"});
+  }
+  void activate() override {}
+  void quit() override {}
+  bool quitting() const override { return false; }
+
+ private:
+  uikit::App app_;
+  uikit::ManualExecutor executor_;
+};
+
+struct Scene {
+  explicit Scene(const std::string& base_url)
+      : http(*net::HttpClient::build(core_agent)),
+        pictures(std::make_shared<const std::filesystem::path>(cache_folder), http, core_agent) {
+    app::Lumora& view = root.get();
+    view.window = &window;
+    view.hand_back = app::HandBack<app::Lumora>(jobs, root.weak());
+    view.token_store = std::make_unique<MemoryTokenStore>();
+    view.state.signed_in = true;
+    view.api_client = *new_api_client_with_base(base_url, core_agent);
+    uikit::set_executor(window, ui);
+    uikit::set_image_cache(window, &cache);
+    window.set_render([this](uikit::Cx& cx) -> uikit::Element& {
+      return ui::render_root(cx, root.get(), root.weak(), shell);
+    });
+  }
+  ~Scene() {
+    uikit::set_image_cache(window, nullptr);
+    std::filesystem::remove_all(cache_folder);
+  }
+
+  // Runs what the jobs and the decoding threads handed back, with the clock at real time.
+  void take_in() {
+    const Clock::time_point now = Clock::now();
+    ui.advance(now - last_advance);
+    last_advance = now;
+    jobs->run_pending();
+  }
+
+  // Pages the whole list in, as scrolling to the end page after page would.
+  bool list_everything() {
+    app::Lumora& view = root.get();
+    app::run_effects(view, show_all(view.state));
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < give_up) {
+      take_in();
+      if (!view.state.loading && !view.state.loading_more) {
+        if (view.state.items.size() >= photo_count || !view.state.has_more) break;
+        app::run_effects(view, load_next_page(view.state, 0));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    view.last_seen_item_count = view.state.items.size();
+    return view.state.items.size() >= photo_count;
+  }
+
+  double paint_frame() {
+    const Clock::time_point start = Clock::now();
+    window.frame();
+    {
+      QPainter painter(&target);
+      window.paint(painter);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+  bool band_decoded() {
+    for (const std::string& url : root.get().band_image_urls) {
+      const uikit::ImageEntry* entry = cache.find(uikit::image_source(url));
+      if (!entry || entry->state == uikit::LoadState::Loading) return false;
+    }
+    return true;
+  }
+
+  static inline const std::string core_agent = app_user_agent();
+  std::filesystem::path cache_folder = [] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lumora-memory-XXXXXX").string();
+    return std::filesystem::path(mkdtemp(pattern.data()));
+  }();
+  uikit::TestWindow window{window_size};
+  QImage target{static_cast<int>(window_size.width), static_cast<int>(window_size.height),
+                QImage::Format_ARGB32_Premultiplied};
+  net::HttpClient http;
+  app::http::CachingHttpClient pictures;
+  uikit::ManualExecutor ui;
+  Clock::time_point last_advance = Clock::now();
+  uikit::ImageCache cache{&pictures, nullptr, ui, uikit::thread_pool_runner()};
+  std::shared_ptr<uikit::ManualExecutor> jobs = std::make_shared<uikit::ManualExecutor>();
+  NoShell shell;
+  app::RootView root;
+};
+
+void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
+  ServiceProcess service;
+  if (service.base_url().empty()) return state.SkipWithError("the photo service did not start");
+  double mid_scroll = 0, at_rest = 0, frame_median = 0;
+  std::size_t frame_count = 0, heap_trims = 0;
+  for (auto _ : state) {
+    Scene scene(service.base_url());
+    if (!scene.list_everything()) return state.SkipWithError("the list did not page in");
+    app::Lumora& view = scene.root.get();
+    scene.paint_frame();
+    const float end = view.grid_scroll_handle.max_offset().height;
+    const auto frames_needed = static_cast<std::size_t>(end / scroll_step) + 1;
+
+    std::vector<double> frames;
+    Clock::time_point next = Clock::now();
+    for (std::size_t i = 0; i < frames_needed; ++i) {
+      view.grid_scroll_handle.set_offset({0, -std::min(end, scroll_step * static_cast<float>(i))});
+      frames.push_back(scene.paint_frame());
+      if (i == frames_needed / 2) mid_scroll = status_mib("VmRSS");
+      next += frame_interval;
+      std::this_thread::sleep_until(next);
+      scene.take_in();
+    }
+    // At rest: the last place's pictures come in and are drawn, then a quiet second passes.
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(10);
+    while (!scene.band_decoded() && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      scene.take_in();
+      if (scene.window.dirty()) scene.paint_frame();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    scene.take_in();
+    at_rest = status_mib("VmRSS");
+    heap_trims = scene.cache.heap_trims();
+
+    std::sort(frames.begin(), frames.end());
+    frame_median = frames[frames.size() / 2];
+    frame_count = frames.size();
+  }
+  state.counters["resident_mid_scroll_MiB"] = mid_scroll;
+  state.counters["resident_at_rest_MiB"] = at_rest;
+  state.counters["resident_peak_MiB"] = status_mib("VmHWM");
+  state.counters["frame_median_ms"] = frame_median * 1000;
+  state.counters["frames"] = static_cast<double>(frame_count);
+  state.counters["heap_trims"] = static_cast<double>(heap_trims);
+}
+BENCHMARK(BM_ResidentWhileScrollingThroughTheGrid)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

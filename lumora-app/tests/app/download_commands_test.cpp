@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,10 +143,12 @@ TEST(DownloadItemsIntoFolder, AnEmptyListDoesNothing) {
 }
 
 TEST(DownloadItemsIntoFolder, RecordsInFinishingOrderAndSavesEachTime) {
+  // Seven photos, four at a time: a worker asks for the next photo only once it has noted the
+  // one it finished, so each new request proves the order of the one let go before it.
   CommandRoot fixture;
   std::vector<std::shared_ptr<fake_service::Gate>> gates;
   std::vector<Item> items;
-  for (std::uint64_t id = 1; id <= 3; ++id) {
+  for (std::uint64_t id = 1; id <= 7; ++id) {
     gates.push_back(std::make_shared<fake_service::Gate>());
     fixture.serve(id,
                   fake_service::Reply{
@@ -155,19 +158,25 @@ TEST(DownloadItemsIntoFolder, RecordsInFinishingOrderAndSavesEachTime) {
   // An earlier download of photo 2 stands in the ledger; the new one replaces it.
   fixture.view().state.ledger_entries = {Entry{
       .item = fixture.item(2), .path = "/old/2.jpg", .downloaded_at = "2020-01-01T00:00:00Z"}};
-  download_items_into_folder(fixture.view(), items, std::nullopt, "Download started: 3 photos");
-  ASSERT_TRUE(fixture.server->wait_for_requests(3, std::chrono::seconds(10)));
+  download_items_into_folder(fixture.view(), items, std::nullopt, "Download started: 7 photos");
+  ASSERT_TRUE(fixture.server->wait_for_requests(4, std::chrono::seconds(10)));
+  std::size_t asked = 4;
   for (const std::uint64_t id : {3, 1, 2}) {
     gates[id - 1]->open();
-    ASSERT_TRUE(
-        wait_until([&] { return fs::exists(fixture.folder() / (std::to_string(id) + ".jpg")); }));
+    ASSERT_TRUE(fixture.server->wait_for_requests(++asked, std::chrono::seconds(10)));
   }
+  for (const auto& gate : gates) gate->open();
   ASSERT_TRUE(fixture.pump_toasts(2));
-  EXPECT_EQ(fixture.toasts().back(), "Download complete 3 photos");
-  EXPECT_EQ(ledger_ids(fixture.view().state.ledger_entries), (std::vector<std::uint64_t>{2, 1, 3}))
+  EXPECT_EQ(fixture.toasts().back(), "Download complete 7 photos");
+  const std::vector<std::uint64_t> ids = ledger_ids(fixture.view().state.ledger_entries);
+  ASSERT_EQ(ids.size(), 7u);
+  EXPECT_EQ(std::vector<std::uint64_t>(ids.end() - 3, ids.end()),
+            (std::vector<std::uint64_t>{2, 1, 3}))
       << "the last to finish is first";
+  EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end() - 3),
+            (std::set<std::uint64_t>{4, 5, 6, 7}));
   expect_ledger_saved(fixture);
-  for (std::uint64_t id = 1; id <= 3; ++id) {
+  for (std::uint64_t id = 1; id <= 7; ++id) {
     const fs::path file = fixture.folder() / (std::to_string(id) + ".jpg");
     EXPECT_TRUE(wait_until([&] { return fs::exists(metadata_sidecar_path(file)); }));
   }

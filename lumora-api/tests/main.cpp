@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "test_support/leak_check.hpp"
 #include "test_support/runtime_shutdown.hpp"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new lumora::testing::RuntimeShutdown);
-  return RUN_ALL_TESTS();
+  return lumora::testing::check_leaks_now(RUN_ALL_TESTS());
 }

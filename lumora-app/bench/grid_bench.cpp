@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_application.hpp"
 #include "lumora/app/app/lumora.hpp"
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
@@ -61,30 +62,7 @@ class DeferredPictures final : public uikit::HttpClient {
   std::vector<uikit::HttpCallback> waiting_;
 };
 
-// Only the platform would be reached, by a right press; frames never press anything.
-class NoShell final : public app::Application {
- public:
-  void set_http_client(std::shared_ptr<uikit::HttpClient>) override {}
-  void run(std::function<void(Application&)>) override {}
-  void init_widget_kit() override {}
-  Result<void> add_fonts(std::span<const std::span<const std::byte>>) override { return {}; }
-  void bind_keys(std::vector<uikit::KeyBinding>) override {}
-  void set_menus(std::vector<uikit::Menu>) override {}
-  uikit::App& app() override { return app_; }
-  uikit::Platform& platform() override { std::abort(); }
-  uikit::Executor& executor() override { return executor_; }
-  std::optional<uikit::Bounds> primary_display() const override { return std::nullopt; }
-  Result<app::ShellWindow*> open_window(const uikit::WindowOptions&, app::BuildWindow) override {
-    return fail(Error{"none"});
-  }
-  void activate() override {}
-  void quit() override {}
-  bool quitting() const override { return false; }
-
- private:
-  uikit::App app_;
-  uikit::ManualExecutor executor_;
-};
+using bench::NoShell;
 
 std::vector<Item> listed_photos() {
   std::vector<Item> items;

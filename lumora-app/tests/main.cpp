@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "test_support/leak_check.hpp"
 #include "test_support/qt_pool_shutdown.hpp"
 #include "test_support/runtime_shutdown.hpp"
 
@@ -8,5 +9,5 @@ int main(int argc, char** argv) {
   // Torn down in the reverse order: the runtime's jobs may still hand work to Qt's pool.
   ::testing::AddGlobalTestEnvironment(new lumora::testing::QtPoolShutdown);
   ::testing::AddGlobalTestEnvironment(new lumora::testing::RuntimeShutdown);
-  return RUN_ALL_TESTS();
+  return lumora::testing::check_leaks_now(RUN_ALL_TESTS());
 }

@@ -136,6 +136,14 @@ Result<void, TransferError> check_request_url(std::string_view url) {
   return {};
 }
 
+// Any other text would rewrite the request line.
+Result<void, TransferError> check_request_method(const Request& request) {
+  if (request.method == Method::Other && !is_token(request.other_method)) {
+    return fail(TransferError{TransferErrorKind::Transport, "the method is not an HTTP token"});
+  }
+  return {};
+}
+
 bool has_header(const Headers& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) {
     return text::equals_ascii_case_insensitive(h.name, name);
@@ -188,6 +196,9 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
     case Method::Head:
       set(CURLOPT_NOBODY, 1L);
       if (sends_body) set(CURLOPT_CUSTOMREQUEST, "HEAD");
+      break;
+    case Method::Other:
+      set(CURLOPT_CUSTOMREQUEST, request.other_method.c_str());
       break;
   }
 
@@ -337,6 +348,10 @@ void start_transfer(const std::string* user_agent, Request request, std::shared_
     complete(fail(std::move(checked).error()));
     return;
   }
+  if (auto checked = check_request_method(request); !checked) {
+    complete(fail(std::move(checked).error()));
+    return;
+  }
   auto transfer = std::make_unique<Transfer>();
   transfer->request = std::move(request);
   transfer->sink = std::move(sink);
@@ -367,6 +382,16 @@ class WholeBody final : public BodySink {
 };
 
 }  // namespace
+
+bool is_token(std::string_view text) {
+  if (text.empty()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= 'A' && byte <= 'Z');
+    return alnum || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
+}
 
 std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
   for (const Header& h : headers) {

@@ -58,16 +58,15 @@ TEST_F(HttpTransfer, MethodsWithoutBodyAddNoContentTypeOrExpect) {
     Method method;
     const char* wire;
   };
-  const Row rows[] = {{Method::Get, "GET"},
-                      {Method::Post, "POST"},
-                      {Method::Put, "PUT"},
-                      {Method::Delete, "DELETE"},
-                      {Method::Head, "HEAD"}};
+  const Row rows[] = {{Method::Get, "GET"},   {Method::Post, "POST"},
+                      {Method::Put, "PUT"},   {Method::Delete, "DELETE"},
+                      {Method::Head, "HEAD"}, {Method::Other, "OPTIONS"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.wire);
     service_->clear_requests();
     service_->route(row.wire, "/echo", Reply{.body = "{}"});
     auto response = fetch(Request{.method = row.method,
+                                  .other_method = row.method == Method::Other ? row.wire : "",
                                   .url = url("/echo?a=1"),
                                   .headers = {{"Accept", "application/json"}}});
     ASSERT_TRUE(response) << response.error().message;
@@ -160,6 +159,26 @@ TEST_F(HttpTransfer, OnlyHttpAndHttpsAreFetchedAlsoAcrossRedirects) {
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, row.kind);
     EXPECT_EQ(response.error().message.find("hostname"), std::string::npos);
+  }
+}
+
+TEST_F(HttpTransfer, AMethodThatIsNotATokenIsRefusedBeforeAnythingIsSent) {
+  for (const char* method : {"", "GET /x", "GET /x HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET"}) {
+    SCOPED_TRACE(method);
+    auto response =
+        fetch(Request{.method = Method::Other, .other_method = method, .url = url("/")});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, TransferErrorKind::Transport);
+  }
+  EXPECT_TRUE(service_->requests().empty());
+}
+
+TEST(HttpToken, LettersDigitsAndTheTokenMarksOnly) {
+  for (const char* token : {"GET", "get", "M-SEARCH", "X!#$%&'*+-.^_`|~9"}) {
+    EXPECT_TRUE(is_token(token)) << token;
+  }
+  for (const char* text : {"", "A B", "A\tB", "A:B", "A\r\n", "(A)", "A\"", "\xC3\xA9"}) {
+    EXPECT_FALSE(is_token(text)) << text;
   }
 }
 

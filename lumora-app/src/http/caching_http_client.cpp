@@ -27,27 +27,15 @@ bool is_header_value(std::string_view text) {
   return true;
 }
 
-// A header name is a non-empty token.
-bool is_header_name(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-                       (byte >= 'A' && byte <= 'Z');
-    if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::optional<net::Method> method_by_name(std::string_view name) {
+// The HTTP client's method of the same name; any other name goes out as it is, and the client
+// refuses one that is not a token.
+net::Method method_by_name(std::string_view name) {
   if (name == "GET") return net::Method::Get;
   if (name == "POST") return net::Method::Post;
   if (name == "PUT") return net::Method::Put;
   if (name == "DELETE") return net::Method::Delete;
   if (name == "HEAD") return net::Method::Head;
-  return std::nullopt;
+  return net::Method::Other;
 }
 
 // Collects the body within the image bound.
@@ -116,11 +104,15 @@ net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job)
     if (cached) co_return FetchReply{.status = 200, .headers = {}, .body = std::move(*cached)};
   }
 
-  net::Request request{.method = job.method, .url = job.url, .headers = {}, .body = {}};
+  net::Request request{.method = job.method,
+                       .other_method = job.other_method,
+                       .url = job.url,
+                       .headers = {},
+                       .body = {}};
   request.headers.reserve(job.headers.size());
   for (auto& [name, value] : job.headers) {
     // A line break in a header would let the caller write further headers of its own.
-    if (!is_header_name(name) || !is_header_value(value)) {
+    if (!net::is_token(name) || !is_header_value(value)) {
       co_return fail(
           net::TransferError{net::TransferErrorKind::Transport, "a request header is not valid"});
     }
@@ -161,16 +153,13 @@ CachingHttpClient::CachingHttpClient(CacheFolder cache_folder, net::HttpClient h
       user_agent_(std::move(user_agent)) {}
 
 void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback done) {
-  const std::optional<net::Method> method = method_by_name(request.method);
-  if (!method) {
-    done(fail(Error{"the HTTP client does not send this method"}));
-    return;
-  }
-  const bool cacheable = *method == net::Method::Get && request.body.empty();
+  const net::Method method = method_by_name(request.method);
+  const bool cacheable = method == net::Method::Get && request.body.empty();
   FetchJob job{.url = std::move(request.url),
                .headers = std::move(request.headers),
                .body = std::move(request.body),
-               .method = *method,
+               .method = method,
+               .other_method = method == net::Method::Other ? std::move(request.method) : "",
                .http = http_,
                .cache_folder = cache_folder_,
                .cacheable = cacheable};

@@ -150,6 +150,8 @@ TEST_F(CachingHttpClientTest, OnlyBodilessGetsWithA200AndABodyUseTheCache) {
       {"POST without a body", "POST", "", 200, "posted"},
       {"PUT", "PUT", "x", 200, "put"},
       {"DELETE", "DELETE", "", 200, "deleted"},
+      {"PATCH, by its own name", "PATCH", "x", 200, "patched"},
+      {"OPTIONS, by its own name", "OPTIONS", "", 200, "options"},
       {"GET with a body", "GET", "q=1", 200, "searched"},
       {"203", "GET", "", 203, "not authoritative"},
       {"206", "GET", "", 206, "part"},
@@ -304,8 +306,10 @@ TEST_F(CachingHttpClientTest, RequestsThatCannotBeSentFailWithoutReachingTheServ
     uikit::HttpRequest request;
   };
   const Row rows[] = {
-      {"method the client does not send", {.method = "PATCH", .url = url("/a")}},
-      {"method names are case-sensitive", {.method = "get", .url = url("/a")}},
+      {"no method", {.method = "", .url = url("/a")}},
+      {"blank in a method", {.method = "GET /b", .url = url("/a")}},
+      {"line break in a method",
+       {.method = "GET /b HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET", .url = url("/a")}},
       {"line break in a header value",
        {.method = "GET", .url = url("/a"), .headers = {{"X-A", "1\r\nX-Injected: 1"}}}},
       {"blank in a header name", {.method = "GET", .url = url("/a"), .headers = {{"X A", "1"}}}},

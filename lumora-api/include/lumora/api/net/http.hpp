@@ -18,7 +18,11 @@
 
 namespace lumora::net {
 
-enum class Method { Get, Post, Put, Delete, Head };  // Head: the reply has no body
+// Head: the reply has no body. Other: the request's `other_method` names the method.
+enum class Method { Get, Post, Put, Delete, Head, Other };
+
+// An HTTP token (a method or a header name): one or more letters, digits or !#$%&'*+-.^_`|~.
+bool is_token(std::string_view text);
 
 struct Header {
   std::string name{};
@@ -29,6 +33,7 @@ using Headers = std::vector<Header>;
 
 struct Request {
   Method method = Method::Get;
+  std::string other_method{};  // with Method::Other: a token such as "OPTIONS" or "PATCH"
   std::string url{};
   Headers headers{};  // sent as given, after the client's User-Agent
   // None: no body; a POST or PUT then goes out with an empty one and without a Content-Type.

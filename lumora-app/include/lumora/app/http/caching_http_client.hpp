@@ -30,6 +30,7 @@ struct FetchJob {
   FetchHeaders headers{};  // in the request's order
   std::string body{};
   net::Method method = net::Method::Get;
+  std::string other_method{};  // with net::Method::Other, its name
   net::HttpClient http{};
   CacheFolder cache_folder{};  // null: the cache is neither read nor written
   bool cacheable = false;      // a GET without a body

@@ -41,12 +41,15 @@
 #include "lumora/app/app/app_context.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/token_store.hpp"
+#include "test_support/secret_session.hpp"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using lumora::testing::find_program;
+using lumora::testing::secret_session_detail::c_strings;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -58,13 +61,6 @@ fs::path make_temp_dir(const char* stem) {
   std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   return pattern;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // This process's environment with `changes` ("NAME=value") in place of the same names.
@@ -82,44 +78,15 @@ std::vector<std::string> environment_with(const std::vector<std::string>& change
   return result;
 }
 
-bool on_path(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-  while (!rest.empty()) {
-    const auto colon = rest.find(':');
-    if (::access((fs::path(rest.substr(0, colon)) / program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return false;
-}
-
-// Runs this benchmark again inside a private session with its keyring; its exit status, or
-// none when no session can be made here.
+// Runs this benchmark again inside a private session bus, where it starts a keyring of its own;
+// its exit status, or none when no session can be made here.
 std::optional<int> run_in_private_keyring(int argc, char** argv) {
-  if (!on_path("dbus-run-session") || !on_path("gnome-keyring-daemon") || !on_path("dbus-send")) {
-    return std::nullopt;
-  }
+  const auto session = find_program("dbus-run-session");
+  if (!session || !find_program("gnome-keyring-daemon")) return std::nullopt;
   const fs::path dir = make_temp_dir("lumora-first-frame-keyring");
   fs::create_directories(dir / "run");
   fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-  // A non-empty password creates the login keyring unlocked; the wait for its name on the
-  // bus is bounded (100 looks, 50 ms apart).
-  const std::string script =
-      "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1\n"
-      "for _ in $(seq 1 100); do\n"
-      "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\\n"
-      "    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null \\\n"
-      "    | grep -q true && break\n"
-      "  sleep 0.05\n"
-      "done\n"
-      "exec \"$@\"\n";
-  std::vector<std::string> args = {"dbus-run-session",
-                                   "--",
-                                   "sh",
-                                   "-c",
-                                   script,
-                                   "sh",
+  std::vector<std::string> args = {session->string(), "--",
                                    fs::read_symlink("/proc/self/exe").string()};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const std::string home = dir.string();
@@ -130,16 +97,14 @@ std::optional<int> run_in_private_keyring(int argc, char** argv) {
   auto arg_pointers = c_strings(args);
   auto env_pointers = c_strings(environment);
   pid_t pid = -1;
-  if (::posix_spawnp(&pid, "dbus-run-session", nullptr, nullptr, arg_pointers.data(),
-                     env_pointers.data()) != 0) {
+  if (::posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, arg_pointers.data(),
+                    env_pointers.data()) != 0) {
     fs::remove_all(dir);
     return std::nullopt;
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = lumora::testing::secret_session_detail::wait_for(pid);
   fs::remove_all(dir);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  return status < 0 ? 1 : status;
 }
 
 struct Service {
@@ -358,7 +323,12 @@ BENCHMARK(FirstFrameSignedOut)->UseManualTime()->Unit(benchmark::kMillisecond)->
 BENCHMARK(FirstFrameSignedIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 int main(int argc, char** argv) {
-  if (std::getenv(session_marker) == nullptr) {
+  if (const char* inner = std::getenv(session_marker)) {
+    // The keyring of this session; without it the token goes to the fallback file.
+    if (const auto why = lumora::testing::start_secret_service(inner)) {
+      std::fprintf(stderr, "first_frame: %s\n", why->c_str());
+    }
+  } else {
     if (const std::optional<int> status = run_in_private_keyring(argc, argv)) return *status;
     // No private keyring here: the bus stays unreachable so that no keyring of the user's is
     // read or written.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_application.hpp"
+#include "bench_program.hpp"
 #include "lumora/app/app/lumora.hpp"
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"

@@ -29,10 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_program.hpp"
 #include "fake_service/photo_service.hpp"
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/app/app/effects_executor.hpp"
-#include "bench_application.hpp"
 #include "lumora/app/app/lumora.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/app/ui/root_render.hpp"
@@ -53,14 +53,7 @@ constexpr uikit::Size window_size{1600, 1000};
 constexpr float scroll_step = 120;  // px a frame: a brisk wheel
 constexpr auto frame_interval = std::chrono::microseconds(16667);
 
-double status_mib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  const std::string prefix = std::string(field) + ":";
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-  }
-  return 0;
-}
+using bench::status_mib;
 
 // The photo service in a child process; its address comes back through a pipe. The child
 // ends when the pipe it waits on closes, that is when this process ends or drops it.

@@ -14,19 +14,11 @@
 #include <fstream>
 #include <string>
 
+#include "bench_program.hpp"
 #include "lumora/app/app/main_window.hpp"
 #include "lumora/app/main/startup.hpp"
 
 namespace {
-
-double resident_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -53,7 +45,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     };
     lumora::app::app_main(startup);
     state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
-    rss = resident_mib();
+    rss = lumora::bench::status_mib("VmRSS");
   }
   state.counters["resident_MiB"] = rss;
   std::filesystem::remove_all(home);

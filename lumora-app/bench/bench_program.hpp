@@ -1,13 +1,15 @@
 #pragma once
 
-// An application shell for benchmarks that drive the root view in a TestWindow: only the
-// platform would be reached, by a press, and frames never press anything.
+// What the program's benchmarks share: the process's memory figures, and an application shell
+// for those that drive the root view in a TestWindow.
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "lumora/app/app/application.hpp"
@@ -15,6 +17,17 @@
 
 namespace lumora::bench {
 
+// A field of /proc/self/status in MiB ("VmRSS": resident now, "VmHWM": its peak); 0 without it.
+inline double status_mib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
+  }
+  return 0;
+}
+
+// Only the platform would be reached, by a press, and frames never press anything.
 class NoShell final : public app::Application {
  public:
   void set_http_client(std::shared_ptr<uikit::HttpClient>) override {}

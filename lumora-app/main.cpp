@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/main/screenshot.hpp"
 #include "lumora/app/main/startup.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "lumora/api/net/url.hpp"
+
 #include <utility>
 
 namespace lumora {

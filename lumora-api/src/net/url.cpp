@@ -1,6 +1,6 @@
 #include "net/url.hpp"
 
-#include "lumora/api/client/query.hpp"
+#include "lumora/api/net/url.hpp"
 
 namespace lumora {
 namespace net {
@@ -34,7 +34,6 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 
 }  // namespace net
 
-// Kept beside the URL parser: it is the one piece of the query helpers that needs curl.
 std::string rebase_url(std::string_view base, std::string_view url) {
   const std::string unchanged(url);
   const net::UrlHandle parsed_base = net::parse_url(base).url;

@@ -1,4 +1,5 @@
 #include "lumora/api/client/query.hpp"
+#include "lumora/api/net/url.hpp"
 
 #include <gtest/gtest.h>
 

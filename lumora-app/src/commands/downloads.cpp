@@ -1,117 +1,100 @@
-#include "lumora/app/app/download_commands.hpp"
-
-#include <chrono>
-#include <cstdio>
-#include <utility>
+// Downloading photos: one from the item view or a context menu, and whole lists.
 
 #include <fmt/format.h>
 
-#include "lumora/app/app/toasts.hpp"
-#include "lumora/core/downloads/metadata.hpp"
-#include "lumora/core/ledger/ledger.hpp"
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/common.hpp"
+#include "commands/handlers.hpp"
+#include "lumora/app/shell/texts.hpp"
+#include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/records/item_helpers.hpp"
-#include "lumora/core/settings/history.hpp"
 #include "lumora/core/state/library.hpp"
-#include "lumora/core/state/operations.hpp"
 #include "lumora/core/state/selection.hpp"
 
 namespace lumora::app {
+namespace {
 
 namespace fs = std::filesystem;
 
-void start_download(Lumora& view, Item item) {
-  std::string name = download_file_name(item);
-  show_toast(view, fmt::format("{} {}", download_started_text, name));
-  fs::path folder = effective_download_folder(view.settings);
-  net::HttpClient client = view.download_client;
-  Item copy = item;
-  view.hand_back.spawn(
-      download_item(std::move(client), std::move(copy), std::move(folder)),
-      [item = std::move(item), name = std::move(name)](
-          Lumora& target, Result<Result<fs::path, DownloadError>> outcome) mutable {
-        finish_download(target, std::move(item), name, std::move(outcome));
-      });
-}
-
-void finish_download(Lumora& view, Item item, const std::string& name,
-                     Result<Result<fs::path, DownloadError>> outcome) {
-  if (!outcome.has_value() || !outcome->has_value()) {
-    show_toast(view, std::string(download_error_text));
-    return;
-  }
-  record_download(view, std::move(item), std::move(**outcome));
-  show_toast(view, fmt::format("{} {}", download_complete_text, name));
-}
-
-void download_items_into_folder(Lumora& view, std::vector<Item> items,
-                                std::optional<std::string> folder_name, std::string message) {
-  if (items.empty()) return;
-  show_toast(view, std::move(message));
-  fs::path folder = effective_download_folder(view.settings);
+// Nothing for an empty list. Otherwise the `message` toast, then every photo into the download
+// folder (joined with `folder_name` when given), at most four at a time.
+ShellEffects download_into_folder(const Lumora& view, std::vector<Item> items,
+                                  std::optional<std::string> folder_name, std::string message) {
+  if (items.empty()) return {};
+  fs::path folder = download_folder(view);
   if (folder_name) folder /= *folder_name;
-  net::HttpClient client = view.download_client;
-  view.hand_back.spawn(download_items(std::move(client), std::move(items), std::move(folder)),
-                       [](Lumora& target, Result<BulkDownloadResult> outcome) {
-                         finish_bulk_download(target, std::move(outcome));
-                       });
+  ShellEffects fx;
+  fx.toast(std::move(message));
+  fx.add(step::DownloadPhotos{.items = std::move(items), .folder = std::move(folder)});
+  return fx;
 }
 
-void finish_bulk_download(Lumora& view, Result<BulkDownloadResult> outcome) {
-  if (!outcome.has_value()) {
-    show_toast(view, std::string(download_error_text));
-    return;
-  }
-  BulkDownloadResult& result = *outcome;
-  for (auto& [item, path] : result.downloaded)
-    record_download(view, std::move(item), std::move(path));
-  if (result.failed > 0) {
-    show_toast(view, fmt::format("{} {} photos, {} failed", download_complete_text,
-                                 result.succeeded, result.failed));
-  } else {
-    show_toast(view, fmt::format("{} {} photos", download_complete_text, result.succeeded));
-  }
+}  // namespace
+
+// "Download started {file name}", then the photo into the download folder (always fetched
+// anew).
+ShellEffects start_download(const Lumora& view, Item item) {
+  std::string name = download_file_name(item);
+  ShellEffects fx;
+  fx.toast(fmt::format("{} {}", download_started_text, name));
+  fx.add(step::DownloadPhoto{
+      .item = std::move(item), .file_name = std::move(name), .folder = download_folder(view)});
+  return fx;
 }
 
-void download_favorites(Lumora& view) {
-  const fs::path target = effective_download_folder(view.settings) / "Favorites";
+ShellEffects apply(Lumora& view, msg::DownloadPhoto m) {
+  return start_download(view, std::move(m.item));
+}
+
+ShellEffects apply(Lumora& view, msg::PhotoDownloaded m) {
+  if (!m.path) return just_toast(std::string(download_error_text));
+  ShellEffects fx;
+  record_download(view, fx, std::move(m.item), std::move(*m.path));
+  fx.toast(fmt::format("{} {}", download_complete_text, m.file_name));
+  return fx;
+}
+
+// The current list into "Favorites".
+ShellEffects apply(Lumora& view, msg::DownloadFavorites) {
+  const fs::path target = download_folder(view) / "Favorites";
   std::string message = fmt::format("Favorites would be downloaded to {}", target.string());
-  download_items_into_folder(view, view.state.items, "Favorites", std::move(message));
+  return download_into_folder(view, view.core.state.items, "Favorites", std::move(message));
 }
 
-void download_collection(Lumora& view) {
-  const std::optional<Collection> collection = current_collection(view.state);
-  if (!collection) return;
+// The current list into the folder named after the shown collection; nothing outside a
+// collection view or when its record is unknown.
+ShellEffects apply(Lumora& view, msg::DownloadCollection) {
+  const std::optional<Collection> collection = current_collection(view.core.state);
+  if (!collection) return {};
   std::string name = collection_folder_name(collection->title);
-  const fs::path target = effective_download_folder(view.settings) / name;
+  const fs::path target = download_folder(view) / name;
   std::string message = fmt::format("Collection {} is currently being downloaded to {}",
                                     collection->title, target.string());
-  download_items_into_folder(view, view.state.items, std::move(name), std::move(message));
+  return download_into_folder(view, view.core.state.items, std::move(name), std::move(message));
 }
 
-void download_selected_items(Lumora& view) {
-  std::vector<Item> items = selected_items(view.state);
+// The selected photos, in list order, into the download folder itself.
+ShellEffects apply(Lumora& view, msg::DownloadSelection) {
+  std::vector<Item> items = selected_items(view.core.state);
   std::string message = fmt::format("{}: {} photos", download_started_text, items.size());
-  download_items_into_folder(view, std::move(items), std::nullopt, std::move(message));
+  return download_into_folder(view, std::move(items), std::nullopt, std::move(message));
 }
 
-void record_download(Lumora& view, Item item, fs::path path) {
-  std::optional<Source> source = find_item_source(view.state, item);
-  Entry entry = new_ledger_entry(std::move(item), std::move(source), std::move(path),
-                                 std::chrono::system_clock::now());
-  append_ledger_entry(view.state, entry);
-  if (view.ledger_path) {
-    const Result<void> saved =
-        save_ledger(Ledger{.entries = view.state.ledger_entries}, *view.ledger_path);
-    if (!saved) {
-      std::fputs(
-          fmt::format("failed to save the download ledger: {}\n", saved.error().message).c_str(),
-          stderr);
-    }
+// Each downloaded photo is recorded in finishing order, then the counts are toasted.
+ShellEffects apply(Lumora& view, msg::PhotosDownloaded m) {
+  if (!m.ended) return just_toast(std::string(download_error_text));
+  ShellEffects fx;
+  for (auto& [item, path] : m.downloaded) record_download(view, fx, std::move(item), std::move(path));
+  if (m.failed > 0) {
+    fx.toast(fmt::format("{} {} photos, {} failed", download_complete_text, m.succeeded, m.failed));
+  } else {
+    fx.toast(fmt::format("{} {} photos", download_complete_text, m.succeeded));
   }
-  // Nothing waits for the metadata file; its own failure is printed by the job.
-  std::string site = view.api_client.base_url;
-  (void)net::network_runtime().spawn(write_download_metadata(std::move(entry), std::move(site)));
-  notify(view);
+  return fx;
 }
 
 }  // namespace lumora::app

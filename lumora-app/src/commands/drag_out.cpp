@@ -1,70 +1,59 @@
-#include "lumora/app/app/drag_out.hpp"
+// Photos dragged out of the window arrive as real files: when a card drag starts, the full
+// photos are fetched into the drag-out folder; when the UI framework asks which files the drag
+// carries, the ready ones are handed over, waiting a bounded time for those on their way.
+// Drag-out files are not recorded in the ledger and get no metadata file.
 
-#include <algorithm>
-#include <future>
+#include "commands/drag_out.hpp"
+
 #include <utility>
 
-#include "lumora/core/downloads/photo_downloads.hpp"
+#include "commands/common.hpp"
+#include "commands/handlers.hpp"
+#include "shell/services.hpp"
 
 namespace lumora::app {
-namespace {
 
 namespace fs = std::filesystem;
 
-// Fetches the photo unless its file is there. Downloads of one target in this process run
-// one after the other, so a job that ran over its wait and a later one for the same photo
-// never write through the same partial file.
-net::Task<Result<fs::path>> drag_out_task(std::shared_future<void> cleared, net::HttpClient client,
-                                          Item item, fs::path folder) {
-  // The folder is removed at start-up; a file written before that ends would be lost.
-  if (cleared.valid()) {
-    auto wait = [cleared] { cleared.wait(); };
-    co_await net::run_blocking(std::move(wait));
+// Each photo of the drag that is in the current list; the executor starts a job for those
+// neither prepared nor on their way.
+ShellEffects apply(Lumora& view, msg::StartCardDrag m) {
+  std::vector<Item> items;
+  for (const std::uint64_t id : m.item_ids) {
+    if (const Item* item = listed_item(view.core.state, id)) items.push_back(*item);
   }
-  Result<fs::path, DownloadError> path =
-      co_await download_if_missing(std::move(client), std::move(item), std::move(folder));
-  if (!path) co_return fail(to_error(path.error()));
-  co_return std::move(*path);
+  if (items.empty()) return {};
+  return just(step::PrepareDragOut{std::move(items)});
 }
 
-}  // namespace
-
-void prepare_drag_out_file(Lumora& view, const std::vector<std::uint64_t>& ids) {
-  if (!view.drag_out_dir) return;
-  for (const std::uint64_t id : ids) {
-    if (view.drag_out_files.contains(id) || view.drag_out_tasks.contains(id)) continue;
-    const auto item = std::find_if(view.state.items.begin(), view.state.items.end(),
-                                   [id](const Item& listed) { return listed.id == id; });
-    if (item == view.state.items.end()) continue;
-    std::shared_future<void> cleared = view.drag_out_cleared;
-    net::HttpClient client = view.download_client;
-    Item copy = *item;
-    fs::path folder = *view.drag_out_dir;
-    view.drag_out_tasks.emplace(
-        id, net::network_runtime().spawn(drag_out_task(std::move(cleared), std::move(client),
-                                                       std::move(copy), std::move(folder))));
-  }
-}
-
-std::optional<std::vector<fs::path>> collect_drag_out_files(Lumora& view,
+std::optional<std::vector<fs::path>> collect_drag_out_files(RunningJobs& jobs,
                                                             const std::vector<std::uint64_t>& ids) {
   std::vector<fs::path> paths;
   for (const std::uint64_t id : ids) {
-    if (auto running = view.drag_out_tasks.find(id); running != view.drag_out_tasks.end()) {
+    if (auto running = jobs.drag_out_tasks.find(id); running != jobs.drag_out_tasks.end()) {
       net::JoinHandle<Result<fs::path>> job = std::move(running->second);
-      view.drag_out_tasks.erase(running);
+      jobs.drag_out_tasks.erase(running);
       // Each id gets its own deadline; a job that runs over goes on unobserved.
       std::optional<Result<Result<fs::path>>> outcome = job.wait_for(drag_out_wait);
       if (outcome && outcome->has_value() && (*outcome)->has_value()) {
-        view.drag_out_files.emplace(id, std::move(**(*outcome)));
+        jobs.drag_out_files.emplace(id, std::move(**(*outcome)));
       }
     }
-    if (auto prepared = view.drag_out_files.find(id); prepared != view.drag_out_files.end()) {
+    if (auto prepared = jobs.drag_out_files.find(id); prepared != jobs.drag_out_files.end()) {
       paths.push_back(prepared->second);
     }
   }
   if (paths.empty()) return std::nullopt;
   return paths;
+}
+
+DragOutFiles drag_out_files_of(std::weak_ptr<RunningJobs> jobs) {
+  return [jobs = std::move(jobs)](const std::vector<std::uint64_t>& ids)
+             -> std::optional<std::vector<fs::path>> {
+    const std::shared_ptr<RunningJobs> running = jobs.lock();
+    if (!running) return std::nullopt;
+    return collect_drag_out_files(*running, ids);
+  };
 }
 
 }  // namespace lumora::app

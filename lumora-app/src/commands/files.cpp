@@ -1,226 +1,217 @@
-#include "lumora/app/app/file_commands.hpp"
+// A photo's file and the clipboard: copying it as an image, opening and revealing it, sharing
+// it, the context menus on it, copying credits and colours, and the links of the views. Each
+// command on a file makes sure the file is there first (downloading it only when it is
+// missing), records it in the ledger again, then acts on it.
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <optional>
-#include <span>
-#include <string>
-#include <system_error>
-#include <vector>
-
 #include <fmt/format.h>
 
-#include "lumora/app/app/download_commands.hpp"
-#include "lumora/app/app/toasts.hpp"
-#include "lumora/app/imaging/decode.hpp"
-#include "lumora/app/platform/shell.hpp"
-#include "lumora/core/downloads/photo_downloads.hpp"
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/common.hpp"
+#include "commands/handlers.hpp"
+#include "lumora/app/commands/links.hpp"
+#include "lumora/app/imaging/color_text.hpp"
+#include "lumora/app/shell/texts.hpp"
 #include "lumora/core/records/item_helpers.hpp"
-#include "lumora/core/settings/history.hpp"
+#include "lumora/core/state/library.hpp"
+#include "lumora/core/state/operations.hpp"
+#include "lumora/core/state/selection.hpp"
+#include "uikit/platform.hpp"
 
 namespace lumora::app {
 namespace {
 
 namespace fs = std::filesystem;
 
-using PathOutcome = Result<Result<fs::path, DownloadError>>;
-using ImageOutcome = Result<Result<std::pair<fs::path, uikit::ClipboardImage>>>;
-
-// The whole file is read before it is decoded; a photo file is never near this.
-constexpr std::uintmax_t max_image_file_bytes = std::uintmax_t{512} << 20;
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_present_regular_file(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
-
-// What the four commands share: the toast when the file must be fetched, then the job.
-struct CommandStart {
-  fs::path folder;
-  net::HttpClient client;
-};
-
-CommandStart begin_command(Lumora& view, const Item& item) {
-  fs::path folder = effective_download_folder(view.settings);
-  if (!is_present_regular_file(folder / download_file_name(item))) {
-    show_toast(view, std::string(download_started_text));
+// The toast when the file must be fetched first.
+void announce_fetch(const Lumora& view, ShellEffects& fx, const Item& item) {
+  if (!is_present_regular_file(download_folder(view) / download_file_name(item))) {
+    fx.toast(std::string(download_started_text));
   }
-  return CommandStart{.folder = std::move(folder), .client = view.download_client};
 }
 
-// The file as it is on disk, within the bound.
-Result<std::vector<std::byte>> read_whole_file(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) return fail(Error{error.message()});
-  if (size > max_image_file_bytes) return fail(Error{"image too large"});
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(Error{"could not open the file"});
-  std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-    return fail(Error{"could not read the file"});
+ShellEffects fetch_file(const Lumora& view, Item item, FileUse use) {
+  ShellEffects fx;
+  announce_fetch(view, fx, item);
+  fx.add(step::FetchPhotoFile{.item = std::move(item), .use = use, .folder = download_folder(view)});
+  return fx;
+}
+
+ShellEffects copy_image(const Lumora& view, Item item) {
+  ShellEffects fx;
+  announce_fetch(view, fx, item);
+  fx.add(step::LoadPhotoImage{.item = std::move(item), .folder = download_folder(view)});
+  return fx;
+}
+
+ShellEffects open_web_link(std::string_view url) {
+  if (!is_web_link(url)) return {};
+  return just(step::OpenUrl{std::string(url)});
+}
+
+ShellEffects copy_credits(const Lumora& view, const std::vector<Item>& items) {
+  if (items.empty()) return {};
+  std::string text;
+  for (const Item& item : items) {
+    if (!text.empty()) text += '\n';
+    text += format_credit_line(item_credit(view.core.state, item));
   }
-  return bytes;
+  ShellEffects fx = just(step::WriteClipboardText{std::move(text)});
+  fx.toast(fmt::format("Copied {} credits to clipboard", items.size()));
+  return fx;
 }
 
-Result<uikit::ClipboardImage> decode_file(const fs::path& path) {
-  Result<std::vector<std::byte>> bytes = read_whole_file(path);
-  if (!bytes) return fail(bytes.error());
-  Result<imaging::RgbaImage> image = imaging::decode_rgba(*bytes);
-  if (!image) return fail(image.error());
-  return uikit::ClipboardImage{.width = static_cast<int>(image->width),
-                               .height = static_cast<int>(image->height),
-                               .rgba = std::move(image->pixels)};
-}
-
-bool download_failed(const PathOutcome& outcome) {
-  return !outcome.has_value() || !outcome->has_value();
-}
-
-void finish_copy_image(Lumora& view, Item item, ImageOutcome outcome) {
-  if (!outcome.has_value() || !outcome->has_value()) {
-    show_toast(view, std::string(download_error_text));
-    return;
-  }
-  auto& [path, image] = **outcome;
-  record_download(view, std::move(item), path);
-  Result<void> written = view.platform != nullptr ? view.platform->write_clipboard_image(image)
-                                                  : Result<void>(fail(Error{"no clipboard"}));
-  if (written) {
-    show_toast(view, std::string(image_copied_text));
-    return;
-  }
-  print_line(fmt::format("clipboard: {}", written.error().message));
-  show_toast(view, std::string(download_error_text));
-}
-
-// Open and reveal end alike: the file recorded, then the shell action on it.
-void finish_with_shell(Lumora& view, Item item, PathOutcome outcome, ShellOpenKind kind) {
-  if (download_failed(outcome)) {
-    show_toast(view, std::string(download_error_text));
-    return;
-  }
-  const fs::path path = **outcome;
-  record_download(view, std::move(item), path);
-  open_path(view, kind, path);
-}
-
-void finish_share(Lumora& view, Item item, PathOutcome outcome) {
-  if (download_failed(outcome)) {
-    show_toast(view, std::string(download_error_text));
-    return;
-  }
-  record_download(view, std::move(item), std::move(**outcome));
-  print_line("share: no share sheet on this platform");
-  show_toast(view, std::string(sharing_unavailable_text));
-}
-
-void start_shell_command(Lumora& view, Item item, ShellOpenKind kind) {
-  CommandStart start = begin_command(view, item);
-  Item copy = item;
-  view.hand_back.spawn(
-      ensure_downloaded_task(std::move(start.client), std::move(copy), std::move(start.folder)),
-      [item = std::move(item), kind](Lumora& target, PathOutcome outcome) mutable {
-        finish_with_shell(target, std::move(item), std::move(outcome), kind);
-      });
+ShellEffects show_item_menu(Lumora& view, Item photo, uikit::Point at) {
+  const bool favorite = is_favorite(view.core.state, photo.id);
+  view.popups.context_menu_item = std::move(photo);
+  view.popups.share_anchor = at;
+  return just(step::ShowMenu{.menu = favorite ? MenuKind::FavoriteItem : MenuKind::Item, .at = at});
 }
 
 }  // namespace
 
-std::string_view shell_open_kind_name(ShellOpenKind kind) {
-  switch (kind) {
-    case ShellOpenKind::File:
-      return "File";
-    case ShellOpenKind::Reveal:
-      return "Reveal";
-    case ShellOpenKind::Folder:
-      return "Folder";
-    case ShellOpenKind::Share:
-      return "Share";
+bool is_web_link(std::string_view url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme;
+  for (const char c : url.substr(0, colon)) scheme += ascii_lower(c);
+  return (scheme == "http" || scheme == "https") && uikit::is_openable_url(url);
+}
+
+ShellEffects apply(Lumora& view, msg::CopyPhoto m) { return copy_image(view, std::move(m.item)); }
+
+ShellEffects apply(Lumora& view, msg::PhotoImageLoaded m) {
+  if (!m.path) return just_toast(std::string(download_error_text));
+  ShellEffects fx;
+  record_download(view, fx, std::move(m.item), std::move(*m.path));
+  fx.add(step::WriteClipboardImage{std::move(m.image)});
+  return fx;
+}
+
+ShellEffects apply(Lumora&, msg::ClipboardImageWritten m) {
+  return just_toast(std::string(m.written ? image_copied_text : download_error_text));
+}
+
+// Open and reveal end alike: the file recorded, then the shell action on it. Share has no
+// share sheet on this platform.
+ShellEffects apply(Lumora& view, msg::PhotoFileReady m) {
+  if (!m.path) return just_toast(std::string(download_error_text));
+  ShellEffects fx;
+  const fs::path path = *m.path;
+  record_download(view, fx, std::move(m.item), path);
+  switch (m.use) {
+    case FileUse::Open:
+      fx.add(step::OpenPath{.kind = ShellOpenKind::File, .path = path});
+      break;
+    case FileUse::Reveal:
+      fx.add(step::OpenPath{.kind = ShellOpenKind::Reveal, .path = path});
+      break;
+    case FileUse::Share:
+      fx.toast(std::string(sharing_unavailable_text));
+      break;
   }
-  return "File";
+  return fx;
 }
 
-fs::path downloaded_item_path(const Lumora& view, const Item& item) {
-  return effective_download_folder(view.settings) / download_file_name(item);
+ShellEffects apply(Lumora&, msg::PathOpened m) {
+  if (m.opened) return {};
+  return just_toast(std::string(could_not_open_text));
 }
 
-net::Task<Result<fs::path, DownloadError>> ensure_downloaded_task(net::HttpClient client, Item item,
-                                                                  fs::path folder) {
-  Result<fs::path, DownloadError> path =
-      co_await download_if_missing(std::move(client), std::move(item), std::move(folder));
-  co_return path;
+ShellEffects apply(Lumora& view, msg::OpenDownloadFolder) {
+  return just(step::OpenPath{.kind = ShellOpenKind::Folder, .path = download_folder(view)});
 }
 
-net::Task<Result<std::pair<fs::path, uikit::ClipboardImage>>> load_clipboard_image_task(
-    net::HttpClient client, Item item, fs::path folder) {
-  Result<fs::path, DownloadError> path =
-      co_await download_if_missing(std::move(client), std::move(item), std::move(folder));
-  if (!path) co_return fail(to_error(path.error()));
-  auto decode = [file = *path] { return decode_file(file); };
-  Result<uikit::ClipboardImage> image = co_await net::run_blocking(std::move(decode));
-  if (!image) co_return fail(image.error());
-  co_return std::pair{std::move(*path), std::move(*image)};
+ShellEffects apply(Lumora& view, msg::ShowCardMenu m) {
+  const Item* item = listed_item(view.core.state, m.item_id);
+  if (!item) return {};
+  return show_item_menu(view, *item, m.at);
 }
 
-void copy_image_to_clipboard(Lumora& view, Item item) {
-  CommandStart start = begin_command(view, item);
-  Item copy = item;
-  view.hand_back.spawn(
-      load_clipboard_image_task(std::move(start.client), std::move(copy), std::move(start.folder)),
-      [item = std::move(item)](Lumora& target, ImageOutcome outcome) mutable {
-        finish_copy_image(target, std::move(item), std::move(outcome));
-      });
+ShellEffects apply(Lumora& view, msg::ShowPhotoMenu m) {
+  return show_item_menu(view, std::move(m.item), m.at);
 }
 
-void open_downloaded_item(Lumora& view, Item item) {
-  start_shell_command(view, std::move(item), ShellOpenKind::File);
+ShellEffects apply(Lumora&, msg::ShowAppMenu m) {
+  return just(step::ShowMenu{.menu = MenuKind::App, .at = m.at});
 }
 
-void reveal_downloaded_item(Lumora& view, Item item) {
-  start_shell_command(view, std::move(item), ShellOpenKind::Reveal);
-}
-
-void share_downloaded_item(Lumora& view, Item item, uikit::Point anchor) {
-  // No share sheet to place at the anchor on this platform.
-  (void)anchor;
-  CommandStart start = begin_command(view, item);
-  Item copy = item;
-  view.hand_back.spawn(
-      ensure_downloaded_task(std::move(start.client), std::move(copy), std::move(start.folder)),
-      [item = std::move(item)](Lumora& target, PathOutcome outcome) mutable {
-        finish_share(target, std::move(item), std::move(outcome));
-      });
-}
-
-void open_path(Lumora& view, ShellOpenKind kind, const fs::path& path) {
-  Result<void> done;
-  switch (kind) {
-    case ShellOpenKind::File:
-      done = platform::open_with_shell(path);
-      break;
-    case ShellOpenKind::Reveal:
-      done = platform::reveal_in_explorer(path);
-      break;
-    case ShellOpenKind::Folder: {
-      std::error_code error;
-      fs::create_directories(path, error);
-      done = error ? Result<void>(fail(Error{error.message()})) : platform::open_with_shell(path);
-      break;
+// Every context command works on a copy: the menu's photo stays for the next command.
+ShellEffects apply(Lumora& view, msg::RunContextCommand m) {
+  if (!view.popups.context_menu_item) return {};
+  Item item = *view.popups.context_menu_item;
+  switch (m.command) {
+    case ContextCommand::Download:
+      return start_download(view, std::move(item));
+    case ContextCommand::ToggleFavorite: {
+      // Asked again: the state may have changed since the menu showed its text.
+      AppState& state = view.core.state;
+      const bool favorite = is_favorite(state, item.id);
+      return operate(view,
+                     favorite ? remove_favorite(state, item.id) : add_favorite(state, item.id));
     }
-    case ShellOpenKind::Share:
-      return;
+    case ContextCommand::CopyImage:
+      return copy_image(view, std::move(item));
+    case ContextCommand::CopyCredit:
+      return apply(view, msg::CopyCredit{std::move(item)});
+    case ContextCommand::Open:
+      return fetch_file(view, std::move(item), FileUse::Open);
+    case ContextCommand::Reveal:
+      return fetch_file(view, std::move(item), FileUse::Reveal);
+    case ContextCommand::Share:
+      // No share sheet to place at the anchor on this platform.
+      return fetch_file(view, std::move(item), FileUse::Share);
+    case ContextCommand::OpenFullUrl:
+      return open_web_link(item.full_url);
+    case ContextCommand::OpenPreviewUrl:
+      return open_web_link(item.preview_url);
   }
-  if (done) return;
-  print_line(
-      fmt::format("{} {}: {}", shell_open_kind_name(kind), path.string(), done.error().message));
-  show_toast(view, std::string(could_not_open_text));
+  return {};
+}
+
+ShellEffects apply(Lumora&, msg::OpenWebLink m) { return open_web_link(m.url); }
+
+// The licence page on the service's site; nothing for an id below 1.
+ShellEffects apply(Lumora& view, msg::OpenLicensePage m) {
+  if (m.license_id < 1) return {};
+  return open_web_link(service_page(view, fmt::format("/licenses/{}", m.license_id)));
+}
+
+ShellEffects apply(Lumora& view, msg::CopyCredit m) {
+  ShellEffects fx =
+      just(step::WriteClipboardText{format_credit_line(item_credit(view.core.state, m.item))});
+  fx.toast("Credit copied to clipboard");
+  return fx;
+}
+
+// One line a photo, in the given order; nothing for an empty list.
+ShellEffects apply(Lumora& view, msg::CopyCredits m) {
+  switch (m.of) {
+    case CreditsOf::Selection:
+      return copy_credits(view, selected_items(view.core.state));
+    case CreditsOf::List:
+      return copy_credits(view, view.core.state.items);
+  }
+  return {};
+}
+
+ShellEffects apply(Lumora&, msg::CopyColor m) {
+  std::string text = imaging::color_hex_text(m.color);
+  ShellEffects fx = just(step::WriteClipboardText{text});
+  fx.toast(fmt::format("{} copied to clipboard", text));
+  return fx;
 }
 
 }  // namespace lumora::app

@@ -1,29 +1,48 @@
-#include "lumora/app/app/mood_board_commands.hpp"
+// Mood boards of the selection, the Favorites and Downloads lists and a collection.
+
+#include "lumora/app/commands/mood_board.hpp"
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "lumora/app/app/file_commands.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/app/toasts.hpp"
-#include "lumora/app/http/image_cache.hpp"
-#include "lumora/app/moodboard/command.hpp"
+#include "commands/common.hpp"
+#include "commands/handlers.hpp"
+#include "lumora/app/shell/texts.hpp"
+#include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/records/entry.hpp"
-#include "lumora/core/settings/history.hpp"
+#include "lumora/core/state/library.hpp"
 #include "lumora/core/state/selection.hpp"
 
 namespace lumora::app {
+namespace {
 
-void build_mood_board(Lumora& view, std::string title, std::vector<Item> photos) {
-  std::optional<moodboard::MoodBoardStart> started = moodboard::build_mood_board(
-      std::move(title), std::move(photos), view.state, effective_download_folder(view.settings),
-      view.download_client, http::image_cache_folder());
-  if (!started) return;
-  show_toast(view, std::move(started->message));
-  view.hand_back.await(std::move(started->task), finish_mood_board);
+// Nothing for an empty list. Otherwise "Building mood board: {} photos" and the export into
+// download folder / "Mood boards" / the title's folder name, with each photo's credit.
+ShellEffects build_mood_board(const Lumora& view, std::string title, std::vector<Item> photos) {
+  if (photos.empty()) return {};
+  std::vector<std::pair<Item, ItemCredit>> board;
+  board.reserve(photos.size());
+  for (Item& item : photos) {
+    ItemCredit credit = item_credit(view.core.state, item);
+    board.emplace_back(std::move(item), std::move(credit));
+  }
+  ShellEffects fx;
+  fx.toast(fmt::format("Building mood board: {} photos", board.size()));
+  fx.add(step::ExportMoodBoard{.board_folder = mood_board_folder(download_folder(view), title),
+                               .title = std::move(title),
+                               .photos = std::move(board)});
+  return fx;
+}
+
+}  // namespace
+
+std::filesystem::path mood_board_folder(const std::filesystem::path& download_folder,
+                                        std::string_view title) {
+  return download_folder / "Mood boards" / collection_folder_name(title);
 }
 
 std::string selection_board_title(std::chrono::system_clock::time_point now) {
@@ -35,34 +54,35 @@ std::string selection_board_title(std::chrono::system_clock::time_point now) {
   return "Selection " + stamp.substr(0, stamp.find('T'));
 }
 
-void build_selection_mood_board(Lumora& view) {
-  build_mood_board(view, selection_board_title(std::chrono::system_clock::now()),
-                   selected_items(view.state));
-}
-
-void build_downloads_mood_board(Lumora& view) {
-  build_mood_board(view, "Downloads", view.state.items);
-}
-
-void build_favorites_mood_board(Lumora& view) {
-  build_mood_board(view, "Favorites", view.state.items);
-}
-
-void finish_mood_board(Lumora& view, Result<Result<moodboard::MoodBoardResult>> outcome) {
-  if (!outcome.has_value()) {
-    show_toast(view, "Could not build the mood board");
-    return;
+ShellEffects apply(Lumora& view, msg::BuildMoodBoard m) {
+  const AppState& state = view.core.state;
+  switch (m.of) {
+    case BoardOf::Selection:
+      return build_mood_board(view, selection_board_title(clock_now(view)), selected_items(state));
+    case BoardOf::Favorites:
+      return build_mood_board(view, "Favorites", state.items);
+    case BoardOf::Downloads:
+      return build_mood_board(view, "Downloads", state.items);
+    case BoardOf::Collection: {
+      // Nothing once the collection left the list.
+      const std::optional<Collection> shown = current_collection(state);
+      if (!shown) return {};
+      return build_mood_board(view, shown->title, state.items);
+    }
   }
-  if (!outcome->has_value()) {
-    std::fprintf(stderr, "mood board: %s\n", outcome->error().message.c_str());
-    show_toast(view, "Could not build the mood board");
-    return;
-  }
-  const moodboard::MoodBoardResult& board = **outcome;
-  show_toast(view, board.skipped == 0 ? fmt::format("Mood board saved: {} photos", board.photos)
-                                      : fmt::format("Mood board saved: {} photos, {} skipped",
-                                                    board.photos, board.skipped));
-  open_path(view, ShellOpenKind::Reveal, board.html_path);
+  return {};
+}
+
+// The counts toasted and "board.html" shown in the file manager; a failed export (printed by
+// the job) toasts "Could not build the mood board".
+ShellEffects apply(Lumora&, msg::MoodBoardBuilt m) {
+  if (!m.html_path) return just_toast(std::string(mood_board_failed_text));
+  ShellEffects fx;
+  fx.toast(m.skipped == 0 ? fmt::format("Mood board saved: {} photos", m.photos)
+                          : fmt::format("Mood board saved: {} photos, {} skipped", m.photos,
+                                        m.skipped));
+  fx.add(step::OpenPath{.kind = ShellOpenKind::Reveal, .path = std::move(*m.html_path)});
+  return fx;
 }
 
 }  // namespace lumora::app

@@ -1,114 +1,182 @@
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/commands/root_view.hpp"
 
-#include <filesystem>
-#include <future>
-#include <memory>
-#include <system_error>
+#include <deque>
+#include <optional>
+#include <string>
 #include <utility>
 
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/root_inputs.hpp"
-#include "lumora/app/app/update_check.hpp"
+#include "commands/drag_out.hpp"
+#include "lumora/api/overloaded.hpp"
+#include "lumora/app/commands/update.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/state/operations.hpp"
+#include "shell/services.hpp"
 
 namespace lumora::app {
 namespace {
 
-// Subscribes `handler(Lumora&, const InputEvent&)` to the input; events after the view is
-// gone do nothing.
-template <typename F>
-std::shared_ptr<void> subscribe_input(uikit::TextInput input, RootHandle root, F handler) {
-  return input.subscribe([root, handler](const uikit::InputEvent& event) {
-    root.update([&](Lumora& view) { handler(view, event); });
+// Applies messages one at a time: a message sent while another is applied (by an executor
+// step, say) waits for it, so an update never runs inside another.
+class RootDispatch final : public Dispatch {
+ public:
+  explicit RootDispatch(RootHandle root) : root_(std::move(root)) {}
+
+  void send(Msg msg) override {
+    pending_.push_back(std::move(msg));
+    if (applying_) return;
+    applying_ = true;
+    struct Done {
+      RootDispatch& dispatch;
+      ~Done() {
+        dispatch.applying_ = false;
+        dispatch.pending_.clear();
+      }
+    } done{*this};
+    root_.update([this](Lumora& view) {
+      while (!pending_.empty()) {
+        Msg next = std::move(pending_.front());
+        pending_.pop_front();
+        ShellEffects effects = update(view, std::move(next));
+        if (view.services && view.services->executor) {
+          view.services->executor->run(view, std::move(effects));
+        }
+      }
+      notify(view);
+    });
+  }
+
+  const Lumora* view() const override {
+    const Lumora* found = nullptr;
+    root_.update([&found](Lumora& view) { found = &view; });
+    return found;
+  }
+
+ private:
+  RootHandle root_;
+  std::deque<Msg> pending_;
+  bool applying_ = false;
+};
+
+// Listeners that only send; events after the view is gone do nothing.
+std::shared_ptr<void> send_on_enter(uikit::TextInput input, Send send, Msg msg) {
+  return input.subscribe([send = std::move(send), msg = std::move(msg)](const uikit::InputEvent& event) {
+    if (std::holds_alternative<uikit::input_event::Enter>(event)) send(msg);
   });
 }
 
-void submit_sign_in_on_enter(Lumora& view, const uikit::InputEvent& event) {
-  if (std::holds_alternative<uikit::input_event::Enter>(event)) submit_sign_in(view);
-}
-
-void submit_dialog_on_enter(Lumora& view, const uikit::InputEvent& event) {
-  if (std::holds_alternative<uikit::input_event::Enter>(event)) submit_collection_dialog(view);
+std::shared_ptr<void> subscribe_search_input(uikit::TextInput input, Send send) {
+  return input.subscribe([send = std::move(send)](const uikit::InputEvent& event) {
+    std::visit(Overloaded{
+                   [&](const uikit::input_event::Enter&) { send(msg::SubmitSearch{}); },
+                   [&](const uikit::input_event::Changed&) {},
+                   [&](const uikit::input_event::FocusGained&) {
+                     send(msg::SearchFocusChanged{.focused = true});
+                   },
+                   [&](const uikit::input_event::FocusLost&) {
+                     send(msg::SearchFocusChanged{.focused = false});
+                   },
+               },
+               event);
+  });
 }
 
 // The window's bounds observer lives as long as the window; this token, kept by the view,
 // tells it whether the view still wants to hear.
-std::shared_ptr<void> observe_window_bounds(ShellWindow& window, RootHandle root) {
+std::shared_ptr<void> observe_window_bounds(ShellWindow& window, Send send) {
   auto token = std::make_shared<char>();
-  window.on_bounds_changed([root, alive = std::weak_ptr<char>(token)](uikit::Bounds) {
+  window.on_bounds_changed([send = std::move(send), alive = std::weak_ptr<char>(token)](uikit::Bounds) {
     if (alive.expired()) return;
-    root.update([](Lumora& view) { schedule_window_state_save(view); });
+    send(msg::WindowMoved{});
   });
   return token;
 }
 
-// Removes the whole folder, whatever is in it; a missing folder or any error is no concern.
-// `cleared` is kept by the drag-out jobs, which wait for it before they write.
-net::Task<void> clear_drag_out_dir_task(std::filesystem::path folder,
-                                        std::shared_ptr<std::promise<void>> cleared) {
-  auto remove = [folder = std::move(folder), cleared = std::move(cleared)] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    cleared->set_value();
-  };
-  co_await net::run_blocking(std::move(remove));
-}
-
 }  // namespace
 
-void notify(Lumora& view) {
-  if (view.window != nullptr) view.window->notify();
+RootView make_root_view(AppContext context, RootWiring wiring) {
+  RootView entity;
+  Lumora& view = entity.get();
+  auto services = std::make_shared<Services>();
+  services->api_client = std::move(context.api_client);
+  services->download_client = std::move(context.download_client);
+  services->token_store =
+      context.token_store ? std::move(context.token_store) : std::make_unique<MemoryTokenStore>();
+  services->settings_path = std::move(context.settings_path);
+  services->ledger_path = std::move(context.ledger_path);
+  services->drag_out_dir = std::move(context.drag_out_dir);
+  services->window = wiring.window;
+  services->shell_window = wiring.shell_window;
+  services->application = wiring.application;
+  services->platform = wiring.platform;
+  services->dispatch = std::make_shared<RootDispatch>(entity.weak());
+  view.services = services;
+  view.jobs = std::make_shared<RunningJobs>();
+  view.core.settings = std::move(context.settings);
+
+  Controls& controls = view.controls;
+  controls.send = Send(services->dispatch);
+  controls.drag_out_files = drag_out_files_of(view.jobs);
+  if (wiring.make_executor) services->executor = wiring.make_executor(controls.send);
+
+  std::vector<std::shared_ptr<void>>& subscriptions = services->subscriptions;
+  subscriptions.push_back(send_on_enter(controls.password_input, controls.send, msg::SubmitSignIn{}));
+  subscriptions.push_back(send_on_enter(controls.email_input, controls.send, msg::SubmitSignIn{}));
+  subscriptions.push_back(subscribe_search_input(controls.search_input, controls.send));
+  subscriptions.push_back(send_on_enter(controls.collection_name_input, controls.send,
+                                        msg::SubmitCollectionDialog{}));
+  if (wiring.shell_window != nullptr) {
+    subscriptions.push_back(observe_window_bounds(*wiring.shell_window, controls.send));
+  }
+  return entity;
+}
+
+void start_root_view(RootView& root) {
+  Lumora& view = root.get();
+  Services& services = *view.services;
+  view.core.state = AppState{};
+  std::optional<std::string> token = services.token_store->load();
+  ShellEffects first;
+  first.add(sign_in_with_token(view.core.state, std::move(token)));
+  if (services.ledger_path) {
+    set_ledger_entries(view.core.state, load_ledger(*services.ledger_path).entries);
+  }
+  // The clean-up first: the drag-out jobs wait for it.
+  first.steps.insert(first.steps.begin(), step::ClearDragOutFolder{});
+  first.add(step::CheckForUpdate{});
+  run_on_view(view, std::move(first));
 }
 
 RootView new_root_view(AppContext context, ShellWindow& window, Application& app) {
-  // The four inputs are made with the view; its fields take the context and their initial
-  // values.
-  RootView entity;
-  Lumora& view = entity.get();
-  view.window = &window.window();
-  view.shell_window = &window;
-  view.platform = &app.platform();
-  auto relay = std::make_shared<UiExecutorRelay>(app.executor());
-  view.hand_back_closer = std::shared_ptr<void>(nullptr, [relay](void*) { relay->close(); });
-  view.hand_back =
-      HandBack<Lumora>(relay, entity.weak(), [&app] { return app.startup_jobs().begin(); });
-  view.settings = std::move(context.settings);
-  view.api_client = std::move(context.api_client);
-  view.settings_path = std::move(context.settings_path);
-  view.ledger_path = std::move(context.ledger_path);
-  view.drag_out_dir = std::move(context.drag_out_dir);
-  view.download_client = std::move(context.download_client);
-  view.token_store =
-      context.token_store ? std::move(context.token_store) : std::make_unique<MemoryTokenStore>();
-
-  const RootHandle root = entity.weak();
-  view.subscriptions.push_back(subscribe_input(view.password_input, root, submit_sign_in_on_enter));
-  view.subscriptions.push_back(subscribe_input(view.email_input, root, submit_sign_in_on_enter));
-  view.subscriptions.push_back(subscribe_input(view.search_input, root, handle_search_input_event));
-  view.subscriptions.push_back(
-      subscribe_input(view.collection_name_input, root, submit_dialog_on_enter));
-  view.subscriptions.push_back(observe_window_bounds(window, root));
-
-  view.state = AppState{};
-  std::optional<std::string> token = view.token_store->load();
-  Effects first = sign_in_with_token(view.state, std::move(token));
-  if (view.ledger_path) set_ledger_entries(view.state, load_ledger(*view.ledger_path).entries);
-  // Only the drag-out jobs wait for the clean-up; nothing is reported.
-  if (view.drag_out_dir) {
-    auto cleared = std::make_shared<std::promise<void>>();
-    view.drag_out_cleared = cleared->get_future().share();
-    std::filesystem::path folder = *view.drag_out_dir;
-    (void)net::network_runtime().spawn(
-        clear_drag_out_dir_task(std::move(folder), std::move(cleared)));
-  }
-  run_effects(view, std::move(first));
-  check_for_update(view);
-  return entity;
+  RootWiring wiring{.window = &window.window(),
+                    .shell_window = &window,
+                    .application = &app,
+                    .platform = &app.platform(),
+                    .make_executor = [&app](Send send) {
+                      return make_runtime_executor(app.executor(), std::move(send),
+                                                   [&app] { return app.startup_jobs().begin(); });
+                    }};
+  RootView root = make_root_view(std::move(context), std::move(wiring));
+  start_root_view(root);
+  return root;
 }
 
 RootView create_root_view(ShellWindow& window, Application& app, const Environment& environment) {
   return new_root_view(build_app_context(environment), window, app);
+}
+
+void prepare_root_frame(Lumora& view, uikit::Size viewport) {
+  ShellEffects effects = prepare_frame(view, viewport);
+  if (effects.empty()) return;
+  if (view.services && view.services->executor) {
+    view.services->executor->run(view, std::move(effects));
+  }
+}
+
+void run_on_view(Lumora& view, ShellEffects effects) {
+  if (view.services && view.services->executor) {
+    view.services->executor->run(view, std::move(effects));
+  }
+  notify(view);
 }
 
 }  // namespace lumora::app

@@ -44,14 +44,5 @@ net::Task<Result<Palette>> fetch_preview_task(std::string preview_url,
   co_return palette;
 }
 
-std::string color_hex_text(PaletteColor color) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string text = "#";
-  for (const std::uint8_t channel : {color.red, color.green, color.blue}) {
-    text += digits[channel >> 4];
-    text += digits[channel & 15];
-  }
-  return text;
-}
 
 }  // namespace lumora::app::imaging

@@ -1,10 +1,10 @@
-#include "lumora/app/app/about_window.hpp"
+#include "lumora/app/main/about_window.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "lumora/app/app/app_context.hpp"
+#include "lumora/app/shell/app_context.hpp"
 #include "lumora/core/updates/release_check.hpp"
 #include "uikit/color.hpp"
 

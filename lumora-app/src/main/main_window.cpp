@@ -1,11 +1,13 @@
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
+#include "lumora/app/commands/root_view.hpp"
 #include "lumora/app/ui/root_render.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 
@@ -52,19 +54,6 @@ uikit::WindowOptions main_window_options(const uikit::Bounds& bounds) {
                               .resizable = true};
 }
 
-Result<void> save_window_bounds(Settings& settings,
-                                const std::optional<std::filesystem::path>& settings_path,
-                                const uikit::Bounds& bounds) {
-  settings.window = WindowState{.x = bounds.left(),
-                                .y = bounds.top(),
-                                .width = bounds.size.width,
-                                .height = bounds.size.height};
-  if (!settings_path) return {};
-  Result<void> saved = save_settings(settings, *settings_path);
-  if (!saved) std::fprintf(stderr, "failed to save settings: %s\n", saved.error().message.c_str());
-  return saved;
-}
-
 const std::optional<MainWindowHandle>& main_window_handle() { return handle_slot(); }
 
 void open_main_window(Application& app, const Environment& environment) {
@@ -74,22 +63,21 @@ void open_main_window(Application& app, const Environment& environment) {
   const uikit::WindowOptions options =
       main_window_options(main_window_bounds(saved, app.primary_display()));
 
-  RootHandle view;
+  Send view;
   const auto build = [&](ShellWindow& window) -> uikit::RenderFn {
     RootView root = create_root_view(window, app, environment);
-    view = root.weak();
-    window.window().focus(root.get().focus_handle);
-    window.on_should_close([&app, &window, view]() -> bool {
+    view = root.get().controls.send;
+    window.window().focus(root.get().controls.focus_handle);
+    window.on_should_close([&app, view]() -> bool {
       if (app.quitting()) return true;
-      view.update([&](Lumora& root_view) {
-        (void)save_window_bounds(root_view.settings, root_view.settings_path, window.bounds());
-      });
-      app.quit();
+      view(msg::CloseWindow{});  // saves the bounds, then quits
       return true;
     });
     // The window keeps the view alive through its render.
-    return [root = std::move(root), &app](uikit::Cx& cx) mutable -> uikit::Element& {
-      return ui::render_root(cx, root.get(), root.weak(), app);
+    return [root = std::move(root)](uikit::Cx& cx) mutable -> uikit::Element& {
+      Lumora& current = root.get();
+      prepare_root_frame(current, cx.window().viewport());
+      return ui::render_root(cx, std::as_const(current));
     };
   };
   Result<ShellWindow*> window = app.open_window(options, build);

@@ -1,5 +1,6 @@
-#include "lumora/app/app/global_actions.hpp"
+#include "lumora/app/main/global_actions.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
+#include "lumora/app/main/qt_application.hpp"
 #include "lumora/app/main/startup.hpp"
 
 namespace lumora::app {

@@ -8,17 +8,13 @@
 #include <QWidget>
 #include <utility>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/main/qt_application.hpp"
 #include "uikit/fonts.hpp"
 #include "uikit/image.hpp"
 #include "uikit/window_context.hpp"
 
 namespace lumora::app {
 
-StartupJobs::Token StartupJobs::begin() {
-  running_->fetch_add(1);
-  return std::shared_ptr<void>(nullptr, [running = running_](void*) { running->fetch_sub(1); });
-}
 
 Result<std::vector<std::string>> add_application_fonts(
     std::span<const std::span<const std::byte>> fonts) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 
 namespace lumora::app {
 

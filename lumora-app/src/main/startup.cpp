@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/updates/release_check.hpp"

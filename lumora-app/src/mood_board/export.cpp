@@ -1,4 +1,4 @@
-#include "lumora/app/moodboard/export.hpp"
+#include "lumora/app/mood_board/export.hpp"
 
 #include <exception>
 #include <fstream>
@@ -14,7 +14,7 @@
 #include "lumora/app/imaging/resize.hpp"
 #include "lumora/core/moodboard/documents.hpp"
 
-namespace lumora::app::moodboard {
+namespace lumora::app::mood_board {
 
 namespace {
 
@@ -164,4 +164,4 @@ net::Task<Result<MoodBoardResult>> write_mood_board(std::filesystem::path board_
       .html_path = html_path, .photos = board_photos.size(), .skipped = skipped};
 }
 
-}  // namespace lumora::app::moodboard
+}  // namespace lumora::app::mood_board

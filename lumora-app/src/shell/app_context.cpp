@@ -1,8 +1,8 @@
-#include "lumora/app/app/app_context.hpp"
+#include "lumora/app/shell/app_context.hpp"
 
 #include <fmt/format.h>
 
-#include "lumora/app/main/fatal.hpp"
+#include "lumora/app/shell/fatal.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/settings/legacy_import.hpp"
 #include "lumora/core/updates/release_check.hpp"

@@ -1,53 +1,452 @@
-#include "lumora/app/app/effects_executor.hpp"
+#include "lumora/app/shell/executor.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdio>
 #include <utility>
 
-#include "lumora/app/app/toasts.hpp"
-#include "lumora/core/effects/run_effect.hpp"
-#include "lumora/core/state/reducer.hpp"
+#include "lumora/api/overloaded.hpp"
+#include "lumora/app/http/image_cache.hpp"
+#include "lumora/app/imaging/preview_palette.hpp"
+#include "lumora/app/mood_board/export.hpp"
+#include "lumora/app/platform/shell.hpp"
+#include "lumora/app/shell/actions.hpp"
+#include "lumora/app/shell/hand_back.hpp"
+#include "lumora/app/shell/texts.hpp"
+#include "lumora/core/downloads/download.hpp"
+#include "lumora/core/downloads/metadata.hpp"
+#include "lumora/core/downloads/photo_downloads.hpp"
+#include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/state/library.hpp"
+#include "lumora/core/updates/release_check.hpp"
+#include "shell/jobs.hpp"
+#include "shell/services.hpp"
+#include "uikit/app.hpp"
+#include "uikit/image.hpp"
 
 namespace lumora::app {
+namespace {
 
-void run_effects(Lumora& view, Effects effects) {
-  // Every message is on screen before any request of the same record starts.
-  for (std::string& message : effects.messages) show_toast(view, std::move(message));
-  // Saved before cleared: a record carrying both leaves the store cleared.
-  if (effects.token_to_store) (void)view.token_store->save(*effects.token_to_store);
-  if (effects.clear_token) (void)view.token_store->clear();
-  for (Effect& effect : effects.effects) {
-    Effect sent = effect;
-    auto job = net::network_runtime().spawn(
-        run_api_request_task(view.api_client, view.state.token, std::move(effect)));
-    await_effect_result(std::move(job), view.hand_back, std::move(sent));
+namespace fs = std::filesystem;
+
+void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+void focus(Lumora& view, FocusTarget target) {
+  uikit::Window* window = view.services ? view.services->window : nullptr;
+  if (window == nullptr) return;
+  switch (target) {
+    case FocusTarget::Root:
+      window->focus(view.controls.focus_handle);
+      break;
+    case FocusTarget::SearchInput:
+      view.controls.search_input.focus(*window);
+      break;
+    case FocusTarget::CollectionNameInput:
+      view.controls.collection_name_input.focus(*window);
+      break;
   }
-  if (view.state.list_generation != view.seen_list_generation) {
-    view.seen_list_generation = view.state.list_generation;
-    view.grid_scroll_handle.set_offset(uikit::Point{0, 0});
+}
+
+void show_toast(Lumora& view, std::string text, uikit::Executor& timers) {
+  const std::uint64_t id = view.core.next_toast_id++;
+  view.core.toasts.push_back(Toast{.message = std::move(text), .id = id, .fading = false});
+  timers.after(toast_shown_for, [send = view.controls.send, id] { send(msg::ToastFading{id}); });
+}
+
+void release_in(uikit::Window& window, const uikit::ImageSource& source) {
+  if (uikit::ImageCache* cache = uikit::image_cache(window)) cache->remove(source);
+}
+
+// Every window of the application drops its decoded copy.
+void release_image(uikit::Window& window, std::string_view url) {
+  const uikit::ImageSource source = uikit::image_source(url);
+  uikit::App* app = window.app();
+  if (app == nullptr) {
+    release_in(window, source);
+    return;
   }
-  notify(view);
+  for (uikit::Window* each : app->windows()) release_in(*each, source);
 }
 
-net::Task<EffectResult> run_api_request_task(ApiClient client, std::optional<std::string> token,
-                                             Effect effect) {
-  EffectResult result = co_await run_effect(std::move(client), std::move(token), std::move(effect));
-  co_return result;
+Result<void> open_path(ShellOpenKind kind, const fs::path& path) {
+  switch (kind) {
+    case ShellOpenKind::File:
+      return platform::open_with_shell(path);
+    case ShellOpenKind::Reveal:
+      return platform::reveal_in_explorer(path);
+    case ShellOpenKind::Folder: {
+      std::error_code error;
+      fs::create_directories(path, error);
+      if (error) return fail(Error{error.message()});
+      return platform::open_with_shell(path);
+    }
+    case ShellOpenKind::Share:
+      return {};
+  }
+  return {};
 }
 
-void await_effect_result(net::JoinHandle<EffectResult> job, const HandBack<Lumora>& hand_back,
-                         Effect sent) {
-  hand_back.await(
-      std::move(job), [sent = std::move(sent)](Lumora& view, Result<EffectResult> outcome) {
-        if (outcome.has_value()) {
-          apply_api_result(view, std::move(*outcome));
-        } else {
-          apply_api_result(
-              view, failed_result(sent, api_error::Offline{.error = outcome.error().message}));
-        }
-      });
+std::string_view open_kind_name(ShellOpenKind kind) {
+  switch (kind) {
+    case ShellOpenKind::File:
+      return "File";
+    case ShellOpenKind::Reveal:
+      return "Reveal";
+    case ShellOpenKind::Folder:
+      return "Folder";
+    case ShellOpenKind::Share:
+      return "Share";
+  }
+  return "File";
 }
 
-void apply_api_result(Lumora& view, EffectResult result) {
-  run_effects(view, apply_api_event(view.state, std::move(result)));
+std::vector<uikit::MenuItem> menu_items(MenuKind kind) {
+  switch (kind) {
+    case MenuKind::App:
+      return app_menu_items();
+    case MenuKind::Item:
+      return item_context_menu_items(false);
+    case MenuKind::FavoriteItem:
+      return item_context_menu_items(true);
+  }
+  return {};
 }
+
+template <typename T>
+std::optional<fs::path> path_of(Result<Result<fs::path, T>>& outcome) {
+  if (!outcome.has_value() || !outcome->has_value()) return std::nullopt;
+  return std::move(**outcome);
+}
+
+class RuntimeExecutor final : public ShellExecutor {
+ public:
+  RuntimeExecutor(uikit::Executor& ui, Send send, JobTracker track)
+      : relay_(std::make_shared<UiExecutorRelay>(ui)),
+        hand_back_(relay_, send, std::move(track)) {}
+  ~RuntimeExecutor() override { relay_->close(); }
+
+  void run(Lumora& view, ShellEffects effects) override {
+    for (Step& step : effects.steps) {
+      if (apply_window_step(view, step, *relay_)) continue;
+      std::visit([&](auto& each) { run_step(view, each); }, step);
+    }
+    follow_list_generation(view);
+  }
+
+ private:
+  Services& services(Lumora& view) { return *view.services; }
+
+  void run_step(Lumora& view, Effects& effects) {
+    for (std::string& message : effects.messages) show_toast(view, std::move(message), *relay_);
+    // Saved before cleared: a record carrying both leaves the store cleared. A failure is
+    // dropped: the sign-in holds for this run.
+    TokenStore* store = services(view).token_store.get();
+    if (store != nullptr && effects.token_to_store) (void)store->save(*effects.token_to_store);
+    if (store != nullptr && effects.clear_token) (void)store->clear();
+    for (Effect& effect : effects.effects) {
+      Effect sent = effect;
+      hand_back_.spawn(
+          [sent = std::move(sent)](Result<EffectResult> outcome) -> Msg {
+            if (outcome.has_value()) return msg::RequestAnswered{std::move(*outcome)};
+            // A job that ended abnormally counts as a failed request, so no busy flag stays up.
+            return msg::RequestAnswered{
+                failed_result(sent, api_error::Offline{.error = outcome.error().message})};
+          },
+          jobs::api_request, services(view).api_client, view.core.state.token, std::move(effect));
+    }
+  }
+
+  // Applied by apply_window_step; never reaches here.
+  void run_step(Lumora&, step::Toast&) {}
+  void run_step(Lumora&, step::After&) {}
+  void run_step(Lumora&, step::Focus&) {}
+  void run_step(Lumora&, step::RenderAgain&) {}
+
+  void run_step(Lumora& view, step::ShowMenu& step) {
+    Services& s = services(view);
+    if (s.platform == nullptr || s.window == nullptr) return;
+    s.platform->show_popup_menu(*s.window, step.at, menu_items(step.menu));
+  }
+
+  void run_step(Lumora& view, step::OpenUrl& step) {
+    if (uikit::Platform* platform = services(view).platform) (void)platform->open_url(step.url);
+  }
+
+  void run_step(Lumora& view, step::OpenPath& step) {
+    const Result<void> done = open_path(step.kind, step.path);
+    if (done) return;
+    print_line(fmt::format("{} {}: {}", open_kind_name(step.kind), step.path.string(),
+                           done.error().message));
+    view.controls.send(msg::PathOpened{.opened = false});
+  }
+
+  void run_step(Lumora& view, step::WriteClipboardText& step) {
+    if (uikit::Platform* platform = services(view).platform) {
+      platform->write_clipboard_text(std::move(step.text));
+    }
+  }
+
+  void run_step(Lumora& view, step::WriteClipboardImage& step) {
+    uikit::Platform* platform = services(view).platform;
+    const Result<void> written = platform != nullptr ? platform->write_clipboard_image(step.image)
+                                                     : Result<void>(fail(Error{"no clipboard"}));
+    if (!written) print_line(fmt::format("clipboard: {}", written.error().message));
+    view.controls.send(msg::ClipboardImageWritten{.written = written.has_value()});
+  }
+
+  void run_step(Lumora& view, step::SaveSettings& step) {
+    const std::optional<fs::path>& path = services(view).settings_path;
+    if (!path) return;
+    if (Result<void> saved = save_settings(step.settings, *path); !saved) {
+      print_line(fmt::format("failed to save settings: {}", saved.error().message));
+    }
+  }
+
+  void run_step(Lumora& view, step::SaveLedger& step) {
+    const std::optional<fs::path>& path = services(view).ledger_path;
+    if (!path) return;
+    const Result<void> saved = save_ledger(Ledger{.entries = std::move(step.entries)}, *path);
+    if (!saved) print_line(fmt::format("failed to save the download ledger: {}", saved.error().message));
+  }
+
+  void run_step(Lumora& view, step::WriteMetadata& step) {
+    // Nothing waits for the metadata file; its own failure is printed by the job.
+    (void)net::spawn_task(write_download_metadata, std::move(step.entry),
+                          services(view).api_client.base_url);
+  }
+
+  void run_step(Lumora& view, step::Quit&) {
+    if (Application* app = services(view).application) app->quit();
+  }
+
+  void run_step(Lumora& view, step::MinimizeWindow&) {
+    if (ShellWindow* window = services(view).shell_window) window->minimize();
+  }
+
+  void run_step(Lumora& view, step::ReleaseImages& step) {
+    uikit::Window* window = services(view).window;
+    if (window == nullptr) return;
+    for (const std::string& url : step.urls) release_image(*window, url);
+  }
+
+  void run_step(Lumora& view, step::PickDownloadFolder&) {
+    Services& s = services(view);
+    if (s.platform == nullptr) return;
+    s.platform->pick_folders(
+        s.window, uikit::FolderPickOptions{.confirm_label = std::string(pick_folder_label)},
+        [send = view.controls.send](std::vector<fs::path> picked) {
+          if (picked.empty()) return;
+          send(msg::DownloadFolderPicked{std::move(picked.front())});
+        });
+  }
+
+  void run_step(Lumora& view, step::PromptForUpdate& step) {
+    Services& s = services(view);
+    if (s.platform == nullptr) return;
+    uikit::Prompt prompt{
+        .level = uikit::PromptLevel::Info,
+        .message = std::string(update_prompt_message),
+        .detail = step.offer.notes,
+        .buttons = {std::string(update_download_button), std::string(update_skip_button)}};
+    s.platform->prompt(
+        s.window, std::move(prompt),
+        [send = view.controls.send, offer = std::move(step.offer)](std::optional<std::size_t> answer) {
+          if (answer != std::size_t{0}) return;
+          send(msg::UpdateAccepted{offer});
+        });
+  }
+
+  void run_step(Lumora& view, step::DownloadPhoto& step) {
+    hand_back_.spawn(
+        [item = step.item, name = step.file_name](
+            Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
+          return msg::PhotoDownloaded{
+              .item = std::move(item), .file_name = std::move(name), .path = path_of(outcome)};
+        },
+        download_item, services(view).download_client, std::move(step.item),
+        std::move(step.folder));
+  }
+
+  void run_step(Lumora& view, step::DownloadPhotos& step) {
+    hand_back_.spawn(
+        [](Result<BulkDownloadResult> outcome) -> Msg {
+          if (!outcome.has_value()) return msg::PhotosDownloaded{.ended = false};
+          return msg::PhotosDownloaded{.downloaded = std::move(outcome->downloaded),
+                                       .succeeded = outcome->succeeded,
+                                       .failed = outcome->failed};
+        },
+        download_items, services(view).download_client, std::move(step.items),
+        std::move(step.folder));
+  }
+
+  void run_step(Lumora& view, step::FetchPhotoFile& step) {
+    hand_back_.spawn(
+        [item = step.item, use = step.use](Result<Result<fs::path, DownloadError>> outcome) mutable
+        -> Msg {
+          return msg::PhotoFileReady{.item = std::move(item), .use = use, .path = path_of(outcome)};
+        },
+        jobs::photo_file, services(view).download_client, std::move(step.item),
+        std::move(step.folder));
+  }
+
+  void run_step(Lumora& view, step::LoadPhotoImage& step) {
+    using Loaded = Result<std::pair<fs::path, uikit::ClipboardImage>>;
+    hand_back_.spawn(
+        [item = step.item](Result<Loaded> outcome) mutable -> Msg {
+          if (!outcome.has_value() || !outcome->has_value()) {
+            return msg::PhotoImageLoaded{.item = std::move(item)};
+          }
+          auto& [path, image] = **outcome;
+          return msg::PhotoImageLoaded{
+              .item = std::move(item), .path = std::move(path), .image = std::move(image)};
+        },
+        jobs::photo_image, services(view).download_client, std::move(step.item),
+        std::move(step.folder));
+  }
+
+  void run_step(Lumora& view, step::FetchPalette& step) {
+    hand_back_.spawn(
+        [photo_id = step.photo_id](Result<Result<imaging::Palette>> outcome) -> Msg {
+          if (!outcome.has_value() || !outcome->has_value()) {
+            return msg::PaletteFetched{.photo_id = photo_id};
+          }
+          return msg::PaletteFetched{.photo_id = photo_id, .colors = std::move(**outcome)};
+        },
+        imaging::fetch_preview_task, std::move(step.preview_url), services(view).download_client,
+        http::image_cache_folder());
+  }
+
+  void run_step(Lumora& view, step::ExportMoodBoard& step) {
+    hand_back_.spawn(
+        [](Result<Result<mood_board::MoodBoardResult>> outcome) -> Msg {
+          if (!outcome.has_value()) return msg::MoodBoardBuilt{};
+          if (!outcome->has_value()) {
+            print_line(fmt::format("mood board: {}", outcome->error().message));
+            return msg::MoodBoardBuilt{};
+          }
+          const mood_board::MoodBoardResult& board = **outcome;
+          return msg::MoodBoardBuilt{
+              .html_path = board.html_path, .photos = board.photos, .skipped = board.skipped};
+        },
+        mood_board::write_mood_board, std::move(step.board_folder), std::move(step.title),
+        std::move(step.photos), services(view).download_client, http::image_cache_folder());
+  }
+
+  void run_step(Lumora&, step::ResetImageCache&) {
+    http::CacheFolder folder = http::image_cache_folder();
+    if (!folder) return;
+    hand_back_.spawn(
+        [](Result<Result<void>> outcome) -> Msg {
+          if (outcome.has_value() && outcome->has_value()) return msg::ImageCacheReset{true};
+          const Error& error = outcome.has_value() ? outcome->error() : outcome.error();
+          print_line(fmt::format("failed to clear the image cache: {}", error.message));
+          return msg::ImageCacheReset{false};
+        },
+        jobs::reset_image_cache, std::move(folder));
+  }
+
+  void run_step(Lumora& view, step::CheckForUpdate&) {
+    using Checked = Result<std::optional<UpdateOffer>, ApiError>;
+    hand_back_.spawn(
+        [](Result<Checked> outcome) -> Msg {
+          if (!outcome.has_value() || !outcome->has_value()) return msg::UpdateChecked{};
+          return msg::UpdateChecked{std::move(**outcome)};
+        },
+        run_update_check, services(view).api_client, std::string(platform_key));
+  }
+
+  void run_step(Lumora& view, step::DownloadUpdate& step) {
+    hand_back_.spawn(
+        [](Result<Result<fs::path, DownloadError>> outcome) -> Msg {
+          return msg::UpdateDownloaded{path_of(outcome)};
+        },
+        download_to_file, services(view).download_client, std::move(step.url),
+        std::move(step.target));
+  }
+
+  void run_step(Lumora& view, step::ClearDragOutFolder&) {
+    const std::optional<fs::path>& folder = services(view).drag_out_dir;
+    if (!folder) return;
+    auto cleared = std::make_shared<std::promise<void>>();
+    view.jobs->drag_out_cleared = cleared->get_future().share();
+    // Only the drag-out jobs wait for the clean-up; nothing is reported.
+    (void)net::spawn_task(jobs::clear_drag_out_folder, *folder, std::move(cleared));
+  }
+
+  void run_step(Lumora& view, step::PrepareDragOut& step) {
+    const std::optional<fs::path>& folder = services(view).drag_out_dir;
+    if (!folder) return;
+    RunningJobs& running = *view.jobs;
+    for (Item& item : step.items) {
+      const std::uint64_t id = item.id;
+      if (running.drag_out_files.contains(id) || running.drag_out_tasks.contains(id)) continue;
+      running.drag_out_tasks.emplace(
+          id, net::spawn_task(jobs::drag_out_file, running.drag_out_cleared,
+                              services(view).download_client, std::move(item), *folder));
+    }
+  }
+
+  std::shared_ptr<UiExecutorRelay> relay_;
+  HandBack hand_back_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellExecutor> make_runtime_executor(uikit::Executor& ui, Send send,
+                                                     std::function<std::shared_ptr<void>()> track) {
+  return std::make_unique<RuntimeExecutor>(ui, std::move(send), std::move(track));
+}
+
+bool apply_window_step(Lumora& view, Step& step, uikit::Executor& timers) {
+  return std::visit(
+      Overloaded{
+          [&](step::Toast& toast) {
+            show_toast(view, std::move(toast.text), timers);
+            return true;
+          },
+          [&](step::After& after) {
+            timers.after(after.delay, [send = view.controls.send, msg = after.msg]() mutable {
+              send(std::move(msg));
+            });
+            return true;
+          },
+          [&](step::Focus& target) {
+            focus(view, target.target);
+            return true;
+          },
+          [&](step::RenderAgain&) {
+            notify(view);
+            return true;
+          },
+          [](auto&) { return false; },
+      },
+      step);
+}
+
+void follow_list_generation(Lumora& view) {
+  if (view.core.state.list_generation == view.frame.seen_list_generation) return;
+  view.frame.seen_list_generation = view.core.state.list_generation;
+  view.controls.grid_scroll_handle.set_offset(uikit::Point{0, 0});
+}
+
+void notify(Lumora& view) {
+  if (view.services && view.services->window != nullptr) view.services->window->notify();
+}
+
+void RecordingExecutor::run(Lumora& view, ShellEffects effects) {
+  for (Step& step : effects.steps) {
+    if (auto* core = std::get_if<Effects>(&step)) {
+      // The toasts of a core record are the window's; the rest is kept.
+      for (std::string& message : core->messages) show_toast(view, message, *timers_);
+      kept_.push_back(step);
+      continue;
+    }
+    if (apply_window_step(view, step, *timers_)) continue;
+    kept_.push_back(std::move(step));
+  }
+  follow_list_generation(view);
+}
+
+std::vector<Step> RecordingExecutor::take() { return std::exchange(kept_, {}); }
 
 }  // namespace lumora::app

@@ -1,4 +1,4 @@
-#include "lumora/app/app/hand_back.hpp"
+#include "lumora/app/shell/hand_back.hpp"
 
 namespace lumora::app {
 

@@ -3,15 +3,13 @@
 #include <fmt/format.h>
 
 #include "lumora/api/text/text.hpp"
-#include "lumora/app/app/root_inputs.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
-#include "lumora/core/updates/release_check.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
+#include "lumora/core/updates/version.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 using uikit::hex;
@@ -24,24 +22,7 @@ constexpr std::string_view licence_text =
     "free, including commercial purposes, without asking permission from or providing "
     "attribution to the photographer";
 
-// Presses on the controls stop there, so the root does not take the focus from the field.
-void stop_press(const uikit::MouseDownEvent&, uikit::EventCx& event_cx) {
-  event_cx.stop_propagation();
-}
-
-// The sign-in screen's own fixed links, through the view's platform.
-void open_link(const Lumora& view, std::string_view address) {
-  if (view.platform != nullptr) app::open_sign_in_link(*view.platform, address);
-}
-
-template <typename F>
-auto on_click_view(RootHandle root, F operation) {
-  return [root, operation](const uikit::ClickEvent&, uikit::EventCx&) {
-    root.update([&](Lumora& view) { operation(view); });
-  };
-}
-
-Div& build_sign_up_button(Cx& cx, RootHandle root) {
+Div& build_sign_up_button(Cx& cx, const Send& root) {
   Div& button = cx.div()
                     .id("sign-up")
                     .size(160, 28)
@@ -55,7 +36,7 @@ Div& build_sign_up_button(Cx& cx, RootHandle root) {
                     .text_size(11)
                     .font_weight(700)
                     .on_mouse_down(uikit::MouseButton::Left, stop_press)
-                    .on_click(on_click_view(root, open_sign_up_page))
+                    .on_click(send_on_click(root, app::msg::OpenSignInLink{app::SignInLink::SignUp}))
                     .child(cx.text("CREATE ACCOUNT"));
   return apply_active_green_fill(apply_hover_green_fill(button));
 }
@@ -78,8 +59,8 @@ Div& build_sign_in_input(Cx& cx, const uikit::TextInput& input, uikit::ElementId
       .child(cx.input_view(input));
 }
 
-Div& build_sign_in_link(Cx& cx, RootHandle root, uikit::ElementId id, std::string_view label,
-                        std::string_view address) {
+Div& build_sign_in_link(Cx& cx, const Send& root, uikit::ElementId id, std::string_view label,
+                        app::SignInLink address) {
   Div& link = cx.div()
                   .id(id)
                   .opacity(0.65f)
@@ -87,24 +68,13 @@ Div& build_sign_in_link(Cx& cx, RootHandle root, uikit::ElementId id, std::strin
                   .text_size(11)
                   .font_weight(700)
                   .on_mouse_down(uikit::MouseButton::Left, stop_press)
-                  .on_click([root, address](const uikit::ClickEvent&, uikit::EventCx&) {
-                    root.update([&](Lumora& view) { open_link(view, address); });
-                  })
+                  .on_click(send_on_click(root, app::msg::OpenSignInLink{address}))
                   .child(cx.text(text::to_upper(label)));
   return apply_hover_full_opacity(link);
 }
 
-void open_sign_up_page(Lumora& view) {
-  open_link(view, fmt::format("{}/cabinet/sign_up", site_address));
-}
-
-void open_background_credit(Lumora& view) {
-  open_link(view, background_credit_address);
-}
-
-Div& render_sign_in(Cx& cx, Lumora& view, RootHandle root) {
-  static const std::string forgot_address = fmt::format("{}/users/password/new", site_address);
-  static const std::string help_address = fmt::format("{}/help", site_address);
+Div& render_sign_in(Cx& cx, const Lumora& view) {
+  const Send& root = view.controls.send;
   Div& footer =
       cx.div()
           .absolute()
@@ -114,16 +84,17 @@ Div& render_sign_in(Cx& cx, Lumora& view, RootHandle root) {
           .flex_row()
           .justify_center()
           .gap(30)
-          .child(build_sign_in_link(cx, root, "forgot", "Forgot Password", forgot_address))
-          .child(build_sign_in_link(cx, root, "help", "Help", help_address))
-          .child(build_sign_in_link(cx, root, "contact", "Contact Us", contact_address));
+          .child(build_sign_in_link(cx, root, "forgot", "Forgot Password",
+                                        app::SignInLink::ForgotPassword))
+          .child(build_sign_in_link(cx, root, "help", "Help", app::SignInLink::Help))
+          .child(build_sign_in_link(cx, root, "contact", "Contact Us", app::SignInLink::Contact));
   Div& credit = cx.div()
                     .id("credit")
                     .absolute()
                     .bottom(10)
                     .opacity(0.35f)
                     .text_size(11)
-                    .on_click(on_click_view(root, open_background_credit))
+                    .on_click(send_on_click(root, app::msg::OpenSignInLink{app::SignInLink::BackgroundCredit}))
                     .child(cx.text(background_credit));
   Div& sign_in_button =
       build_pill_button(cx, "sign-in-btn", "Sign in", hex(0x007aff), hex(0x00a5ff), hex(0x0057ff))
@@ -131,7 +102,7 @@ Div& render_sign_in(Cx& cx, Lumora& view, RootHandle root) {
           .mt(30)
           .mb(10)
           .on_mouse_down(uikit::MouseButton::Left, stop_press)
-          .on_click(on_click_view(root, app::submit_sign_in));
+          .on_click(send_on_click(root, app::msg::SubmitSignIn{}));
   return cx.div()
       .id("sign-in")
       .absolute()
@@ -148,8 +119,8 @@ Div& render_sign_in(Cx& cx, Lumora& view, RootHandle root) {
       .child(cx.div().mt(30).text_size(25).font_weight(700).child(
           cx.text(fmt::format("Welcome to the Lumora {}", short_version(app_version)))))
       .child(cx.div().w(500).mt(40).mb(20).text_center().child(cx.text(licence_text)))
-      .child(build_sign_in_input(cx, view.email_input, "email"))
-      .child(build_sign_in_input(cx, view.password_input, "password"))
+      .child(build_sign_in_input(cx, view.controls.email_input, "email"))
+      .child(build_sign_in_input(cx, view.controls.password_input, "password"))
       .child(sign_in_button)
       .child(cx.div().h(16).opacity(0.85f).child(cx.text("or")))
       .child(build_sign_up_button(cx, root))

@@ -32,6 +32,7 @@ struct ClipboardImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba{};
+  bool operator==(const ClipboardImage&) const = default;
 };
 
 enum class PromptLevel { Info, Warning, Critical };

@@ -6,20 +6,14 @@
 #include <utility>
 #include <variant>
 
-#include "lumora/app/app/download_commands.hpp"
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/mood_board_commands.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/app/toasts.hpp"
 #include "lumora/app/ui/bulk/bulk_collections_menu.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/state/library.hpp"
-#include "lumora/core/state/selection.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 
@@ -34,36 +28,26 @@ Div& build_bar_button(Cx& cx, const char* id, const char* label, const ThemePale
   return build_toggle_button(cx, id, palette, false).px(14).child(cx.text(label));
 }
 
-// A button whose handler needs nothing from the render but the view.
-Div& build_view_button(Cx& cx, const char* id, const char* label, const ThemePalette& palette,
-                       const RootHandle& root, void (*handler)(Lumora&)) {
-  return build_bar_button(cx, id, label, palette)
-      .on_click([root, handler](const uikit::ClickEvent&, uikit::EventCx&) {
-        root.update([&](Lumora& view) { handler(view); });
-      });
+Div& build_message_button(Cx& cx, const char* id, const char* label, const ThemePalette& palette,
+                          const Send& send, app::Msg msg) {
+  return build_bar_button(cx, id, label, palette).on_click(send_on_click(send, std::move(msg)));
 }
 
 Div& build_favorite_button(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                           const RootHandle& root, std::uint64_t count) {
-  const bool in_favorites = std::holds_alternative<view::Favorites>(view.state.view_mode);
-  return build_bar_button(cx, "bulk-favorite", in_favorites ? "Unfavorite" : "Favorite", palette)
-      .on_click([root, count, in_favorites](const uikit::ClickEvent&, uikit::EventCx&) {
-        root.update([&](Lumora& current) {
-          if (in_favorites) {
-            on_bulk_unfavorite_click(current, count);
-          } else {
-            on_bulk_favorite_click(current, count);
-          }
-        });
-      });
+                           const Send& root, std::uint64_t count) {
+  const bool in_favorites = std::holds_alternative<view::Favorites>(view.core.state.view_mode);
+  app::Msg msg = in_favorites ? app::Msg(app::msg::UnfavoriteSelection{count})
+                              : app::Msg(app::msg::FavoriteSelection{count});
+  return build_message_button(cx, "bulk-favorite", in_favorites ? "Unfavorite" : "Favorite",
+                              palette, root, std::move(msg));
 }
 
 Div& build_collect_button(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                          const RootHandle& root, std::uint64_t count) {
-  Div& button = build_view_button(cx, "bulk-collect", "Add to Collection", palette, root,
-                                  on_bulk_collect_click)
+                          const Send& root, std::uint64_t count) {
+  Div& button = build_message_button(cx, "bulk-collect", "Add to Collection", palette, root,
+                                     app::msg::ToggleBulkCollectionsMenu{})
                     .relative();
-  if (view.bulk_collections_menu_open) {
+  if (view.popups.bulk_collections_menu_open) {
     button.bg(palette.control_pressed_background)
         .child(build_bulk_collections_menu(cx, view, palette, count));
   }
@@ -71,25 +55,21 @@ Div& build_collect_button(Cx& cx, const Lumora& view, const ThemePalette& palett
 }
 
 Div& build_remove_button(Cx& cx, const Lumora& view, std::uint64_t collection_id,
-                         const ThemePalette& palette, const RootHandle& root, std::uint64_t count) {
-  const std::optional<Collection> shown = find_collection(view.state, collection_id);
+                         const ThemePalette& palette, const Send& root, std::uint64_t count) {
+  const std::optional<Collection> shown = find_collection(view.core.state, collection_id);
   std::string title = shown ? shown->title : std::string();
-  return build_bar_button(cx, "bulk-remove", "Remove from Collection", palette)
-      .on_click([root, collection_id, title = std::move(title), count](const uikit::ClickEvent&,
-                                                                       uikit::EventCx&) {
-        root.update(
-            [&](Lumora& current) { on_bulk_remove_click(current, collection_id, title, count); });
-      });
+  return build_message_button(cx, "bulk-remove", "Remove from Collection", palette, root,
+                              app::msg::RemoveSelectionFromCollection{.collection_id = collection_id,
+                                                                      .collection_title = std::move(title),
+                                                                      .count = count});
 }
 
 }  // namespace
 
-uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                               app::Application& app) {
-  if (view.state.opened_item || view.state.selection.empty()) return nullptr;
-  const std::uint64_t count = view.state.selection.size();
-  const RootHandle root = view.hand_back.view();
-  app::Application* const shell = &app;
+uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& palette) {
+  if (view.core.state.opened_item || view.core.state.selection.empty()) return nullptr;
+  const std::uint64_t count = view.core.state.selection.size();
+  const Send root = view.controls.send;
 
   Div& bar = cx.div()
                  .id("bulk-bar")
@@ -101,7 +81,7 @@ uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& p
                  .flex_row()
                  .items_center()
                  .gap(8)
-                 .text_color(bar_text(view.settings.theme))
+                 .text_color(bar_text(view.core.settings.theme))
                  .text_size(13)
                  // Floats over the photos: a press or the pointer between its buttons must not
                  // reach the card beneath. The row that centres it stays click-through.
@@ -109,65 +89,23 @@ uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& p
   if (palette.border) bar.border(1).border_color(*palette.border);
 
   bar.child(cx.div().mr(6).font_weight(700).child(cx.text(fmt::format("{} selected", count))))
-      .child(
-          build_view_button(cx, "bulk-download", "Download", palette, root, on_bulk_download_click))
+      .child(build_message_button(cx, "bulk-download", "Download", palette, root,
+                                  app::msg::DownloadSelection{}))
       .child(build_favorite_button(cx, view, palette, root, count))
       .child(build_collect_button(cx, view, palette, root, count));
-  if (const auto* collection = std::get_if<view::Collection>(&view.state.view_mode)) {
+  if (const auto* collection = std::get_if<view::Collection>(&view.core.state.view_mode)) {
     bar.child(build_remove_button(cx, view, collection->id, palette, root, count));
   }
-  bar.child(build_bar_button(cx, "bulk-credits", "Copy Credits", palette)
-                .on_click([root, shell](const uikit::ClickEvent&, uikit::EventCx&) {
-                  root.update(
-                      [&](Lumora& current) { on_bulk_credits_click(current, shell->platform()); });
-                }))
-      .child(build_view_button(cx, "bulk-moodboard", "Mood Board", palette, root,
-                               on_bulk_moodboard_click))
+  bar.child(build_message_button(cx, "bulk-credits", "Copy Credits", palette, root,
+                                 app::msg::CopyCredits{app::CreditsOf::Selection}))
+      .child(build_message_button(cx, "bulk-moodboard", "Mood Board", palette, root,
+                                  app::msg::BuildMoodBoard{app::BoardOf::Selection}))
       .child(build_toggle_button(cx, "bulk-clear", palette, false)
                  .w(22)
                  .child(cx.text("\u00d7"))
-                 .on_click([root](const uikit::ClickEvent&, uikit::EventCx&) {
-                   root.update([](Lumora& current) { on_bulk_clear_click(current); });
-                 }));
+                 .on_click(send_on_click(root, app::msg::ClearSelection{})));
 
   return &cx.div().absolute().bottom(20).left(0).right(0).flex_row().justify_center().child(bar);
-}
-
-void on_bulk_download_click(Lumora& view) { app::download_selected_items(view); }
-
-void on_bulk_unfavorite_click(Lumora& view, std::uint64_t count) {
-  app::close_menus(view);
-  app::run_effects(view, unfavorite_selection(view.state));
-  app::show_toast(view, fmt::format("Removed {} photos from Favorites", count));
-}
-
-void on_bulk_favorite_click(Lumora& view, std::uint64_t count) {
-  app::close_menus(view);
-  app::run_effects(view, favorite_selection(view.state));
-  app::show_toast(view, fmt::format("Added {} photos to Favorites", count));
-}
-
-void on_bulk_collect_click(Lumora& view) {
-  view.bulk_collections_menu_open = !view.bulk_collections_menu_open;
-  app::notify(view);
-}
-
-void on_bulk_remove_click(Lumora& view, std::uint64_t collection_id,
-                          const std::string& collection_title, std::uint64_t count) {
-  app::close_menus(view);
-  app::run_effects(view, remove_selection_from_collection(view.state, collection_id));
-  app::show_toast(view, fmt::format("Removed {} photos from {}", count, collection_title));
-}
-
-void on_bulk_credits_click(Lumora& view, uikit::Platform& platform) {
-  app::copy_credits_to_clipboard(view, selected_items(view.state), platform);
-}
-
-void on_bulk_moodboard_click(Lumora& view) { app::build_selection_mood_board(view); }
-
-void on_bulk_clear_click(Lumora& view) {
-  app::close_menus(view);
-  app::run_effects(view, clear_selection(view.state));
 }
 
 }  // namespace lumora::ui

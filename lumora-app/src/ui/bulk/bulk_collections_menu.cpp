@@ -1,18 +1,12 @@
 #include "lumora/app/ui/bulk/bulk_collections_menu.hpp"
 
-#include <fmt/format.h>
-
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/app/toasts.hpp"
 #include "lumora/app/ui/bulk/bulk_bar.hpp"
-#include "lumora/app/ui/widgets.hpp"
-#include "lumora/core/state/library.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 
@@ -22,16 +16,16 @@ constexpr float menu_width = 170;
 
 uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const ThemePalette& palette,
                                             std::uint64_t count) {
-  const RootHandle root = view.hand_back.view();
+  const Send root = view.controls.send;
   Div& content = cx.div().w(menu_width);
-  if (view.state.collections.empty()) {
+  if (view.core.state.collections.empty()) {
     content.p(12)
         .bg(palette.menu_background)
         .text_color(palette.control_text)
         .child(cx.text("You have no collections"));
   } else {
     content.bg(palette.control_background);
-    for (const Collection& collection : view.state.collections) {
+    for (const Collection& collection : view.core.state.collections) {
       content.child(build_bulk_collection_entry(cx, collection, palette, count, root));
     }
   }
@@ -43,7 +37,7 @@ uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const Th
                   // Over the photos as well: the card beneath is neither hovered nor pressed.
                   .occlude()
                   .on_mouse_down_out([root](const uikit::MouseDownEvent&, uikit::EventCx&) {
-                    root.update([](Lumora& current) { close_bulk_collections_menu(current); });
+                    root(app::msg::CloseBulkCollectionsMenu{});
                   })
                   .child(content);
   // Drawn above the rest of the window, unfolding upwards from the button's top-left corner.
@@ -56,7 +50,7 @@ uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const Th
 }
 
 Div& build_bulk_collection_entry(Cx& cx, const Collection& collection, const ThemePalette& palette,
-                                 std::uint64_t count, const RootHandle& root) {
+                                 std::uint64_t count, const Send& root) {
   Div& entry = cx.div()
                    .id(uikit::id("bulk-collect", collection.id))
                    .h(22)
@@ -69,22 +63,10 @@ Div& build_bulk_collection_entry(Cx& cx, const Collection& collection, const The
       .on_click([root, collection_id = collection.id, title = collection.title, count](
                     const uikit::ClickEvent&, uikit::EventCx& event) {
         event.stop_propagation();
-        root.update([&](Lumora& current) {
-          on_bulk_collection_choice_click(current, collection_id, title, count);
-        });
+        // The toast names the whole title, however the entry shortened it.
+        root(app::msg::AddSelectionToCollection{
+            .collection_id = collection_id, .collection_title = title, .count = count});
       });
-}
-
-void on_bulk_collection_choice_click(Lumora& view, std::uint64_t collection_id,
-                                     const std::string& collection_title, std::uint64_t count) {
-  app::close_menus(view);
-  app::run_effects(view, add_selection_to_collection(view.state, collection_id));
-  app::show_toast(view, fmt::format("Added {} photos to {}", count, collection_title));
-}
-
-void close_bulk_collections_menu(Lumora& view) {
-  view.bulk_collections_menu_open = false;
-  app::notify(view);
 }
 
 }  // namespace lumora::ui

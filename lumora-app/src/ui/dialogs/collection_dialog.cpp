@@ -1,17 +1,15 @@
-#include "lumora/app/ui/modal.hpp"
+#include "lumora/app/ui/dialogs/collection_dialog.hpp"
 
 #include <string>
 
-#include "lumora/app/app/root_inputs.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/state/library.hpp"
 
 namespace lumora::ui {
 
 using app::CollectionDialogKind;
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 using uikit::hex;
@@ -20,13 +18,6 @@ namespace {
 
 constexpr uikit::Rgba white = hex(0xffffff);
 constexpr std::string_view no_break_space = "\u00a0";
-
-template <typename F>
-auto on_click_view(RootHandle root, F operation) {
-  return [root, operation](const uikit::ClickEvent&, uikit::EventCx&) {
-    root.update([&](Lumora& view) { operation(view); });
-  };
-}
 
 Div& build_name_row(Cx& cx, const Lumora& view, const ThemePalette& palette) {
   Div& name_box = cx.div()
@@ -38,7 +29,7 @@ Div& build_name_row(Cx& cx, const Lumora& view, const ThemePalette& palette) {
                       .rounded(4)
                       .bg(palette.dialog_input_background)
                       .text_color(palette.dialog_input_text)
-                      .child(cx.input_view(view.collection_name_input));
+                      .child(cx.input_view(view.controls.collection_name_input));
   return cx.div()
       .p(25)
       .flex_row()
@@ -52,7 +43,7 @@ Div& build_delete_question(Cx& cx, const Lumora& view, std::uint64_t collection_
                            const ThemePalette& palette) {
   // A collection that is gone leaves the two no-break spaces with nothing between them.
   std::string title;
-  if (auto collection = find_collection(view.state, collection_id)) title = collection->title;
+  if (auto collection = find_collection(view.core.state, collection_id)) title = collection->title;
   const std::string before = std::string("Are you sure you want delete") + no_break_space.data();
   const std::string after = std::string(no_break_space) + "collection and all of its contents?";
   Div& pieces = cx.div()
@@ -99,12 +90,13 @@ Div& build_modal_button(Cx& cx, uikit::ElementId id, std::string_view label, uik
   return apply_hover_bg_color(button, hover_background);
 }
 
-Div& render_collection_dialog(Cx& cx, Lumora& view, RootHandle root, const ThemePalette& palette) {
-  const app::CollectionDialog dialog = *view.collection_dialog;
+Div& render_collection_dialog(Cx& cx, const Lumora& view, const ThemePalette& palette) {
+  const Send& root = view.controls.send;
+  const app::CollectionDialog dialog = *view.popups.collection_dialog;
   Div& cancel = build_modal_button(cx, "cancel", "Cancel", palette.secondary_button,
                                    palette.control_hover_background, palette.secondary_button_text)
-                    .on_click(on_click_view(root, app::close_collection_dialog));
-  auto confirm = on_click_view(root, app::submit_collection_dialog);
+                    .on_click(send_on_click(root, app::msg::CloseCollectionDialog{}));
+  auto confirm = send_on_click(root, app::msg::SubmitCollectionDialog{});
 
   Div& body = dialog.kind == CollectionDialogKind::DeleteCollection
                   ? build_delete_question(cx, view, dialog.collection_id, palette)
@@ -130,11 +122,9 @@ Div& render_collection_dialog(Cx& cx, Lumora& view, RootHandle root, const Theme
       footer
           .child(build_modal_button(cx, "delete", "Delete", palette.danger_button,
                                     palette.danger_button_hover, white)
-                     .on_click(on_click_view(root,
-                                             [id](Lumora& v) {
-                                               app::open_collection_dialog(
-                                                   v, CollectionDialogKind::DeleteCollection, id);
-                                             })))
+                     .on_click(send_on_click(
+                         root, app::msg::OpenCollectionDialog{
+                                   .kind = CollectionDialogKind::DeleteCollection, .collection_id = id})))
           .child(cx.div().grow())
           .child(cancel)
           .child(build_modal_button(cx, "ok", "Save", palette.primary_button,

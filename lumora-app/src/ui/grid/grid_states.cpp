@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "lumora/app/ui/spinner.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/spinner.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/state/operations.hpp"
 
 namespace lumora::ui {
@@ -15,9 +15,9 @@ constexpr float top_bar_height = 45;
 
 uikit::Element* build_next_page_row(uikit::Cx& cx, const app::Lumora& view,
                                     const ThemePalette& palette) {
-  if (!view.state.loading_more) return nullptr;
+  if (!view.core.state.loading_more) return nullptr;
   const uikit::Rgba text =
-      view.settings.theme == Theme::White ? uikit::hex(0x73767b) : uikit::hex(0xbebfc3);
+      view.core.settings.theme == Theme::White ? uikit::hex(0x73767b) : uikit::hex(0xbebfc3);
   return &cx.div().flex_row().justify_center().pt(25).pb(25).child(
       cx.div()
           .size(110, 28)
@@ -34,14 +34,14 @@ uikit::Element* build_next_page_row(uikit::Cx& cx, const app::Lumora& view,
 
 uikit::Element* build_grid_empty_state(uikit::Cx& cx, const app::Lumora& view,
                                        const ThemePalette& palette) {
-  const std::optional<GridStatus> status = grid_status(view.state);
+  const std::optional<GridStatus> status = grid_status(view.core.state);
   if (!status) return nullptr;
   return &build_empty_state(cx, palette, std::string(grid_status_text(*status)));
 }
 
 uikit::Element* build_loading_overlay(uikit::Cx& cx, const app::Lumora& view,
                                       const ThemePalette& palette) {
-  if (!view.state.loading) return nullptr;
+  if (!view.core.state.loading) return nullptr;
   return &cx.div()
               .absolute()
               .top(top_bar_height)

@@ -3,20 +3,16 @@
 #include <string>
 #include <utility>
 
-#include "lumora/app/app/download_commands.hpp"
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/file_commands.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
+#include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/library.hpp"
-#include "lumora/core/state/operations.hpp"
 #include "uikit/color.hpp"
 #include "uikit/style.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 
@@ -24,15 +20,6 @@ namespace {
 
 constexpr uikit::Rgba white = uikit::hex(0xffffff);
 constexpr uikit::Rgba shadow_black = uikit::hex(0x000000, 0.1f);
-
-// Click listeners of the bar: the change runs on the root view, when it is still there.
-template <typename F>
-auto on_root(RootHandle root, F change) {
-  return [root = std::move(root), change = std::move(change)](const uikit::ClickEvent&,
-                                                              uikit::EventCx&) {
-    root.update([&](Lumora& view) { change(view); });
-  };
-}
 
 Div& build_text_button(Cx& cx, std::string_view id, const ThemePalette& palette,
                        std::string_view label) {
@@ -58,16 +45,15 @@ Div& build_no_collections_box(Cx& cx, const ThemePalette& palette) {
 }  // namespace
 
 Div& build_item_action_bar(Cx& cx, const Lumora& view, const std::shared_ptr<const Item>& item,
-                           const ThemePalette& palette, app::Application& app) {
-  const RootHandle root = view.hand_back.view();
-  app::Application* const shell = &app;
+                           const ThemePalette& palette) {
+  const Send root = view.controls.send;
   const std::uint64_t photo_id = item->id;
-  const bool favorite = view.state.opened_is_favorite;
+  const bool favorite = view.core.state.opened_is_favorite;
 
   Div& back = build_toggle_button(cx, "back", palette, false)
                   .w(28)
                   .ml(15)
-                  .on_click(on_root(root, [](Lumora& v) { on_item_back_click(v); }))
+                  .on_click(send_on_click(root, app::msg::CloseItem{}))
                   .child(build_icon(cx, themed_icon_path(palette, "back"), 7, 10));
   Div& collectionize =
       build_toggle_button(cx, "collectionize", palette, false)
@@ -76,10 +62,10 @@ Div& build_item_action_bar(Cx& cx, const Lumora& view, const std::shared_ptr<con
           .px(10)
           .relative()
           .justify_between()
-          .on_click(on_root(root, [](Lumora& v) { on_collections_dropdown_click(v); }))
+          .on_click(send_on_click(root, app::msg::ToggleItemCollectionsMenu{}))
           .child(cx.text("Add to Collections"))
           .child(build_icon(cx, themed_icon_path(palette, "dropdown"), 8, 4));
-  if (view.collections_menu_open) {
+  if (view.popups.collections_menu_open) {
     // Shown as pressed while open; the hover colour stays.
     collectionize.bg(palette.control_pressed_background)
         .child(build_item_collections_menu(cx, view, photo_id, palette));
@@ -87,19 +73,16 @@ Div& build_item_action_bar(Cx& cx, const Lumora& view, const std::shared_ptr<con
 
   Div& download =
       build_text_button(cx, "download", palette, "Download")
-          .on_click(on_root(root, [item](Lumora& v) { app::start_download(v, Item(*item)); }));
+          .on_click(send_on_click(root, app::msg::DownloadPhoto{*item}));
   Div& favorite_button =
       build_text_button(cx, "favorite", palette, favorite ? "Unfavorite" : "Favorite")
-          .on_click(on_root(root, [photo_id, favorite](Lumora& v) {
-            on_item_favorite_click(v, photo_id, favorite);
-          }));
+          .on_click(send_on_click(root, app::msg::ToggleFavorite{.photo_id = photo_id,
+                                                                 .favorite = favorite}));
   Div& copy = build_text_button(cx, "copy", palette, "Copy Photo")
-                  .on_click(on_root(
-                      root, [item](Lumora& v) { app::copy_image_to_clipboard(v, Item(*item)); }));
+                  .on_click(send_on_click(root, app::msg::CopyPhoto{*item}));
   Div& open_original = build_text_button(cx, "open-original", palette, "Open Original")
-                           .on_click(on_root(root, [item, shell](Lumora&) {
-                             app::open_item_original(*item, shell->platform());
-                           }));
+                           .on_click(send_on_click(
+                               root, app::msg::OpenWebLink{item_preferred_url(*item)}));
 
   Div& bar = cx.div()
                  .id("item-nav")
@@ -128,7 +111,7 @@ Div& build_item_action_bar(Cx& cx, const Lumora& view, const std::shared_ptr<con
 
 uikit::Element& build_item_collections_menu(Cx& cx, const Lumora& view, std::uint64_t photo_id,
                                             const ThemePalette& palette) {
-  const RootHandle root = view.hand_back.view();
+  const Send root = view.controls.send;
   Div& menu = cx.div()
                   .id("collections-menu")
                   .rounded(4)
@@ -136,9 +119,9 @@ uikit::Element& build_item_collections_menu(Cx& cx, const Lumora& view, std::uin
                   .shadow({uikit::BoxShadow{{0, 10}, 15, -3, shadow_black},
                            uikit::BoxShadow{{0, 4}, 6, -4, shadow_black}})
                   .on_mouse_down_out([root](const uikit::MouseDownEvent&, uikit::EventCx&) {
-                    root.update([](Lumora& v) { close_collections_menu(v); });
+                    root(app::msg::CloseItemCollectionsMenu{});
                   });
-  const std::vector<Collection>& collections = view.state.collections;
+  const std::vector<Collection>& collections = view.core.state.collections;
   if (collections.empty()) {
     menu.child(build_no_collections_box(cx, palette));
   } else {
@@ -158,7 +141,7 @@ uikit::Element& build_item_collections_menu(Cx& cx, const Lumora& view, std::uin
 
 Div& build_collect_row(Cx& cx, const Collection& collection, const Lumora& view,
                        std::uint64_t photo_id, const ThemePalette& palette) {
-  const bool member = collection_contains_item(view.state, collection.id, photo_id);
+  const bool member = collection_contains_item(view.core.state, collection.id, photo_id);
   const std::uint64_t collection_id = collection.id;
   Div& row = cx.div()
                  .id(uikit::id("collect", collection_id))
@@ -170,40 +153,12 @@ Div& build_collect_row(Cx& cx, const Collection& collection, const Lumora& view,
                  .text_color(member ? white : palette.control_text);
   apply_hover_bg_unless(row, palette, member);
   return row
-      .on_click([root = view.hand_back.view(), collection_id, photo_id](const uikit::ClickEvent&,
+      .on_click([root = view.controls.send, collection_id, photo_id](const uikit::ClickEvent&,
                                                                         uikit::EventCx& e) {
         e.stop_propagation();
-        root.update([&](Lumora& v) { on_collect_click(v, collection_id, photo_id); });
+        root(app::msg::ToggleInCollection{.collection_id = collection_id, .photo_id = photo_id});
       })
       .child(cx.text(shorten_label(collection.title)));
-}
-
-void on_item_back_click(Lumora& view) {
-  view.color_menu_open = false;
-  view.collections_menu_open = false;
-  view.bulk_collections_menu_open = false;
-  app::run_effects(view, close_item(view.state));
-}
-
-void on_collections_dropdown_click(Lumora& view) {
-  view.collections_menu_open = !view.collections_menu_open;
-  app::notify(view);
-}
-
-void on_item_favorite_click(Lumora& view, std::uint64_t photo_id, bool favorite) {
-  app::close_menus(view);
-  app::run_effects(
-      view, favorite ? remove_favorite(view.state, photo_id) : add_favorite(view.state, photo_id));
-}
-
-void on_collect_click(Lumora& view, std::uint64_t collection_id, std::uint64_t photo_id) {
-  app::close_menus(view);
-  app::run_effects(view, toggle_item_in_collection(view.state, collection_id, photo_id));
-}
-
-void close_collections_menu(Lumora& view) {
-  view.collections_menu_open = false;
-  app::notify(view);
 }
 
 }  // namespace lumora::ui

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "lumora/api/text/text.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/library.hpp"
 #include "uikit/color.hpp"
@@ -14,8 +13,7 @@
 
 namespace lumora::ui {
 
-using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 
@@ -28,8 +26,14 @@ Div& build_label(Cx& cx, std::string_view id) {
   return cx.div().id(std::string(id)).text_size(10).font_weight(700).text_color(label_text);
 }
 
-Div& build_author(Cx& cx, const Author& author, const ThemePalette& palette, const RootHandle& root,
-                  app::Application* shell) {
+// A link the service gave, opened only when it is there (and is a web link).
+auto open_link_on_click(const Send& send, std::optional<std::string> url) {
+  return [send, url = std::move(url)](const uikit::ClickEvent&, uikit::EventCx&) {
+    if (url) send(app::msg::OpenWebLink{*url});
+  };
+}
+
+Div& build_author(Cx& cx, const Author& author, const ThemePalette& palette, const Send& send) {
   uikit::Element* avatar = nullptr;
   if (author.photo_url) {
     // Nothing stands in while it loads or when it fails; the box keeps the name in place.
@@ -45,16 +49,13 @@ Div& build_author(Cx& cx, const Author& author, const ThemePalette& palette, con
       .group("author")
       .flex_row()
       .items_center()
-      .on_click(
-          [root, shell, page_url = author.page_url](const uikit::ClickEvent&, uikit::EventCx&) {
-            root.update([&](Lumora&) { app::open_page_link(page_url, shell->platform()); });
-          })
+      .on_click(open_link_on_click(send, author.page_url))
       .child(avatar)
       .child(name);
 }
 
 Div& build_source_link(Cx& cx, const Source& source, const ThemePalette& palette,
-                       const RootHandle& root, app::Application* shell) {
+                       const Send& send) {
   Div& title = cx.div();
   apply_group_hover_text(title, "source-link", palette);
   title.child(cx.text(source.title));
@@ -65,9 +66,7 @@ Div& build_source_link(Cx& cx, const Source& source, const ThemePalette& palette
       .items_center()
       .gap(8)
       .text_color(palette.detail_text)
-      .on_click([root, shell, url = source.url](const uikit::ClickEvent&, uikit::EventCx&) {
-        root.update([&](Lumora&) { app::open_page_link(url, shell->platform()); });
-      })
+      .on_click(open_link_on_click(send, source.url))
       .child(build_icon(cx, themed_icon_path(palette, "source-normal"), 16, 13))
       .child(title);
 }
@@ -86,21 +85,16 @@ Div& build_primary_color(Cx& cx, const std::string& color_name) {
 }  // namespace
 
 Div& build_item_details_bar(Cx& cx, const std::shared_ptr<const Item>& item, const AppState& state,
-                            const ThemePalette& palette, const RootHandle& root,
-                            app::Application& app) {
-  app::Application* const shell = &app;
+                            const ThemePalette& palette, const Send& send) {
   Div& left = cx.div().flex_row().items_center().gap(15).ml(15);
-  if (item->author) left.child(build_author(cx, *item->author, palette, root, shell));
+  if (item->author) left.child(build_author(cx, *item->author, palette, send));
   if (const std::optional<Source> source = find_item_source(state, *item)) {
-    left.child(build_source_link(cx, *source, palette, root, shell));
+    left.child(build_source_link(cx, *source, palette, send));
   }
 
   Div& copy_credit = build_label(cx, "copy-credit");
   apply_hover_grey_text(copy_credit)
-      .on_click([root, shell, item](const uikit::ClickEvent&, uikit::EventCx&) {
-        root.update(
-            [&](Lumora& view) { app::copy_credit_to_clipboard(view, *item, shell->platform()); });
-      })
+      .on_click(send_on_click(send, app::msg::CopyCredit{*item}))
       .child(cx.text("COPY CREDIT"));
   Div& right = cx.div().flex_row().items_center().gap(22).mr(22).child(copy_credit);
   if (item->primary_color && !item->primary_color->empty()) {
@@ -109,11 +103,7 @@ Div& build_item_details_bar(Cx& cx, const std::shared_ptr<const Item>& item, con
   if (const std::optional<std::string> label = license_label(item->license_id)) {
     Div& license = build_label(cx, "license");
     apply_hover_grey_text(license)
-        .on_click([root, shell, license_id = item->license_id](const uikit::ClickEvent&,
-                                                               uikit::EventCx&) {
-          root.update(
-              [&](Lumora& view) { app::open_license_page(view, license_id, shell->platform()); });
-        })
+        .on_click(send_on_click(send, app::msg::OpenLicensePage{item->license_id}))
         .child(cx.text(*label));
     right.child(license);
   }

@@ -1,7 +1,6 @@
 #include "lumora/app/ui/item/item_image.hpp"
 
-#include "lumora/app/app/global_actions.hpp"
-#include "lumora/app/ui/spinner.hpp"
+#include "lumora/app/ui/widgets/spinner.hpp"
 #include "uikit/color.hpp"
 #include "uikit/style.hpp"
 
@@ -18,9 +17,7 @@ constexpr float strip_clearance = 94;  // the bar, the 34 high strip and 15 clea
 }  // namespace
 
 Div& build_item_image_area(Cx& cx, const std::shared_ptr<const Item>& item,
-                           const ThemePalette& palette, TagStrip strip, const app::RootHandle& root,
-                           app::Application& app) {
-  app::Application* const shell = &app;
+                           const ThemePalette& palette, TagStrip strip, const app::Send& send) {
   const ThemePalette* const colors = &palette;  // the palettes live for the whole run
   return cx.div()
       .id("preview")
@@ -33,11 +30,8 @@ Div& build_item_image_area(Cx& cx, const std::shared_ptr<const Item>& item,
       .items_center()
       .justify_center()
       .on_mouse_down(uikit::MouseButton::Right,
-                     [root, item, shell](const uikit::MouseDownEvent& event, uikit::EventCx&) {
-                       root.update([&](app::Lumora& view) {
-                         app::show_item_context_menu(view, *item, event.position.x,
-                                                     event.position.y, *shell);
-                       });
+                     [send, item](const uikit::MouseDownEvent& event, uikit::EventCx&) {
+                       send(app::msg::ShowPhotoMenu{.item = *item, .at = event.position});
                      })
       .child(cx.img(item->full_url)
                  .size_full()

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "uikit/color.hpp"
 #include "uikit/style.hpp"
 
 namespace lumora::ui {
 
-using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 
@@ -34,7 +32,7 @@ Div& build_chip(Cx& cx, uikit::ElementId id, float padding) {
 }
 
 Div& build_tag_row(Cx& cx, const std::vector<std::string>& tags, const ThemePalette& palette,
-                   const RootHandle& root) {
+                   const Send& root) {
   // Chips that do not fit are cut off at the row's right edge; the row may get narrower
   // than its chips.
   Div& row = cx.div().flex_row().items_center().gap(6).min_w(0).overflow_hidden();
@@ -45,9 +43,7 @@ Div& build_tag_row(Cx& cx, const std::vector<std::string>& tags, const ThemePale
                   .text_size(10)
                   .font_weight(700);
   apply_hover_light_accent_bg(more, palette)
-      .on_click([root](const uikit::ClickEvent&, uikit::EventCx&) {
-        root.update([](Lumora& view) { app::show_more_like_this(view); });
-      })
+      .on_click(send_on_click(root, app::msg::ShowMoreLikeThis{}))
       .child(cx.text("MORE LIKE THIS"));
   row.child(more);
   const std::size_t shown = std::min(tags.size(), max_tag_chips);
@@ -57,9 +53,7 @@ Div& build_tag_row(Cx& cx, const std::vector<std::string>& tags, const ThemePale
                     .text_size(11)
                     .text_color(palette.detail_text);
     apply_hover_soft_bg(chip, palette)
-        .on_click([root, tag = tags[index]](const uikit::ClickEvent&, uikit::EventCx&) {
-          root.update([&](Lumora& view) { app::search_for_tag(view, tag); });
-        })
+        .on_click(send_on_click(root, app::msg::SearchTag{tags[index]}))
         .child(cx.text(tags[index]));
     row.child(chip);
   }
@@ -67,7 +61,7 @@ Div& build_tag_row(Cx& cx, const std::vector<std::string>& tags, const ThemePale
 }
 
 Div& build_swatch_row(Cx& cx, const std::vector<PaletteColor>& colors, const ThemePalette& palette,
-                      const RootHandle& root, app::Application* shell) {
+                      const Send& root) {
   Div& row = cx.div().flex_row().items_center().gap(6).shrink0();
   const uikit::Rgba ring = swatch_border(palette);
   for (std::size_t index = 0; index < colors.size(); ++index) {
@@ -81,10 +75,7 @@ Div& build_swatch_row(Cx& cx, const std::vector<PaletteColor>& colors, const The
             .border(1)
             .border_color(ring);
     apply_hover_accent_border(swatch, palette)
-        .on_click([root, shell, color](const uikit::ClickEvent&, uikit::EventCx&) {
-          root.update(
-              [&](Lumora& view) { app::copy_color_to_clipboard(view, color, shell->platform()); });
-        });
+        .on_click(send_on_click(root, app::msg::CopyColor{color}));
     row.child(swatch);
   }
   return row;
@@ -94,7 +85,7 @@ Div& build_swatch_row(Cx& cx, const std::vector<PaletteColor>& colors, const The
 
 Div* build_item_tag_strip(Cx& cx, const std::vector<std::string>& tags,
                           const app::OpenedItemPalette& colors, const ThemePalette& palette,
-                          const RootHandle& root, app::Application& app) {
+                          const Send& root) {
   if (tags.empty() && colors.colors.empty()) return nullptr;
   return &cx.div()
               .id("tag-strip")
@@ -110,7 +101,7 @@ Div* build_item_tag_strip(Cx& cx, const std::vector<std::string>& tags,
               .gap(15)
               .bg(palette.window_background)
               .child(build_tag_row(cx, tags, palette, root))
-              .child(build_swatch_row(cx, colors.colors, palette, root, &app));
+              .child(build_swatch_row(cx, colors.colors, palette, root));
 }
 
 }  // namespace lumora::ui

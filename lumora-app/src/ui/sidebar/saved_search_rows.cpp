@@ -5,10 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "lumora/app/app/root_operations.hpp"
 #include "lumora/app/ui/sidebar/sidebar_rows.hpp"
-#include "lumora/app/ui/widgets.hpp"
-#include "lumora/core/settings/history.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/state/view_mode.hpp"
 
 namespace lumora::ui {
@@ -21,7 +19,7 @@ bool shows_results_for(const AppState& state, const std::string& query) {
 }
 
 uikit::Div& build_remove_button(uikit::Cx& cx, std::size_t index, const std::string& group,
-                                const app::RootHandle& root) {
+                                const app::Send& root) {
   uikit::Div& button = cx.div()
                            .id(uikit::id("remove-search", index))
                            .absolute()
@@ -40,7 +38,7 @@ uikit::Div& build_remove_button(uikit::Cx& cx, std::size_t index, const std::str
                      [](const uikit::MouseDownEvent&, uikit::EventCx& e) { e.stop_propagation(); })
       .on_click([root, index](const uikit::ClickEvent&, uikit::EventCx& e) {
         e.stop_propagation();
-        root.update([&](app::Lumora& view) { on_remove_saved_search_click(view, index); });
+        root(app::msg::RemoveSavedSearch{index});
       })
       .child(cx.text("×"));
 }
@@ -49,7 +47,7 @@ uikit::Div& build_remove_button(uikit::Cx& cx, std::size_t index, const std::str
 
 void build_saved_search_rows(uikit::Cx& cx, uikit::Div& list, std::span<const SavedSearch> searches,
                              const AppState& state, const ThemePalette& palette,
-                             const app::RootHandle& root) {
+                             const app::Send& root) {
   for (std::size_t index = 0; index < searches.size(); ++index) {
     const SavedSearch& search = searches[index];
     const std::string group = fmt::format("saved-{}", index);
@@ -58,22 +56,9 @@ void build_saved_search_rows(uikit::Cx& cx, uikit::Div& list, std::span<const Sa
                           16, 9, shows_results_for(state, search.query));
     if (!search.query.empty()) row.child(cx.text(shorten_label(search.query)));
     row.child(build_remove_button(cx, index, group, root))
-        .on_click([root, index](const uikit::ClickEvent&, uikit::EventCx&) {
-          root.update([&](app::Lumora& view) { on_saved_search_click(view, index); });
-        });
+        .on_click(send_on_click(root, app::msg::ApplySavedSearch{index}));
     list.child(row);
   }
-}
-
-void on_saved_search_click(app::Lumora& view, std::size_t index) {
-  app::apply_saved_search(view, index);
-}
-
-void on_remove_saved_search_click(app::Lumora& view, std::size_t index) {
-  if (index >= view.settings.saved_searches.size()) return;
-  remove_saved_search(view.settings, index);
-  app::persist_settings(view);
-  app::notify(view);
 }
 
 }  // namespace lumora::ui

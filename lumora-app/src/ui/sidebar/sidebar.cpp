@@ -8,21 +8,18 @@
 #include <utility>
 #include <variant>
 
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/drag_preview.hpp"
+#include "lumora/app/ui/widgets/drag_preview.hpp"
 #include "lumora/app/ui/sidebar/library_rows.hpp"
 #include "lumora/app/ui/sidebar/saved_search_rows.hpp"
 #include "lumora/app/ui/sidebar/sidebar_rows.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/state/library.hpp"
-#include "lumora/core/state/operations.hpp"
 
 namespace lumora::ui {
 namespace {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::Cx;
 using uikit::Div;
 
@@ -40,26 +37,23 @@ Div& build_fixed_row(Cx& cx, const char* name, const ThemePalette& palette, bool
   return build_sidebar_row(cx, name, name, palette, name, 16, 16, 9, active).child(cx.text(label));
 }
 
-template <typename Handler>
-Div& on_row_click(Div& row, const RootHandle& root, Handler handler) {
-  return row.on_click([root, handler](const uikit::ClickEvent&, uikit::EventCx&) {
-    root.update([&](Lumora& view) { handler(view); });
-  });
+Div& on_row_click(Div& row, const Send& send, app::Msg msg) {
+  return row.on_click(send_on_click(send, std::move(msg)));
 }
 
 Div& build_fixed_rows(Cx& cx, Div& list, const Lumora& view, const ThemePalette& palette,
-                      const RootHandle& root) {
-  const AppState& state = view.state;
+                      const Send& root) {
+  const AppState& state = view.core.state;
   Div& all = build_fixed_row(cx, "all", palette, shows<view::All>(state), "All");
-  list.child(on_row_click(all, root, on_sidebar_all_click));
+  list.child(on_row_click(all, root, app::msg::ShowAll{}));
 
   const bool favorites_active = shows<view::Favorites>(state);
   Div& favorites = build_fixed_row(cx, "favorites", palette, favorites_active, "Favorites");
   drop_target_highlight(favorites, palette)
       .on_drop<DragPayload>([root](const DragPayload& payload, uikit::EventCx&) {
-        root.update([&](Lumora& v) { on_drop_photos_on_favorites(v, payload.item_ids); });
+        root(app::msg::DropOnFavorites{payload.item_ids});
       });
-  on_row_click(favorites, root, on_sidebar_favorites_click);
+  on_row_click(favorites, root, app::msg::ShowFavorites{});
   if (state.favorites_count != 0) {
     favorites.child(build_count_badge(cx, palette, state.favorites_count, palette.favorites_badge,
                                       "favorites", favorites_active));
@@ -68,7 +62,7 @@ Div& build_fixed_rows(Cx& cx, Div& list, const Lumora& view, const ThemePalette&
 
   const bool downloads_active = shows<view::Downloads>(state);
   Div& downloads = build_fixed_row(cx, "downloads", palette, downloads_active, "Downloads");
-  on_row_click(downloads, root, on_sidebar_downloads_click);
+  on_row_click(downloads, root, app::msg::ShowDownloads{});
   if (!state.ledger_entries.empty()) {
     downloads.child(build_count_badge(cx, palette,
                                       static_cast<std::uint32_t>(state.ledger_entries.size()),
@@ -98,26 +92,27 @@ Div& build_hover_icon_button(Cx& cx, uikit::ElementId id, std::string_view group
 }
 
 Div& build_collections_header(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                              const RootHandle& root) {
+                              const Send& root) {
   const std::string normal = themed_icon_path(palette, "add-collection-normal");
   const std::string hover = themed_icon_path(palette, "add-collection-hover");
   Div& button = build_hover_icon_button(cx, "new-collection", "new-collection", 16, 16, normal,
                                         hover, 15, 15);
-  on_row_click(button, root, on_new_collection_click);
+  on_row_click(button, root,
+               app::msg::OpenCollectionDialog{.kind = app::CollectionDialogKind::NewCollection});
   return build_section_header(cx, palette,
-                              fmt::format("COLLECTIONS ({})", view.state.collections.size()))
+                              fmt::format("COLLECTIONS ({})", view.core.state.collections.size()))
       .child(button);
 }
 
 Div& build_spacer(Cx& cx) { return cx.div().h(10); }
 
 Div& build_theme_bar(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                     const RootHandle& root) {
-  const bool white = view.settings.theme == Theme::White;
+                     const Send& root) {
+  const bool white = view.core.settings.theme == Theme::White;
   Div& theme_switch =
       build_hover_icon_button(cx, "theme-switch", "switch", 22, 12, palette.theme_switch_icon,
                               palette.theme_switch_icon_hover, 20, 12);
-  on_row_click(theme_switch, root, on_theme_switch_click);
+  on_row_click(theme_switch, root, app::msg::ToggleTheme{});
   return cx.div()
       .id("theme-bar")
       .absolute()
@@ -137,17 +132,11 @@ Div& build_theme_bar(Cx& cx, const Lumora& view, const ThemePalette& palette,
       .child(theme_switch);
 }
 
-void show_list(Lumora& view, Effects (*show)(AppState&)) {
-  app::close_menus(view);
-  app::run_effects(view, show(view.state));
-}
-
 }  // namespace
 
-uikit::Element* render_sidebar(Cx& cx, Lumora& view, app::Application&,
-                               const ThemePalette& palette) {
-  const RootHandle root = view.hand_back.view();
-  const AppState& state = view.state;
+uikit::Element* render_sidebar(Cx& cx, const Lumora& view, const ThemePalette& palette) {
+  const Send root = view.controls.send;
+  const AppState& state = view.core.state;
 
   Div& list = cx.div()
                   .id("sidebar-items")
@@ -157,15 +146,15 @@ uikit::Element* render_sidebar(Cx& cx, Lumora& view, app::Application&,
                   .bottom(theme_bar_height)
                   .w(sidebar_width)
                   .overflow_y_scroll()
-                  .track_scroll(view.sidebar_scroll_handle)
+                  .track_scroll(view.controls.sidebar_scroll_handle)
                   .text_size(13)
-                  .child(cx.scrollbar(view.sidebar_scroll_handle));
+                  .child(cx.scrollbar(view.controls.sidebar_scroll_handle));
   build_fixed_rows(cx, list, view, palette, root);
   list.child(build_collections_header(cx, view, palette, root));
   for (const Collection& collection : state.collections)
     list.child(build_collection_row(cx, collection, state, palette, root));
   if (!state.collections.empty()) list.child(build_spacer(cx));
-  const std::span<const SavedSearch> searches(view.settings.saved_searches);
+  const std::span<const SavedSearch> searches(view.core.settings.saved_searches);
   if (!searches.empty()) {
     list.child(build_section_header(cx, palette, fmt::format("SEARCHES ({})", searches.size())));
     build_saved_search_rows(cx, list, searches, state, palette, root);
@@ -185,31 +174,6 @@ uikit::Element* render_sidebar(Cx& cx, Lumora& view, app::Application&,
                      .bg(palette.sidebar_background);
   if (palette.border) sidebar.border_r(1).border_color(*palette.border);
   return &sidebar.child(list).child(build_theme_bar(cx, view, palette, root));
-}
-
-void on_sidebar_all_click(Lumora& view) { show_list(view, show_all); }
-void on_sidebar_favorites_click(Lumora& view) { show_list(view, show_favorites); }
-void on_sidebar_downloads_click(Lumora& view) { show_list(view, show_downloads); }
-
-void on_new_collection_click(Lumora& view) {
-  app::open_collection_dialog(view, app::CollectionDialogKind::NewCollection, 0);
-}
-
-void on_theme_switch_click(Lumora& view) {
-  view.settings.theme = view.settings.theme == Theme::White ? Theme::Dark : Theme::White;
-  app::persist_settings(view);
-  app::notify(view);
-}
-
-void on_drop_photos_on_favorites(Lumora& view, std::vector<std::uint64_t> item_ids) {
-  app::close_menus(view);
-  app::run_effects(view, favorite_items(view.state, item_ids));
-}
-
-void on_drop_photos_on_collection(Lumora& view, std::uint64_t collection_id,
-                                  std::vector<std::uint64_t> item_ids) {
-  app::close_menus(view);
-  app::run_effects(view, add_items_to_collection(view.state, collection_id, item_ids));
 }
 
 Div& drop_target_highlight(Div& row, const ThemePalette& palette) {

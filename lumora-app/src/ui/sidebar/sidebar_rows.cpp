@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 
 namespace lumora::ui {
 namespace {

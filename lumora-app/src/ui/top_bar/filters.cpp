@@ -6,16 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
-#include "lumora/core/state/operations.hpp"
-#include "ui/top_bar/dropdown.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
+#include "lumora/app/ui/widgets/dropdown.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::ClickEvent;
 using uikit::Cx;
 using uikit::Div;
@@ -41,12 +38,6 @@ std::string_view aspect_icon_name(Aspect aspect) {
   return "all-tab";
 }
 
-// A choice in the dropdown: both dropdowns close and the listing is asked for again.
-void choose_color(Lumora& view, std::optional<std::string> color) {
-  app::close_menus(view);
-  app::run_effects(view, set_color_filter(view.state, std::move(color)));
-}
-
 Div& build_color_entry(Cx& cx, const ThemePalette& palette, bool highlighted) {
   Div& entry = cx.div()
                    .relative()
@@ -60,24 +51,21 @@ Div& build_color_entry(Cx& cx, const ThemePalette& palette, bool highlighted) {
 }
 
 Div& build_all_colors_entry(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                            RootHandle root) {
-  return build_color_entry(cx, palette, !view.state.color_filter)
+                            Send root) {
+  return build_color_entry(cx, palette, !view.core.state.color_filter)
       .id("color-none")
       .pl(11)
       .on_click([root](const ClickEvent&, EventCx& event) {
         event.stop_propagation();
-        root.update([](Lumora& v) { choose_color(v, std::nullopt); });
+        root(app::msg::ChooseColor{std::nullopt});
       })
       .child(cx.text("All Colors"));
 }
 
-Div& build_color_menu(Cx& cx, const Lumora& view, const ThemePalette& palette, RootHandle root) {
+Div& build_color_menu(Cx& cx, const Lumora& view, const ThemePalette& palette, Send root) {
   Div& menu = build_dropdown_frame(cx, "color-menu", field_width)
                   .on_mouse_down_out([root](const MouseDownEvent&, EventCx&) {
-                    root.update([](Lumora& v) {
-                      v.color_menu_open = false;
-                      app::notify(v);
-                    });
+                    root(app::msg::CloseColorMenu{});
                   })
                   .child(build_all_colors_entry(cx, view, palette, root));
   for (std::size_t i = 0; i < color_names.size(); ++i) {
@@ -91,7 +79,7 @@ Div& build_color_menu(Cx& cx, const Lumora& view, const ThemePalette& palette, R
 Div& build_color_swatch(Cx& cx, std::size_t index, std::string_view name,
                         const ThemePalette& palette, const Lumora& view) {
   const SwatchColors colors = pick_swatch_colors(name);
-  const RootHandle root = view.hand_back.view();
+  const Send root = view.controls.send;
   Div& swatch = cx.div()
                     .absolute()
                     .left(11)
@@ -101,37 +89,32 @@ Div& build_color_swatch(Cx& cx, std::size_t index, std::string_view name,
                     .bg(colors.fill)
                     .border(1)
                     .border_color(colors.border);
-  return build_color_entry(cx, palette, view.state.color_filter == name)
+  return build_color_entry(cx, palette, view.core.state.color_filter == name)
       .id(uikit::id("color", index))
       .pl(28)
       .on_click([root, name](const ClickEvent&, EventCx& event) {
         event.stop_propagation();
-        root.update([name](Lumora& v) { choose_color(v, std::string(name)); });
+        root(app::msg::ChooseColor{std::string(name)});
       })
       .child(cx.text(name))
       .child(swatch);
 }
 
 Div& build_color_field(Cx& cx, const Lumora& view, const ThemePalette& palette) {
-  const RootHandle root = view.hand_back.view();
+  const Send root = view.controls.send;
   Div& field = build_toggle_button(cx, "color-field", palette, false)
                    .relative()
                    .w(field_width)
                    .ml(5)
                    .pl(10)
                    .justify_start()
-                   .on_click([root](const ClickEvent&, EventCx&) {
-                     root.update([](Lumora& v) {
-                       v.color_menu_open = !v.color_menu_open;
-                       app::notify(v);
-                     });
-                   })
-                   .child(cx.text(view.state.color_filter.value_or("All Colors")))
+                   .on_click(send_on_click(root, app::msg::ToggleColorMenu{}))
+                   .child(cx.text(view.core.state.color_filter.value_or("All Colors")))
                    .child(build_icon(cx, themed_icon_path(palette, "dropdown"), 8, 4)
                               .absolute()
                               .top(9)
                               .left(130));
-  if (!view.color_menu_open) return field;
+  if (!view.popups.color_menu_open) return field;
   field.bg(palette.control_pressed_background);
   return field.child(
       build_dropdown_overlay(cx, build_color_menu(cx, view, palette, root), {-10, 22}));
@@ -139,8 +122,8 @@ Div& build_color_field(Cx& cx, const Lumora& view, const ThemePalette& palette) 
 
 Div& build_aspect_chip(Cx& cx, std::size_t index, Aspect aspect, const Lumora& view,
                        const ThemePalette& palette) {
-  const RootHandle root = view.hand_back.view();
-  const bool active = view.state.aspect_filter == aspect;
+  const Send root = view.controls.send;
+  const bool active = view.core.state.aspect_filter == aspect;
   const std::string_view icon = aspect_icon_name(aspect);
   std::string group = fmt::format("aspect-{}", index);
   constexpr float radius = 4;
@@ -175,12 +158,7 @@ Div& build_aspect_chip(Cx& cx, std::size_t index, Aspect aspect, const Lumora& v
                   .bg(active ? palette.accent : palette.control_background);
   return apply_hover_accent_bg(chip, palette)
       .on_mouse_down(uikit::MouseButton::Left, stop_press)
-      .on_click([root, aspect](const ClickEvent&, EventCx&) {
-        root.update([aspect](Lumora& v) {
-          app::close_menus(v);
-          app::run_effects(v, set_aspect_filter(v.state, aspect));
-        });
-      })
+      .on_click(send_on_click(root, app::msg::ChooseAspect{aspect}))
       .child(normal_icon)
       .child(active_icon);
 }

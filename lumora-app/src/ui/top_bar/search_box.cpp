@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "lumora/api/text/text.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/widgets.hpp"
-#include "ui/top_bar/dropdown.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
+#include "lumora/app/ui/widgets/dropdown.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::ClickEvent;
 using uikit::Cx;
 using uikit::Div;
@@ -23,7 +22,7 @@ constexpr float box_width = 207;
 constexpr uikit::Rgba header_text = uikit::hex(0x97989e);
 
 Div& build_recent_menu(Cx& cx, const Lumora& view, const std::vector<std::size_t>& matches,
-                       const ThemePalette& palette, RootHandle root) {
+                       const ThemePalette& palette, Send root) {
   Div& header = cx.div()
                     .h(24)
                     .px(11)
@@ -36,20 +35,17 @@ Div& build_recent_menu(Cx& cx, const Lumora& view, const std::vector<std::size_t
   Div& menu = build_dropdown_frame(cx, "recent-menu", box_width)
                   .bg(palette.menu_background)
                   .on_mouse_down_out([root](const MouseDownEvent&, EventCx&) {
-                    root.update([](Lumora& v) {
-                      v.recent_menu_open = false;
-                      app::notify(v);
-                    });
+                    root(app::msg::CloseRecentMenu{});
                   })
                   .child(header);
-  const std::vector<std::string>& recent = view.settings.recent_searches;
+  const std::vector<std::string>& recent = view.core.settings.recent_searches;
   for (const std::size_t index : matches) {
     menu.child(build_recent_search_entry(cx, index, recent[index], palette, root));
   }
   return menu;
 }
 
-Div& build_save_search_star(Cx& cx, const ThemePalette& palette, RootHandle root) {
+Div& build_save_search_star(Cx& cx, const ThemePalette& palette, Send root) {
   Div& star = cx.div()
                   .id("save-search")
                   .absolute()
@@ -63,9 +59,7 @@ Div& build_save_search_star(Cx& cx, const ThemePalette& palette, RootHandle root
                   .text_color(palette.control_text);
   return apply_hover_accent_text(star, palette)
       .on_mouse_down(uikit::MouseButton::Left, stop_press)
-      .on_click([root](const ClickEvent&, EventCx&) {
-        root.update([](Lumora& v) { app::save_current_search(v); });
-      })
+      .on_click(send_on_click(root, app::msg::SaveCurrentSearch{}))
       .child(cx.text("\u2606"));
 }
 
@@ -84,7 +78,7 @@ std::vector<std::size_t> matching_recent_searches(const std::vector<std::string>
 }
 
 Div& build_recent_search_entry(Cx& cx, std::size_t index, std::string_view query,
-                               const ThemePalette& palette, RootHandle root) {
+                               const ThemePalette& palette, Send root) {
   Div& row = cx.div()
                  .id(uikit::id("recent", index))
                  .h(26)
@@ -98,15 +92,15 @@ Div& build_recent_search_entry(Cx& cx, std::size_t index, std::string_view query
       .on_mouse_down(uikit::MouseButton::Left, stop_press)
       .on_click([root, text = std::string(query)](const ClickEvent&, EventCx& event) {
         event.stop_propagation();
-        root.update([&text](Lumora& v) { app::search_for_text(v, text); });
+        root(app::msg::SearchRecent{text});
       })
       .child(cx.text(query));
 }
 
 Div& build_search_box(Cx& cx, const Lumora& view, const ThemePalette& palette) {
-  const RootHandle root = view.hand_back.view();
-  const std::string& text = view.search_input.text();
-  const bool active = !text.empty() || view.search_focused;
+  const Send root = view.controls.send;
+  const std::string& text = view.controls.search_input.text();
+  const bool active = !text.empty() || view.popups.search_focused;
   Div& box = cx.div()
                  .id("search")
                  .relative()
@@ -124,21 +118,18 @@ Div& build_search_box(Cx& cx, const Lumora& view, const ThemePalette& palette) {
       .on_mouse_down(uikit::MouseButton::Left,
                      [root](const MouseDownEvent&, EventCx& event) {
                        event.stop_propagation();
-                       root.update([](Lumora& v) {
-                         v.recent_menu_open = true;
-                         app::notify(v);
-                       });
+                       root(app::msg::PressSearchBox{});
                      })
       .child(build_icon(cx, themed_icon_path(palette, "search"), 12, 12)
                  .absolute()
                  .top(5)
                  .left(active ? 10 : 65))
-      .child(cx.input_view(view.search_input).h(22));
+      .child(cx.input_view(view.controls.search_input).h(22));
   // A text of blanks shows the star too; saving it does nothing.
   if (!text.empty()) box.child(build_save_search_star(cx, palette, root));
-  if (!view.recent_menu_open) return box;
+  if (!view.popups.recent_menu_open) return box;
   const std::vector<std::size_t> matches =
-      matching_recent_searches(view.settings.recent_searches, text);
+      matching_recent_searches(view.core.settings.recent_searches, text);
   if (matches.empty()) return box;
   return box.child(
       build_dropdown_overlay(cx, build_recent_menu(cx, view, matches, palette, root), {0, 24}));

@@ -2,19 +2,16 @@
 
 #include <variant>
 
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/global_actions.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/app/ui/top_bar/filters.hpp"
 #include "lumora/app/ui/top_bar/search_box.hpp"
-#include "lumora/app/ui/widgets.hpp"
-#include "lumora/core/state/operations.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
+#include "uikit/window.hpp"
 
 namespace lumora::ui {
 
 using app::Lumora;
-using app::RootHandle;
+using app::Send;
 using uikit::ClickEvent;
 using uikit::Cx;
 using uikit::Div;
@@ -28,14 +25,13 @@ bool can_shuffle(const ViewMode& mode) {
 
 // A mouse click opens the menu under the pointer; one made with the keyboard opens it under
 // the button.
-void on_app_menu_click(const ClickEvent& event, EventCx& event_cx, app::Application& app) {
-  uikit::Point at = event.position;
+uikit::Point app_menu_point(const ClickEvent& event, EventCx& event_cx) {
   if (event.from_keyboard) {
     if (const auto button = event_cx.window().bounds({"nav", "app-menu"})) {
-      at = {button->left(), button->top() + button->size.height};
+      return {button->left(), button->top() + button->size.height};
     }
   }
-  app::show_app_menu(at.x, at.y, event_cx.window(), app);
+  return event.position;
 }
 
 Div& build_chip_strip(Cx& cx, const Lumora& view, const ThemePalette& palette) {
@@ -47,10 +43,9 @@ Div& build_chip_strip(Cx& cx, const Lumora& view, const ThemePalette& palette) {
   return cx.div().absolute().top(12).left(0).right(0).flex_row().justify_center().child(chips);
 }
 
-Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                      app::Application& app) {
-  const RootHandle root = view.hand_back.view();
-  const char* sidebar_icon = view.settings.sidebar_hidden ? "sidebar-show" : "sidebar-hide";
+Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette) {
+  const Send root = view.controls.send;
+  const char* sidebar_icon = view.core.settings.sidebar_hidden ? "sidebar-show" : "sidebar-hide";
   Div& group =
       cx.div()
           .flex_row()
@@ -59,39 +54,28 @@ Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette,
           .child(build_toggle_button(cx, "app-menu", palette, false)
                      .w(30)
                      .ml(15)
-                     .on_click([&app](const ClickEvent& event, EventCx& event_cx) {
-                       on_app_menu_click(event, event_cx, app);
+                     .on_click([root](const ClickEvent& event, EventCx& event_cx) {
+                       root(app::msg::ShowAppMenu{app_menu_point(event, event_cx)});
                      })
                      .child(cx.text("\u2630")))
           .child(build_toggle_button(cx, "toggle-sidebar", palette, false)
                      .w(30)
                      .ml(15)
-                     .on_click([root](const ClickEvent&, EventCx&) {
-                       root.update([](Lumora& v) {
-                         v.settings.sidebar_hidden = !v.settings.sidebar_hidden;
-                         app::persist_settings(v);
-                         app::notify(v);
-                       });
-                     })
+                     .on_click(send_on_click(root, app::msg::ToggleSidebar{}))
                      .child(build_icon(cx, themed_icon_path(palette, sidebar_icon), 12, 12)))
           .child(build_color_field(cx, view, palette));
-  if (!can_shuffle(view.state.view_mode)) return group;
-  return group.child(build_toggle_button(cx, "shuffle", palette, view.state.shuffle)
+  if (!can_shuffle(view.core.state.view_mode)) return group;
+  return group.child(build_toggle_button(cx, "shuffle", palette, view.core.state.shuffle)
                          .w(76)
                          .ml(10)
-                         .on_click([root](const ClickEvent&, EventCx&) {
-                           root.update([](Lumora& v) {
-                             app::close_menus(v);
-                             app::run_effects(v, toggle_shuffle(v.state));
-                           });
-                         })
+                         .on_click(send_on_click(root, app::msg::ToggleShuffle{}))
                          .child(cx.text("Shuffle")));
 }
 
 }  // namespace
 
-Div& render_top_bar(Cx& cx, Lumora& view, app::Application& app) {
-  const ThemePalette& palette = palette_for_theme(view.settings.theme);
+Div& render_top_bar(Cx& cx, const Lumora& view) {
+  const ThemePalette& palette = palette_for_theme(view.core.settings.theme);
   Div& nav = cx.div()
                  .id("nav")
                  .absolute()
@@ -105,7 +89,7 @@ Div& render_top_bar(Cx& cx, Lumora& view, app::Application& app) {
                  .justify_between();
   if (palette.border) nav.border_b(1).border_color(*palette.border);
   return nav.child(build_chip_strip(cx, view, palette))
-      .child(build_left_group(cx, view, palette, app))
+      .child(build_left_group(cx, view, palette))
       .child(build_search_box(cx, view, palette));
 }
 

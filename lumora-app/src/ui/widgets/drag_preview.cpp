@@ -1,9 +1,8 @@
-#include "lumora/app/ui/drag_preview.hpp"
+#include "lumora/app/ui/widgets/drag_preview.hpp"
 
 #include <string>
 #include <utility>
 
-#include "lumora/app/app/drag_out.hpp"
 
 namespace lumora::ui {
 
@@ -31,22 +30,13 @@ uikit::Div& render_drag_preview(uikit::Cx& cx, const DragPreview& preview) {
                         .child(cx.text(std::to_string(preview.count))));
 }
 
-uikit::DragPreview create_drag_preview(app::RootHandle root,
-                                       std::shared_ptr<const DragPayload> payload) {
-  return [root = std::move(root), payload = std::move(payload)](uikit::Cx& cx,
+uikit::DragPreview create_drag_preview(app::Send send, std::shared_ptr<const DragPayload> payload) {
+  return [send = std::move(send), payload = std::move(payload)](uikit::Cx& cx,
                                                                 uikit::Point) -> uikit::Element& {
-    root.update([&](app::Lumora& view) { app::prepare_drag_out_file(view, payload->item_ids); });
+    send(app::msg::StartCardDrag{payload->item_ids});
     return render_drag_preview(
         cx, DragPreview{.image = payload->preview_url, .count = payload->item_ids.size()});
   };
-}
-
-std::optional<std::vector<std::filesystem::path>> provide_drag_out_files(
-    const app::RootHandle& root, const DragPayload& payload) {
-  std::optional<std::vector<std::filesystem::path>> files;
-  root.update(
-      [&](app::Lumora& view) { files = app::collect_drag_out_files(view, payload.item_ids); });
-  return files;
 }
 
 }  // namespace lumora::ui

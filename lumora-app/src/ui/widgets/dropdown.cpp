@@ -1,4 +1,4 @@
-#include "ui/top_bar/dropdown.hpp"
+#include "lumora/app/ui/widgets/dropdown.hpp"
 
 #include <string>
 

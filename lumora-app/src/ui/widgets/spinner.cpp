@@ -1,4 +1,4 @@
-#include "lumora/app/ui/spinner.hpp"
+#include "lumora/app/ui/widgets/spinner.hpp"
 
 #include <array>
 #include <cassert>

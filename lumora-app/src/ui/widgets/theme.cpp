@@ -1,4 +1,4 @@
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 
 namespace lumora::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "lumora/app/ui/toast_view.hpp"
+#include "lumora/app/ui/widgets/toast_view.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 
 #include <array>
 #include <utility>

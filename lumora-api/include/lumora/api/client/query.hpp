@@ -31,9 +31,6 @@ std::string append_query(std::string_view url, const QueryParams& params);
 // The URL without the pieces "key=..." of its query; pieces split at "&" and ";" are joined
 // with "&"; text after a second "?" is dropped. Unchanged when there is no "?".
 std::string remove_query_param(std::string_view url, std::string_view key);
-// On the base's host but with another scheme or port: the URL with the base's scheme and port.
-// Otherwise (other host, no host, not a URL) the URL byte for byte.
-std::string rebase_url(std::string_view base, std::string_view url);
 
 // The parameters of a text search: "query" (with every "-strict" removed, which sets "strict"
 // to "true"), "shuffle", and "source_id" when a source is named.

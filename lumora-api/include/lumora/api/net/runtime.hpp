@@ -231,6 +231,14 @@ class NetworkRuntime {
 // A runtime that cannot be built ends the process with a message.
 NetworkRuntime& network_runtime();
 
+// The one way to start a task from outside a coroutine: task(args...) on the runtime, with the
+// arguments taken by value and moved into the coroutine. A temporary is then never a coroutine
+// argument, the form GCC 12 at -O3 destroys twice.
+template <typename TaskFn, typename... Args>
+auto spawn_task(TaskFn task, Args... args) {
+  return network_runtime().spawn(std::invoke(std::move(task), std::move(args)...));
+}
+
 // From inside a task: runs `job` on the blocking pool and returns its value; an exception it
 // throws is rethrown in the awaiting task, as is a std::runtime_error once shutdown has begun.
 template <typename F>

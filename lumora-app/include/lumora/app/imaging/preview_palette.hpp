@@ -11,6 +11,7 @@
 #include "lumora/api/net/http.hpp"
 #include "lumora/api/result.hpp"
 #include "lumora/app/http/image_cache.hpp"
+#include "lumora/app/imaging/color_text.hpp"
 #include "lumora/core/palette/palette.hpp"
 
 namespace lumora::app::imaging {
@@ -29,8 +30,5 @@ Result<Palette> palette_from_image_bytes(std::span<const std::byte> bytes);
 net::Task<Result<Palette>> fetch_preview_task(std::string preview_url,
                                               net::HttpClient download_client,
                                               http::CacheFolder image_cache_folder);
-
-// "#RRGGBB", upper-case hexadecimal.
-std::string color_hex_text(PaletteColor color);
 
 }  // namespace lumora::app::imaging

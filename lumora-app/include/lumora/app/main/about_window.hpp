@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/shell/application.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/element.hpp"
 #include "uikit/geometry.hpp"

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "lumora/api/result.hpp"
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/shell/application.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/shell/send.hpp"
 #include "lumora/core/settings/environment.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "uikit/geometry.hpp"
@@ -31,22 +32,17 @@ uikit::Bounds main_window_bounds(const std::optional<WindowState>& saved,
 
 uikit::WindowOptions main_window_options(const uikit::Bounds& bounds);
 
-// Stores the bounds as the settings' window state and saves the settings when there is a
-// file; a failed save is printed ("failed to save settings: ...") and returned.
-Result<void> save_window_bounds(Settings& settings,
-                                const std::optional<std::filesystem::path>& settings_path,
-                                const uikit::Bounds& bounds);
-
-// Set once the main window is open; the weak reference does not keep the view alive.
+// Set once the main window is open; the Send does not keep the view alive.
 struct MainWindowHandle {
-  RootHandle view{};
+  Send view{};
   ShellWindow* window = nullptr;
 };
 const std::optional<MainWindowHandle>& main_window_handle();
 
 // Reads the saved bounds, opens the window with the view built from the context, focuses it
-// and installs the close hook (save the bounds, then quit). A failure is printed as "failed
-// to open the main window: ...".
+// and installs the close hook (save the bounds, then quit). The window's render is the one
+// caller of the root render, after the frame's bookkeeping. A failure is printed as "failed to
+// open the main window: ...".
 void open_main_window(Application& app, const Environment& environment);
 
 }  // namespace lumora::app

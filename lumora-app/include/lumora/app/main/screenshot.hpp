@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/shell/application.hpp"
 
 namespace lumora::app {
 

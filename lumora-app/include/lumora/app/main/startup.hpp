@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/shell/application.hpp"
 #include "lumora/core/settings/environment.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"

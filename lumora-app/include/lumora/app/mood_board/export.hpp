@@ -20,7 +20,7 @@
 #include "lumora/core/moodboard/layout.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 
-namespace lumora::app::moodboard {
+namespace lumora::app::mood_board {
 
 struct MoodBoardResult {
   std::filesystem::path html_path{};  // "board.html" in the board folder
@@ -52,4 +52,4 @@ net::Task<Result<MoodBoardResult>> write_mood_board(std::filesystem::path board_
                                                     net::HttpClient download_client,
                                                     http::CacheFolder image_cache_folder);
 
-}  // namespace lumora::app::moodboard
+}  // namespace lumora::app::mood_board

@@ -1,13 +1,14 @@
 #pragma once
 
-// The program's commands as actions of the kit, all named "lumora::<Name>", and the keys
-// bound to them. What each command does lives with its listener: the application's
-// (global_actions.hpp) or the root element's (root_actions in the same header).
+// The program's commands as actions of the kit, all named "lumora::<Name>", the keys bound to
+// them and the menus that list them. A listener turns each into a message for the root view:
+// the application's (main/global_actions.hpp) or the root element's (ui/root_render.hpp).
 
 #include <vector>
 
 #include "uikit/actions.hpp"
 #include "uikit/keystroke.hpp"
+#include "uikit/menu.hpp"
 
 namespace lumora::app {
 
@@ -44,5 +45,12 @@ UIKIT_ACTION(input, SelectAll)
 // and "ctrl-q" Quit, "cmd-w" CloseWindow, "cmd-m" Minimize, "escape" Dismiss. "cmd" is the
 // Super key on Linux.
 std::vector<uikit::KeyBinding> build_key_bindings();
+
+// The menus kept by the platform: "Lumora", "Edit" and "Window".
+std::vector<uikit::Menu> build_app_menus();
+// The top bar's menu: the "Lumora" menu's entries.
+std::vector<uikit::MenuItem> app_menu_items();
+// Starts with a separator; the favourite entry reads "Remove from favorites" for a favourite.
+std::vector<uikit::MenuItem> item_context_menu_items(bool favorite);
 
 }  // namespace lumora::app

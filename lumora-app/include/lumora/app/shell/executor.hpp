@@ -1,36 +1,54 @@
 #pragma once
 
-// The shell's half of the state machine: the state operations return Effects and run_effects
-// carries them out; each request's result comes back on the UI thread to apply_api_event,
-// whose Effects come here again.
+// Carries out what an update asked for, step by step in order, on the UI thread. Jobs start on
+// the network runtime with copies of what they need and hand their outcome back as a message
+// through the view's Send; timers go to the window's executor and come back the same way.
+//
+// The recording executor applies what only concerns the window (toasts and their timers,
+// focus, re-renders) and keeps every other step, so that tests see what would have run.
 
-#include <optional>
-#include <string>
+#include <functional>
+#include <memory>
+#include <vector>
 
-#include "lumora/api/client/api_client.hpp"
-#include "lumora/api/net/runtime.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/core/state/effect_result.hpp"
-#include "lumora/core/state/effects.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/shell/shell_effects.hpp"
+#include "uikit/executor.hpp"
 
 namespace lumora::app {
 
-// UI thread, in this order: every message as a toast, the token saved, the token cleared, one
-// request job per effect (each with a clone of the client and the state's token of this
-// moment), the grid back at its top when the list generation changed, a re-render (always).
-// Token-store failures are dropped: the sign-in holds for this run.
-void run_effects(Lumora& view, Effects effects);
+class ShellExecutor {
+ public:
+  virtual ~ShellExecutor() = default;
+  virtual void run(Lumora& view, ShellEffects effects) = 0;
+};
 
-// On the network runtime: the one request of `effect`; its result unchanged.
-net::Task<EffectResult> run_api_request_task(ApiClient client, std::optional<std::string> token,
-                                             Effect effect);
+// The program's executor. `ui` is the window's executor and must outlive the view; outcomes go
+// back through `send`. `track`, when given, is called as each job starts and its token kept
+// until the job's outcome has been sent (the application's start-up jobs).
+std::unique_ptr<ShellExecutor> make_runtime_executor(
+    uikit::Executor& ui, Send send, std::function<std::shared_ptr<void>()> track = {});
 
-// Applies the job's result on the UI thread once it has ended. A job that ended abnormally
-// counts as a failed request of `sent` (its copy of the effect), so no busy flag stays up.
-void await_effect_result(net::JoinHandle<EffectResult> job, const HandBack<Lumora>& hand_back,
-                         Effect sent);
+class RecordingExecutor final : public ShellExecutor {
+ public:
+  explicit RecordingExecutor(uikit::Executor& timers) : timers_(&timers) {}
+  void run(Lumora& view, ShellEffects effects) override;
+  std::vector<Step> take();  // the kept steps since the last take, oldest first
+  const std::vector<Step>& kept() const { return kept_; }
 
-// The completion of one request: the reducer, then its Effects.
-void apply_api_result(Lumora& view, EffectResult result);
+ private:
+  uikit::Executor* timers_;
+  std::vector<Step> kept_;
+};
+
+// The window's own steps, shared by both executors: a toast (shown, then its two timers), a
+// timer, a focus change, a re-render. False for any other step, which is left alone.
+bool apply_window_step(Lumora& view, Step& step, uikit::Executor& timers);
+
+// Asks the window for a re-render; one coalesced frame however often it is called.
+void notify(Lumora& view);
+
+// The grid goes back to its top when the state's list generation moved since it last looked.
+void follow_list_generation(Lumora& view);
 
 }  // namespace lumora::app

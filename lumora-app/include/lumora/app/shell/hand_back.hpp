@@ -1,15 +1,17 @@
 #pragma once
 
 // The one seam between the network runtime and the UI thread. A job runs on
-// net::network_runtime() with copies of what it needs; when it ends, its outcome is posted to
-// the window's UI executor and applied there to the view through a weak handle, so a view
-// that is gone by then is never touched and the outcome is dropped. Timers take the same road
-// without a job. Nothing of the view crosses to a runtime thread.
+// net::network_runtime() with copies of what it needs; when it ends, its outcome becomes a
+// message, posted to the window's UI executor and sent there to the root view, so a view that
+// is gone by then is never touched and the message is dropped. Nothing of the view crosses to
+// a runtime thread.
 //
-//   root.hand_back.spawn(fetch(url, client), [](Lumora& view, Result<Bytes> outcome) { ... });
+//   hand_back.spawn(to_msg, download_item, client, item, folder);
 //
-// A failed Result in a completion means the job ended abnormally (it threw); the caller
-// decides what that means for its own job.
+// A job is given as its task function and the arguments, taken by value and moved into the
+// coroutine: no temporary is ever a coroutine argument, the form GCC 12 destroys twice.
+// `to_msg(Result<T>)` turns the outcome into the message; a failed Result means the job ended
+// abnormally.
 
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@
 
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/api/result.hpp"
-#include "uikit/entity.hpp"
+#include "lumora/app/shell/send.hpp"
 #include "uikit/executor.hpp"
 
 namespace lumora::app {
@@ -42,64 +44,52 @@ class UiExecutorRelay final : public uikit::Executor {
 };
 
 // Called on the UI thread as a job starts; the token it returns is kept until the job's
-// outcome has been applied (or dropped).
+// outcome has been sent (or dropped).
 using JobTracker = std::function<std::shared_ptr<void>()>;
 
-template <typename View>
 class HandBack {
  public:
-  HandBack() = default;  // goes nowhere: every update is dropped
-  HandBack(std::shared_ptr<uikit::Executor> executor, uikit::WeakHandle<View> view,
-           JobTracker track = {})
-      : executor_(std::move(executor)), view_(std::move(view)), track_(std::move(track)) {}
+  HandBack() = default;  // goes nowhere: every outcome is dropped
+  HandBack(std::shared_ptr<uikit::Executor> executor, Send send, JobTracker track = {})
+      : executor_(std::move(executor)), send_(std::move(send)), track_(std::move(track)) {}
 
-  // Any thread: change(View&) runs on the UI thread, unless the view is gone by then.
-  template <typename F>
-  void post(F change) const {
+  // Any thread: the message is sent on the UI thread.
+  void post(Msg msg) const {
     if (!executor_) return;
-    executor_->post([view = view_, change = std::move(change)]() mutable { view.update(change); });
+    executor_->post([send = send_, msg = std::move(msg)]() mutable { send(std::move(msg)); });
   }
 
-  // UI thread: change(View&) after `delay` on the executor's clock, unless the view is gone.
-  template <typename F>
-  void after(uikit::Duration delay, F change) const {
-    if (!executor_) return;
-    executor_->after(delay,
-                     [view = view_, change = std::move(change)]() mutable { view.update(change); });
-  }
-
-  // complete(View&, Result<T>) on the UI thread once the job has ended.
-  template <typename T, typename F>
-  void await(net::JoinHandle<T> job, F complete) const {
-    static_assert(std::is_invocable_v<F&, View&, Result<T>>,
-                  "a completion takes the view and the job's Result");
+  // The job's outcome, as to_msg makes it, once the job has ended.
+  template <typename T, typename ToMsg>
+  void await(net::JoinHandle<T> job, ToMsg to_msg) const {
+    static_assert(std::is_invocable_r_v<Msg, ToMsg&, Result<T>>,
+                  "to_msg takes the job's Result and makes the message");
     std::shared_ptr<void> running = track_ ? track_() : nullptr;
-    job.on_complete([executor = executor_, view = view_, complete = std::move(complete),
+    job.on_complete([executor = executor_, send = send_, to_msg = std::move(to_msg),
                      running = std::move(running)](Result<T> outcome) mutable {
       if (!executor) return;
-      executor->post([view = std::move(view), complete = std::move(complete),
-                      outcome = std::move(outcome), running = std::move(running)]() mutable {
-        view.update([&](View& target) { complete(target, std::move(outcome)); });
-      });
+      Msg msg = to_msg(std::move(outcome));
+      executor->post([send = std::move(send), msg = std::move(msg),
+                      running = std::move(running)]() mutable { send(std::move(msg)); });
     });
   }
 
-  // Starts the task on the network runtime and awaits it.
-  template <typename T, typename F>
-  void spawn(net::Task<T> task, F complete) const {
-    await(net::network_runtime().spawn(std::move(task)), std::move(complete));
+  // Starts task(args...) on the network runtime and awaits it.
+  template <typename ToMsg, typename TaskFn, typename... Args>
+  void spawn(ToMsg to_msg, TaskFn task, Args... args) const {
+    await(net::spawn_task(std::move(task), std::move(args)...), std::move(to_msg));
   }
 
   // Runs job() on the runtime's blocking pool (file and CPU work) and awaits it; an exception
   // it throws is the failed Result.
-  template <typename Job, typename F>
-  void spawn_blocking(Job job, F complete) const {
+  template <typename ToMsg, typename Job>
+  void spawn_blocking(ToMsg to_msg, Job job) const {
     using T = std::invoke_result_t<Job&>;
-    spawn(blocking_task<T>(std::move(job)), std::move(complete));
+    spawn(std::move(to_msg), blocking_task<T, Job>, std::move(job));
   }
 
   uikit::Executor* executor() const { return executor_.get(); }
-  const uikit::WeakHandle<View>& view() const { return view_; }
+  const Send& send() const { return send_; }
 
  private:
   template <typename T, typename Job>
@@ -114,7 +104,7 @@ class HandBack {
 
   // Shared so that a completion arriving on a runtime thread never posts to a dead executor.
   std::shared_ptr<uikit::Executor> executor_;
-  uikit::WeakHandle<View> view_;
+  Send send_;
   JobTracker track_;
 };
 

@@ -1,14 +1,18 @@
 #pragma once
 
 // The root view of the main window and the program's one application entity: it owns, on the
-// UI thread, every piece of application state. Renders read it; handlers, actions and job
-// completions change it through the shell's operations and then notify it. Jobs never hold
-// it: they get copies and hand their outcome back through `hand_back`.
+// UI thread, every piece of application state, grouped by what it is. Renders read it (a
+// `const Lumora&`); only `update` changes it, one message at a time, and the frame's
+// bookkeeping runs in `prepare_frame` before each render. Jobs never hold it: they get copies
+// and hand their outcome back as a message.
+//
+// Views include this header, so it reaches no network or runtime header: the services and the
+// running jobs sit behind the two opaque holders at the end.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <future>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,35 +21,21 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lumora/api/client/api_client.hpp"
 #include "lumora/api/client/records.hpp"
-#include "lumora/api/net/http.hpp"
-#include "lumora/api/net/runtime.hpp"
-#include "lumora/app/app/app_context.hpp"
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/hand_back.hpp"
-#include "lumora/app/app/toast.hpp"
+#include "lumora/app/shell/drag_payload.hpp"
+#include "lumora/app/shell/msg.hpp"
+#include "lumora/app/shell/send.hpp"
+#include "lumora/app/shell/toast.hpp"
 #include "lumora/core/palette/palette.hpp"
-#include "lumora/core/settings/environment.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/app_state.hpp"
-#include "lumora/core/token/token_store.hpp"
 #include "uikit/entity.hpp"
-#include "uikit/executor.hpp"
 #include "uikit/focus.hpp"
 #include "uikit/geometry.hpp"
-#include "uikit/platform.hpp"
 #include "uikit/scroll.hpp"
 #include "uikit/text_input.hpp"
-#include "uikit/window.hpp"
-
-namespace lumora::ui {
-struct DragPayload;
-}
 
 namespace lumora::app {
-
-enum class CollectionDialogKind { NewCollection, EditCollection, DeleteCollection };
 
 struct CollectionDialog {
   CollectionDialogKind kind = CollectionDialogKind::NewCollection;
@@ -61,71 +51,77 @@ struct OpenedItemPalette {
   bool operator==(const OpenedItemPalette&) const = default;
 };
 
-struct Lumora {
+// The data the views draw: the state machine's state, the settings and the toasts.
+struct CoreState {
   AppState state{};
-  std::optional<Item> context_menu_item{};  // the photo of the last item context menu
-  std::optional<CollectionDialog> collection_dialog{};
   Settings settings{};
-  ApiClient api_client;         // cloned into every request job
   std::vector<Toast> toasts{};  // oldest first
+  std::uint64_t next_toast_id = 0;
   OpenedItemPalette opened_item_palette{};
-  std::vector<std::string> opened_item_image_urls{};   // the item view's at its last render
-  std::vector<std::string> opened_item_own_urls{};     // of those, the ones it added to the band
-  std::vector<std::shared_ptr<void>> subscriptions{};  // inputs and window bounds; end with us
-  std::optional<std::filesystem::path> settings_path{};
-  std::optional<std::filesystem::path> ledger_path{};
-  std::optional<std::filesystem::path> drag_out_dir{};
-  uikit::FocusHandle focus_handle{};                                // the root element's
-  std::map<std::uint64_t, std::filesystem::path> drag_out_files{};  // prepared, by item id
-  std::map<std::uint64_t, net::JoinHandle<Result<std::filesystem::path>>> drag_out_tasks{};
-  std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
+};
+
+// Menus, the dialog and the photo of the last context menu. Which of them a message closes is
+// decided in one place (close_popups in commands/popups.hpp).
+struct Popups {
+  std::optional<Item> context_menu_item{};
+  uikit::Point share_anchor{};  // where the last item context menu opened
+  std::optional<CollectionDialog> collection_dialog{};
+  bool color_menu_open = false;
+  bool collections_menu_open = false;  // the item view's
+  bool bulk_collections_menu_open = false;
+  bool recent_menu_open = false;
+  bool search_focused = false;
+};
+
+// What one frame leaves for the next: the decoded images held for the band and the item view,
+// the paging check's count, the list generation the grid's scroll last followed, and the
+// cards' drag payloads. Written by prepare_frame only.
+struct FrameBookkeeping {
+  std::set<std::string> band_image_urls{};            // decoded images the UI cache holds for us
+  std::vector<std::string> opened_item_image_urls{};  // the item view's at its last frame
+  std::vector<std::string> opened_item_own_urls{};    // of those, the ones it added to the band
+  std::size_t last_seen_item_count = 0;               // the grid's paging check
+  std::uint64_t seen_list_generation = 0;             // as the grid's scroll last followed it
   // The grid cards' drag payloads, one per photo of the list they were made for, shared by
-  // every render of its card.
-  std::unordered_map<std::uint64_t, std::shared_ptr<ui::DragPayload>> drag_payloads{};
+  // every frame of its card.
+  std::unordered_map<std::uint64_t, std::shared_ptr<DragPayload>> drag_payloads{};
   std::uint64_t drag_payloads_generation = 0;
-  net::HttpClient download_client;
-  std::unique_ptr<TokenStore> token_store{};
+};
+
+// The files of a drag out of the window for these photos, in their order; none when no photo
+// has one. Asked on the UI thread while the drag runs; it may wait a bounded time for files on
+// their way.
+using DragOutFiles = std::function<std::optional<std::vector<std::filesystem::path>>(
+    const std::vector<std::uint64_t>& item_ids)>;
+
+// The four text inputs, the scroll and focus handles the views draw with, and the roads back.
+struct Controls {
   uikit::TextInput email_input{"Email"};
   uikit::TextInput password_input{"Password", uikit::InputMode::Masked};
   uikit::TextInput search_input{"Search"};
   uikit::TextInput collection_name_input{"Collection Name"};
   uikit::ScrollHandle grid_scroll_handle{};
   uikit::ScrollHandle sidebar_scroll_handle{};
-  std::set<std::string> band_image_urls{};  // decoded images the UI cache holds for us
-  std::uint64_t next_toast_id = 0;
-  std::uint64_t seen_list_generation = 0;  // as last seen by run_effects
-  uikit::Point share_anchor{};             // where the last item context menu opened
-  std::size_t last_seen_item_count = 0;    // the grid's paging check
-  bool search_focused = false;
-  bool color_menu_open = false;
-  bool collections_menu_open = false;
-  bool bulk_collections_menu_open = false;
-  bool recent_menu_open = false;
-  bool window_save_pending = false;
+  uikit::FocusHandle focus_handle{};  // the root element's
+  Send send{};
+  DragOutFiles drag_out_files{};
+};
 
-  // How the view is reached from outside the current call: the window it is drawn in (null
-  // when it is drawn nowhere), the application's window around it (null in tests that need
-  // none), and the road back to the UI thread for jobs and timers.
-  uikit::Window* window = nullptr;
-  ShellWindow* shell_window = nullptr;
-  uikit::Platform* platform = nullptr;  // browser, clipboard, prompts, pickers; null in bare tests
-  HandBack<Lumora> hand_back{};
-  std::shared_ptr<void> hand_back_closer{};  // closes the hand-back's relay when the view goes
+// Defined in the shell's sources only: the service clients, the token store, the paths, the
+// window and platform, the executor; and the jobs that are still running.
+struct Services;
+struct RunningJobs;
+
+struct Lumora {
+  CoreState core{};
+  Popups popups{};
+  FrameBookkeeping frame{};
+  Controls controls{};
+  std::shared_ptr<Services> services{};
+  std::shared_ptr<RunningJobs> jobs{};
 };
 
 using RootView = uikit::Entity<Lumora>;
 using RootHandle = uikit::WeakHandle<Lumora>;
-
-// Asks the window for a re-render; one coalesced frame however often it is called.
-void notify(Lumora& view);
-
-// The whole construction, in order: the inputs and the window-bounds subscriptions, the
-// token, the first state, the ledger, the drag-out folder clean-up, the first effects, the
-// release check. The window and the application must outlive the view. Every job of the view
-// counts among the application's start-up jobs while it runs.
-RootView new_root_view(AppContext context, ShellWindow& window, Application& app);
-
-// build_app_context, then new_root_view.
-RootView create_root_view(ShellWindow& window, Application& app, const Environment& environment);
 
 }  // namespace lumora::app

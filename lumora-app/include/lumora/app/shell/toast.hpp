@@ -2,10 +2,16 @@
 
 // One short message of the root view's toast list, from shown to fading to removed.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace lumora {
+
+// Every toast is shown this long, then fades this long, then is gone, each on its own timer
+// whatever happens meanwhile.
+inline constexpr std::chrono::milliseconds toast_shown_for{1500};
+inline constexpr std::chrono::milliseconds toast_fades_for{200};
 
 struct Toast {
   std::string message;   // as shown

@@ -7,13 +7,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
-#include "uikit/platform.hpp"
 #include "uikit/style.hpp"
 
 namespace lumora::ui {
@@ -25,19 +22,7 @@ inline constexpr std::array<uikit::BoxShadow, 2> floating_shadows{
     uikit::BoxShadow{{0, 4}, 6, -4, uikit::hex(0x000000, 0.1f)}};
 
 // The positioning row at the bottom of the grid's outer box, holding "bulk-bar"; null while a
-// photo is open or nothing is selected. `app` must outlive the window.
-uikit::Element* build_bulk_bar(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette,
-                               app::Application& app);
-
-// `count` is the selection size of the render that built the bar.
-void on_bulk_download_click(app::Lumora& view);
-void on_bulk_unfavorite_click(app::Lumora& view, std::uint64_t count);
-void on_bulk_favorite_click(app::Lumora& view, std::uint64_t count);
-void on_bulk_collect_click(app::Lumora& view);  // opens or closes the collections menu
-void on_bulk_remove_click(app::Lumora& view, std::uint64_t collection_id,
-                          const std::string& collection_title, std::uint64_t count);
-void on_bulk_credits_click(app::Lumora& view, uikit::Platform& platform);
-void on_bulk_moodboard_click(app::Lumora& view);
-void on_bulk_clear_click(app::Lumora& view);
+// photo is open or nothing is selected.
+uikit::Element* build_bulk_bar(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette);
 
 }  // namespace lumora::ui

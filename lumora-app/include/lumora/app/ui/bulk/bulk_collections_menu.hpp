@@ -5,11 +5,10 @@
 // collection. A press outside the menu closes it.
 
 #include <cstdint>
-#include <string>
 
 #include "lumora/api/client/records.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 
 namespace lumora::ui {
@@ -20,11 +19,6 @@ uikit::Element& build_bulk_collections_menu(uikit::Cx& cx, const app::Lumora& vi
                                             const ThemePalette& palette, std::uint64_t count);
 uikit::Div& build_bulk_collection_entry(uikit::Cx& cx, const Collection& collection,
                                         const ThemePalette& palette, std::uint64_t count,
-                                        const app::RootHandle& root);
-
-// The toast names the whole title, however the entry shortened it.
-void on_bulk_collection_choice_click(app::Lumora& view, std::uint64_t collection_id,
-                                     const std::string& collection_title, std::uint64_t count);
-void close_bulk_collections_menu(app::Lumora& view);
+                                        const app::Send& send);
 
 }  // namespace lumora::ui

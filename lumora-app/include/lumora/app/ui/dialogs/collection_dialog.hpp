@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 
 namespace lumora::ui {
@@ -14,7 +14,7 @@ namespace lumora::ui {
 std::string_view collection_dialog_title(app::CollectionDialogKind kind);
 
 // "modal-fade" holding "modal" for the view's open dialog; call only while one is open.
-uikit::Div& render_collection_dialog(uikit::Cx& cx, app::Lumora& view, app::RootHandle root,
+uikit::Div& render_collection_dialog(uikit::Cx& cx, const app::Lumora& view,
                                      const ThemePalette& palette);
 
 // 76 x 22, radius 4, the label at 13 px centred; the caller adds the click.

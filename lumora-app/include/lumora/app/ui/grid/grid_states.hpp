@@ -5,8 +5,8 @@
 // by grid_status, and the cover with the spinner while a new list is fetched. They only read
 // the view, have no handlers, and each is null while it does not apply.
 
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 
 namespace lumora::ui {

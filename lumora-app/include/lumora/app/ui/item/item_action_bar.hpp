@@ -9,9 +9,8 @@
 #include <memory>
 
 #include "lumora/api/client/records.hpp"
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/element.hpp"
 
@@ -20,7 +19,7 @@ namespace lumora::ui {
 // The listeners keep the shown photo; a click after the view is gone does nothing.
 uikit::Div& build_item_action_bar(uikit::Cx& cx, const app::Lumora& view,
                                   const std::shared_ptr<const Item>& item,
-                                  const ThemePalette& palette, app::Application& app);
+                                  const ThemePalette& palette);
 
 // The overlay drawn above the window while `collections_menu_open` is set; the caller makes it
 // the last child of "collectionize".
@@ -30,15 +29,5 @@ uikit::Element& build_item_collections_menu(uikit::Cx& cx, const app::Lumora& vi
 // ("collect", collection id): highlighted while the collection holds the photo.
 uikit::Div& build_collect_row(uikit::Cx& cx, const Collection& collection, const app::Lumora& view,
                               std::uint64_t photo_id, const ThemePalette& palette);
-
-// Closes every dropdown and the photo.
-void on_item_back_click(app::Lumora& view);
-void on_collections_dropdown_click(app::Lumora& view);
-// `favorite` is the flag the button showed; the collections menu stays as it is.
-void on_item_favorite_click(app::Lumora& view, std::uint64_t photo_id, bool favorite);
-// Adds the photo to the collection or takes it out; the menu stays open.
-void on_collect_click(app::Lumora& view, std::uint64_t collection_id, std::uint64_t photo_id);
-// A press outside the menu.
-void close_collections_menu(app::Lumora& view);
 
 }  // namespace lumora::ui

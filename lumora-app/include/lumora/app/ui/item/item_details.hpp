@@ -7,9 +7,8 @@
 #include <memory>
 
 #include "lumora/api/client/records.hpp"
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/element.hpp"
@@ -19,6 +18,6 @@ namespace lumora::ui {
 // The source link shows only once the state's sources list the photo's source.
 uikit::Div& build_item_details_bar(uikit::Cx& cx, const std::shared_ptr<const Item>& item,
                                    const AppState& state, const ThemePalette& palette,
-                                   const app::RootHandle& root, app::Application& app);
+                                   const app::Send& send);
 
 }  // namespace lumora::ui

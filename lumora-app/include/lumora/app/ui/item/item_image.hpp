@@ -8,9 +8,8 @@
 #include <string_view>
 
 #include "lumora/api/client/records.hpp"
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/element.hpp"
 
@@ -21,7 +20,7 @@ enum class TagStrip { Hidden, Shown };
 // Between the two 45 high bars, 15 clear of the bar (or of the tag strip) below it.
 uikit::Div& build_item_image_area(uikit::Cx& cx, const std::shared_ptr<const Item>& item,
                                   const ThemePalette& palette, TagStrip strip,
-                                  const app::RootHandle& root, app::Application& app);
+                                  const app::Send& send);
 
 // "preview-fallback": the preview fitted, under the caption "PREVIEW · OPEN ORIGINAL FOR FULL
 // SIZE".

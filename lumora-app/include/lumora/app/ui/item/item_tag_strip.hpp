@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/element.hpp"
 
@@ -21,6 +20,6 @@ inline constexpr std::size_t max_tag_chips = 12;
 // "tag-strip", or null when there is neither a tag nor a colour.
 uikit::Div* build_item_tag_strip(uikit::Cx& cx, const std::vector<std::string>& tags,
                                  const app::OpenedItemPalette& colors, const ThemePalette& palette,
-                                 const app::RootHandle& root, app::Application& app);
+                                 const app::Send& send);
 
 }  // namespace lumora::ui

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "lumora/api/client/records.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "uikit/cx.hpp"
 
@@ -17,14 +17,9 @@ namespace lumora::ui {
 // ("collection", id) in group "col-{id}": the shortened title and, from one photo on, the
 // count.
 uikit::Div& build_collection_row(uikit::Cx& cx, const Collection& collection, const AppState& state,
-                                 const ThemePalette& palette, const app::RootHandle& root);
+                                 const ThemePalette& palette, const app::Send& root);
 // ("source", id) in group "src-{id}": the whole title.
 uikit::Div& build_source_row(uikit::Cx& cx, const Source& source, const AppState& state,
-                             const ThemePalette& palette, const app::RootHandle& root);
-
-// Both close the colour and bulk-collections dropdowns and load the first page again, also
-// for the list already shown. A source no longer among the state's sources does nothing.
-void on_collection_click(app::Lumora& view, std::uint64_t collection_id);
-void on_source_click(app::Lumora& view, std::uint64_t source_id);
+                             const ThemePalette& palette, const app::Send& root);
 
 }  // namespace lumora::ui

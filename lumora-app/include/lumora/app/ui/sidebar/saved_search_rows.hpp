@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <span>
 
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/app_state.hpp"
 #include "uikit/cx.hpp"
@@ -19,10 +19,6 @@ namespace lumora::ui {
 // shows search results for exactly its query.
 void build_saved_search_rows(uikit::Cx& cx, uikit::Div& list, std::span<const SavedSearch> searches,
                              const AppState& state, const ThemePalette& palette,
-                             const app::RootHandle& root);
-
-void on_saved_search_click(app::Lumora& view, std::size_t index);  // apply_saved_search
-// Removes the entry and saves the settings; the view and the search stay as they are.
-void on_remove_saved_search_click(app::Lumora& view, std::size_t index);
+                             const app::Send& root);
 
 }  // namespace lumora::ui

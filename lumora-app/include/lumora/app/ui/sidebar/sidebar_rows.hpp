@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/color.hpp"
 #include "uikit/cx.hpp"
 #include "uikit/id.hpp"

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/records/aspect.hpp"
 #include "uikit/cx.hpp"
 

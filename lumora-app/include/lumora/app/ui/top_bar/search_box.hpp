@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lumora/app/app/lumora.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
 
 namespace lumora::ui {
@@ -23,6 +23,6 @@ std::vector<std::size_t> matching_recent_searches(const std::vector<std::string>
 uikit::Div& build_search_box(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette);
 // A dropdown row; `index` is the query's place in the whole recent list.
 uikit::Div& build_recent_search_entry(uikit::Cx& cx, std::size_t index, std::string_view query,
-                                      const ThemePalette& palette, app::RootHandle root);
+                                      const ThemePalette& palette, app::Send root);
 
 }  // namespace lumora::ui

@@ -1,12 +1,11 @@
 #pragma once
 
-// What the top bar's two dropdowns share: the clipped, shadowed frame, the overlay that
-// hangs it from its host above everything else in the window, and the press that stops there.
+// What the top bar's two dropdowns share: the clipped, shadowed frame and the overlay that
+// hangs it from its host above everything else in the window.
 
 #include <string_view>
 
 #include "uikit/cx.hpp"
-#include "uikit/events.hpp"
 #include "uikit/geometry.hpp"
 
 namespace lumora::ui {
@@ -17,10 +16,5 @@ uikit::Div& build_dropdown_frame(uikit::Cx& cx, std::string_view id, float width
 // Anchored at the host's top-left corner plus `offset`, flipping where it would leave the
 // window, and drawn after every other element.
 uikit::Element& build_dropdown_overlay(uikit::Cx& cx, uikit::Element& menu, uikit::Point offset);
-
-// For entries and buttons that keep their press from the elements beneath.
-inline void stop_press(const uikit::MouseDownEvent&, uikit::EventCx& event) {
-  event.stop_propagation();
-}
 
 }  // namespace lumora::ui

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <span>
 
-#include "lumora/app/app/toast.hpp"
+#include "lumora/app/shell/toast.hpp"
 #include "uikit/cx.hpp"
 
 namespace lumora::ui {

@@ -7,11 +7,25 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/send.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/cx.hpp"
+#include "uikit/events.hpp"
 
 namespace lumora::ui {
+
+// The one adapter from a click to the root view: a listener that sends `msg`.
+inline auto send_on_click(app::Send send, app::Msg msg) {
+  return [send = std::move(send), msg = std::move(msg)](const uikit::ClickEvent&,
+                                                        uikit::EventCx&) { send(msg); };
+}
+
+// For entries and buttons that keep their press from the elements beneath.
+inline void stop_press(const uikit::MouseDownEvent&, uikit::EventCx& event) {
+  event.stop_propagation();
+}
 
 // 22 px high, radius 4, centred row, 13 px text. Selected: accent with white text and no hover
 // or pressed change; otherwise the control colours with both. A left press stops there, so a

@@ -1,4 +1,4 @@
-#include "lumora/app/main/fatal.hpp"
+#include "lumora/app/shell/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>

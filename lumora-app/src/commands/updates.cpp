@@ -1,4 +1,7 @@
-#include "lumora/app/app/updater.hpp"
+// The update check's offer: the prompt, the download into the download folder, the file
+// shown in the file manager.
+
+#include "lumora/app/commands/updates.hpp"
 
 #include <fmt/format.h>
 
@@ -6,13 +9,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "commands/common.hpp"
+#include "commands/handlers.hpp"
 #include "lumora/api/text/text.hpp"
-#include "lumora/app/app/file_commands.hpp"
-#include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/app/toasts.hpp"
-#include "lumora/app/app/update_check.hpp"
-#include "lumora/core/downloads/download.hpp"
-#include "lumora/core/settings/history.hpp"
+#include "lumora/app/shell/texts.hpp"
 
 namespace lumora::app {
 namespace {
@@ -76,46 +76,32 @@ std::string update_file_name(std::string_view url) {
   return "LumoraUpdate." + std::string(extension);
 }
 
-void offer_update(Lumora& view, UpdateOffer offer) { prompt_for_update(view, std::move(offer)); }
-
-void prompt_for_update(Lumora& view, UpdateOffer offer) {
-  if (view.platform == nullptr) return;
-  uikit::Prompt prompt{
-      .level = uikit::PromptLevel::Info,
-      .message = std::string(update_prompt_message),
-      .detail = offer.notes,
-      .buttons = {std::string(update_download_button), std::string(update_skip_button)}};
-  view.platform->prompt(
-      view.window, std::move(prompt),
-      [root = view.hand_back.view(), offer = std::move(offer)](std::optional<std::size_t> answer) {
-        if (answer != std::size_t{0}) return;
-        root.update([&](Lumora& later) { download_update(later, offer); });
-      });
+ShellEffects apply(Lumora&, msg::UpdateChecked m) {
+  if (!m.offer) return {};
+  return just(step::PromptForUpdate{std::move(*m.offer)});
 }
 
-void download_update(Lumora& view, const UpdateOffer& offer) {
-  if (!is_update_download_allowed(offer.url)) {
-    // The address is the service's; it is not printed.
+// "Downloading update", then the installer into the download folder through a ".part" file.
+// A refused address toasts the download error and is printed (the address is the service's,
+// it is not).
+ShellEffects apply(Lumora& view, msg::UpdateAccepted m) {
+  if (!is_update_download_allowed(m.offer.url)) {
     std::fprintf(stderr, "update: refused a download address that is not https\n");
-    show_toast(view, std::string(update_download_failed));
-    return;
+    return just_toast(std::string(update_download_failed));
   }
-  show_toast(view, "Downloading update");
-  std::filesystem::path target =
-      effective_download_folder(view.settings) / update_file_name(offer.url);
-  view.hand_back.spawn(download_to_file(view.download_client, offer.url, std::move(target)),
-                       finish_update_download);
+  ShellEffects fx;
+  fx.toast("Downloading update");
+  std::filesystem::path target = download_folder(view) / update_file_name(m.offer.url);
+  fx.add(step::DownloadUpdate{.url = std::move(m.offer.url), .target = std::move(target)});
+  return fx;
 }
 
-void finish_update_download(Lumora& view,
-                            Result<Result<std::filesystem::path, DownloadError>> outcome) {
-  if (!outcome.has_value() || !outcome->has_value()) {
-    show_toast(view, std::string(update_download_failed));
-    return;
-  }
-  const std::filesystem::path& saved = **outcome;
-  show_toast(view, fmt::format("Update saved: {}", saved.filename().string()));
-  open_path(view, ShellOpenKind::Reveal, saved);
+ShellEffects apply(Lumora&, msg::UpdateDownloaded m) {
+  if (!m.path) return just_toast(std::string(update_download_failed));
+  ShellEffects fx;
+  fx.toast(fmt::format("Update saved: {}", m.path->filename().string()));
+  fx.add(step::OpenPath{.kind = ShellOpenKind::Reveal, .path = *m.path});
+  return fx;
 }
 
 std::string escape_powershell_single_quoted(std::string_view text) {

@@ -1,0 +1,64 @@
+#include "commands/common.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "lumora/core/records/entry.hpp"
+#include "lumora/core/settings/history.hpp"
+#include "lumora/core/state/library.hpp"
+#include "lumora/core/state/operations.hpp"
+#include "shell/services.hpp"
+
+namespace lumora::app {
+
+ShellEffects operate(Lumora& view, Effects effects, Closing why) {
+  close_popups(view.popups, why);
+  ShellEffects fx;
+  fx.add(std::move(effects));
+  return fx;
+}
+
+ShellEffects just_toast(std::string text) {
+  ShellEffects fx;
+  fx.toast(std::move(text));
+  return fx;
+}
+
+step::SaveSettings save_settings_now(const Lumora& view) {
+  return step::SaveSettings{view.core.settings};
+}
+
+std::filesystem::path download_folder(const Lumora& view) {
+  return effective_download_folder(view.core.settings);
+}
+
+std::string service_base_url(const Lumora& view) {
+  return view.services ? view.services->api_client.base_url : std::string();
+}
+
+std::string service_page(const Lumora& view, std::string_view path) {
+  return view.services ? join_base_url(view.services->api_client, path) : std::string(path);
+}
+
+std::chrono::system_clock::time_point clock_now(const Lumora& view) {
+  return view.services && view.services->clock ? view.services->clock()
+                                                : std::chrono::system_clock::now();
+}
+
+void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem::path path) {
+  AppState& state = view.core.state;
+  std::optional<Source> source = find_item_source(state, item);
+  Entry entry =
+      new_ledger_entry(std::move(item), std::move(source), std::move(path), clock_now(view));
+  append_ledger_entry(state, entry);
+  fx.add(step::SaveLedger{state.ledger_entries});
+  fx.add(step::WriteMetadata{std::move(entry)});
+}
+
+const Item* listed_item(const AppState& state, std::uint64_t id) {
+  const auto found = std::find_if(state.items.begin(), state.items.end(),
+                                  [id](const Item& item) { return item.id == id; });
+  return found == state.items.end() ? nullptr : &*found;
+}
+
+}  // namespace lumora::app

@@ -1,0 +1,57 @@
+#pragma once
+
+// The two opaque holders of the root view, for the shell's sources only: what the shell talks
+// to, and the jobs it keeps track of while they run. Views never see this header, so they
+// compile without the network runtime.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "lumora/api/client/api_client.hpp"
+#include "lumora/api/net/http.hpp"
+#include "lumora/api/net/runtime.hpp"
+#include "lumora/app/shell/application.hpp"
+#include "lumora/app/shell/executor.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "lumora/core/token/token_store.hpp"
+#include "uikit/platform.hpp"
+#include "uikit/window.hpp"
+
+namespace lumora::app {
+
+struct Services {
+  ApiClient api_client{};          // cloned into every request job
+  net::HttpClient download_client{};
+  std::unique_ptr<TokenStore> token_store{};
+  std::optional<std::filesystem::path> settings_path{};
+  std::optional<std::filesystem::path> ledger_path{};
+  std::optional<std::filesystem::path> drag_out_dir{};
+  // The window the view is drawn in (null when it is drawn nowhere), the application's window
+  // around it and the application (null in tests that need none), the platform's services.
+  uikit::Window* window = nullptr;
+  ShellWindow* shell_window = nullptr;
+  Application* application = nullptr;
+  uikit::Platform* platform = nullptr;
+  // The time stamps of ledger entries and mood-board titles.
+  std::function<std::chrono::system_clock::time_point()> clock = std::chrono::system_clock::now;
+  // The loop that applies messages (what every Send reaches) and the executor it runs effects
+  // with; both end with the view.
+  std::shared_ptr<Dispatch> dispatch{};
+  std::unique_ptr<ShellExecutor> executor{};
+  std::vector<std::shared_ptr<void>> subscriptions{};  // inputs and window bounds; end with us
+};
+
+struct RunningJobs {
+  std::map<std::uint64_t, std::filesystem::path> drag_out_files{};  // prepared, by item id
+  std::map<std::uint64_t, net::JoinHandle<Result<std::filesystem::path>>> drag_out_tasks{};
+  std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
+  bool window_save_pending = false;
+};
+
+}  // namespace lumora::app

@@ -39,23 +39,29 @@ function(lumora_library name)
 endfunction()
 
 # One test executable per library (per layer where a library is cut, with SOURCES globs under
-# tests/ as above); every GoogleTest case becomes one ctest test. A program whose sources hold
-# tests/main.cpp (to register environments that end the program's threads) has its own main.
+# tests/ as above); every GoogleTest case becomes one ctest test. A folder with tests/main.cpp
+# (to register environments that end the program's threads) gives it to each of its programs.
 # ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
 function(lumora_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT LUMORA_TESTS)
     return()
   endif()
+  # Every executable of the folder shares its tests/main.cpp, which no glob claims.
+  set(main_source ${CMAKE_CURRENT_SOURCE_DIR}/tests/main.cpp)
+  set_property(DIRECTORY APPEND PROPERTY LUMORA_CLAIMED_TESTS ${main_source})
   lumora_sources(sources ROOT ${CMAKE_CURRENT_SOURCE_DIR}/tests CLAIMED LUMORA_CLAIMED_TESTS
                  PATTERNS ${ARG_SOURCES})
   if(NOT sources)
     return()
   endif()
+  if(EXISTS ${main_source})
+    list(APPEND sources ${main_source})
+  endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-  if(NOT "${CMAKE_CURRENT_SOURCE_DIR}/tests/main.cpp" IN_LIST sources)
+  if(NOT EXISTS ${main_source})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/shell/application.hpp"
 #include "uikit/executor.hpp"
 
 namespace lumora::bench {

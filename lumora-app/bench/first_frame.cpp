@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "fake_service/photo_service.hpp"
-#include "lumora/app/app/app_context.hpp"
+#include "lumora/app/shell/app_context.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/token_store.hpp"
 #include "test_support/secret_session.hpp"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_program.hpp"
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
 #include "uikit/executor.hpp"

@@ -33,7 +33,7 @@
 #include "fake_service/photo_service.hpp"
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/app/ui/root_render.hpp"
 #include "lumora/core/state/operations.hpp"

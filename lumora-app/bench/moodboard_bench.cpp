@@ -10,7 +10,7 @@
 
 #include "fake_service/jpeg.hpp"
 #include "lumora/app/imaging/preview_palette.hpp"
-#include "lumora/app/moodboard/export.hpp"
+#include "lumora/app/mood_board/export.hpp"
 #include "lumora/core/moodboard/layout.hpp"
 
 namespace {

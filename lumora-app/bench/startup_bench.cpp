@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_program.hpp"
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/main/startup.hpp"
 
 namespace {

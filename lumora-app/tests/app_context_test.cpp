@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "lumora/app/app/app_context.hpp"
+#include "lumora/app/shell/app_context.hpp"
 #include "lumora/core/settings/settings.hpp"
-#include "temp_home.hpp"
+#include "support/temp_home.hpp"
 
 namespace lumora::app {
 namespace {

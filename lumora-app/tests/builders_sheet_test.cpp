@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "lumora/app/ui/spinner.hpp"
-#include "lumora/app/ui/toast_view.hpp"
-#include "lumora/app/ui/widgets.hpp"
+#include "lumora/app/ui/widgets/spinner.hpp"
+#include "lumora/app/ui/widgets/toast_view.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
 #include "uikit/animation.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/test_window.hpp"

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "lumora/app/ui/spinner.hpp"
-#include "ui_test_support.hpp"
+#include "lumora/app/ui/widgets/spinner.hpp"
+#include "support/ui_test_support.hpp"
 #include "uikit/animation.hpp"
 #include "uikit/test_window.hpp"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lumora/app/ui/theme.hpp"
-#include "ui_test_support.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
+#include "support/ui_test_support.hpp"
 
 namespace lumora::ui {
 namespace {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <vector>
 
-#include "lumora/app/ui/toast_view.hpp"
-#include "ui_test_support.hpp"
+#include "lumora/app/ui/widgets/toast_view.hpp"
+#include "support/ui_test_support.hpp"
 #include "uikit/animation.hpp"
 #include "uikit/test_window.hpp"
 

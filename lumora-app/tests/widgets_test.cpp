@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/ui/widgets.hpp"
-#include "ui_test_support.hpp"
+#include "lumora/app/ui/widgets/widgets.hpp"
+#include "support/ui_test_support.hpp"
 #include "uikit/test_window.hpp"
 
 namespace lumora::ui {

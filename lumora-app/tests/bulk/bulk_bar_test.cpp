@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/command_fixture.hpp"
-#include "app/scripted_platform.hpp"
+#include "support/command_fixture.hpp"
+#include "support/scripted_platform.hpp"
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/app/mood_board_commands.hpp"
 #include "lumora/app/ui/bulk/bulk_bar.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
 #include "ui/drawn_tree.hpp"
-#include "ui_test_support.hpp"
+#include "support/ui_test_support.hpp"
 
 namespace lumora::app {
 namespace {

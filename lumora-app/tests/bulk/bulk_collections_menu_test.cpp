@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
-#include "lumora/app/app/actions.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/shell/actions.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
 #include "ui/drawn_tree.hpp"
 #include "ui/root_view_fixture.hpp"
-#include "ui_test_support.hpp"
+#include "support/ui_test_support.hpp"
 
 namespace lumora::app {
 namespace {

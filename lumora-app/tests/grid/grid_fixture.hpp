@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/root_fixture.hpp"
-#include "app/test_application.hpp"
-#include "lumora/app/app/application.hpp"
+#include "support/root_fixture.hpp"
+#include "support/test_application.hpp"
+#include "lumora/app/shell/application.hpp"
 #include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_window.hpp"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "ui/drawn_tree.hpp"
-#include "ui_test_support.hpp"
+#include "support/ui_test_support.hpp"
 
 namespace lumora::app {
 namespace {

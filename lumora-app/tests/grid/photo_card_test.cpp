@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
-#include "lumora/app/ui/theme.hpp"
-#include "ui_test_support.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
+#include "support/ui_test_support.hpp"
 
 namespace lumora::app {
 namespace {

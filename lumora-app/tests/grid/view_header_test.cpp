@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/ui/grid/view_header.hpp"
 #include "ui/drawn_tree.hpp"
-#include "ui_test_support.hpp"
+#include "support/ui_test_support.hpp"
 
 namespace lumora::app {
 namespace {

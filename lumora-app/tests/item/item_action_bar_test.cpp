@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "item/item_fixture.hpp"
-#include "lumora/app/app/actions.hpp"
+#include "lumora/app/shell/actions.hpp"
 #include "lumora/app/ui/item/item_action_bar.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "item/item_fixture.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
 
 namespace lumora::app {

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "lumora/app/platform/shell.hpp"
 #include "uikit/test_window.hpp"
 

@@ -13,11 +13,11 @@
 #include <set>
 #include <sstream>
 
-#include "../app/command_fixture.hpp"
-#include "../app/scripted_platform.hpp"
+#include "support/command_fixture.hpp"
+#include "support/scripted_platform.hpp"
 #include "../ui/drawn_tree.hpp"
 #include "lumora/app/app/toasts.hpp"
-#include "lumora/app/moodboard/export.hpp"
+#include "lumora/app/mood_board/export.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/moodboard/layout.hpp"

@@ -32,14 +32,14 @@
 #include <thread>
 #include <vector>
 
-#include "../app/ops_fixture.hpp"
-#include "../app/test_application.hpp"
+#include "support/ops_fixture.hpp"
+#include "support/test_application.hpp"
 #include "fake_service/photo_service.hpp"
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/startup.hpp"
-#include "lumora/app/ui/theme.hpp"
-#include "lumora/app/ui/toast_view.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
+#include "lumora/app/ui/widgets/toast_view.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/credential_store.hpp"
 #include "lumora/core/updates/release_check.hpp"

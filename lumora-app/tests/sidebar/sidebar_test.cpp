@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ops_fixture.hpp"
+#include "support/ops_fixture.hpp"
 #include "fake_service/photo_service.hpp"
 #include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "ui/root_view_fixture.hpp"
 #include "uikit/drag.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/actions.hpp"
+#include "lumora/app/shell/actions.hpp"
 #include "lumora/app/ui/top_bar/search_box.hpp"
 #include "top_bar/top_bar_fixture.hpp"
 #include "uikit/element.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lumora/app/http/caching_http_client.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "top_bar/top_bar_fixture.hpp"
 #include "uikit/image.hpp"
 

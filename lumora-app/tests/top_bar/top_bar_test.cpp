@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/global_actions.hpp"
+#include "lumora/app/main/global_actions.hpp"
 #include "top_bar/top_bar_fixture.hpp"
 #include "uikit/element.hpp"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lumora/app/app/root_operations.hpp"
-#include "lumora/app/ui/modal.hpp"
+#include "lumora/app/ui/dialogs/collection_dialog.hpp"
 #include "root_view_fixture.hpp"
 
 namespace lumora::app {

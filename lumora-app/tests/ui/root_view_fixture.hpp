@@ -1,34 +1,37 @@
 #pragma once
 
-// The root render in a headless window over a bare root view, with the embedded assets, a
-// platform that records the addresses it is asked to open, and outlines of the drawn tree.
+// The root render in a headless window over a test view, as the program draws it: the frame's
+// bookkeeping, then the render. With the embedded assets, a platform that records what it is
+// asked to open, and outlines of the drawn tree.
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../app/root_fixture.hpp"
-#include "../app/test_application.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/app/commands/root_view.hpp"
 #include "lumora/app/ui/root_render.hpp"
+#include "shell/test_view.hpp"
+#include "support/test_application.hpp"
 #include "uikit/animation.hpp"
 #include "uikit/platform.hpp"
 
 namespace lumora::app::testing {
 
-struct RenderedRoot : BareRoot {
+struct RenderedRoot : TestView {
   EmbeddedAssets assets{kit_assets()};
-  TestApplication app{*executor};
-  RecordingPlatform& platform = app.recording_platform;
 
-  RenderedRoot() {
-    view().platform = &platform;
+  explicit RenderedRoot(AppContext context = {}, TestViewOptions options = {})
+      : TestView(std::move(context), options) {
     uikit::set_executor(*window, *executor);
     window->set_assets(&assets);
-    window->set_render(
-        [this](uikit::Cx& cx) -> uikit::Element& { return ui::render_root(cx, view(), handle(), app); });
+    window->set_render([this](uikit::Cx& cx) -> uikit::Element& {
+      prepare_root_frame(view(), cx.window().viewport());
+      return ui::render_root(cx, std::as_const(view()));
+    });
     window->layout({1200, 800});
-    window->focus(view().focus_handle);
+    window->focus(view().controls.focus_handle);
   }
 
   // The drawn tree down to `depth` levels below "root": kind, id and bounds, one a line.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "state_printers.hpp"
+#include "test_support/state_printers.hpp"
 
 namespace lumora {
 namespace {

@@ -5,7 +5,7 @@
 #include "lumora/core/state/id_list.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "state_fixtures.hpp"
-#include "state_printers.hpp"
+#include "test_support/state_printers.hpp"
 
 namespace lumora {
 namespace {

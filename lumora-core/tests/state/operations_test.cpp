@@ -8,7 +8,7 @@
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "state_fixtures.hpp"
-#include "state_printers.hpp"
+#include "test_support/state_printers.hpp"
 
 namespace lumora {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "lumora/core/state/operations.hpp"
 #include "state_fixtures.hpp"
-#include "state_printers.hpp"
+#include "test_support/state_printers.hpp"
 
 namespace lumora {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "lumora/app/app/palette_hand_back.hpp"
-#include "root_fixture.hpp"
+#include "support/root_fixture.hpp"
 
 namespace lumora::app {
 namespace {

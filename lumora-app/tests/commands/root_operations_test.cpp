@@ -18,7 +18,7 @@
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
-#include "ops_fixture.hpp"
+#include "support/ops_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/test_window.hpp"
 

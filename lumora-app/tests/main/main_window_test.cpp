@@ -5,11 +5,11 @@
 #include <limits>
 #include <optional>
 
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/core/settings/settings.hpp"
-#include "app/test_application.hpp"
-#include "recording_application.hpp"
-#include "temp_home.hpp"
+#include "support/test_application.hpp"
+#include "support/recording_application.hpp"
+#include "support/temp_home.hpp"
 
 namespace lumora::app {
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "lumora/app/app/application.hpp"
-#include "lumora/app/app/hand_back.hpp"
-#include "root_fixture.hpp"
+#include "lumora/app/shell/application.hpp"
+#include "lumora/app/shell/hand_back.hpp"
+#include "support/root_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/shell/application.hpp"
 #include "uikit/test_window.hpp"
 
 namespace lumora::app::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "uikit/platform.hpp"
 
 namespace lumora::app::testing {

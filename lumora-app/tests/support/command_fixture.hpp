@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "fake_service/fake_service.hpp"
-#include "lumora/app/app/lumora.hpp"
-#include "root_fixture.hpp"
+#include "lumora/app/shell/lumora.hpp"
+#include "support/root_fixture.hpp"
 #include "uikit/platform.hpp"
 
 namespace lumora::app::testing {

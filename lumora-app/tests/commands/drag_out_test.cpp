@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "lumora/app/app/drag_out.hpp"
-#include "lumora/app/ui/drag_preview.hpp"
+#include "lumora/app/ui/widgets/drag_preview.hpp"
 #include "uikit/test_window.hpp"
 
 namespace lumora::app {

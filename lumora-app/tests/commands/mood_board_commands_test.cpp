@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/root_fixture.hpp"
-#include "app/scripted_platform.hpp"
+#include "support/root_fixture.hpp"
+#include "support/scripted_platform.hpp"
 #include "fake_service/fake_service.hpp"
 #include "test_support/files.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/root_fixture.hpp"
-#include "app/scripted_platform.hpp"
+#include "support/root_fixture.hpp"
+#include "support/scripted_platform.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "test_support/files.hpp"
 #include "uikit/image.hpp"

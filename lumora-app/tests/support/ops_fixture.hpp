@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "fake_service/photo_service.hpp"
-#include "lumora/app/app/global_actions.hpp"
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/main/global_actions.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/core/updates/release_check.hpp"
-#include "root_fixture.hpp"
-#include "test_application.hpp"
+#include "support/root_fixture.hpp"
+#include "support/test_application.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/test_window.hpp"
 

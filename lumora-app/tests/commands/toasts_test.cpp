@@ -9,7 +9,7 @@
 
 #include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/app/toasts.hpp"
-#include "root_fixture.hpp"
+#include "support/root_fixture.hpp"
 
 namespace lumora::app {
 namespace {

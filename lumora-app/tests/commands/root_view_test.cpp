@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fake_service/photo_service.hpp"
-#include "lumora/app/app/lumora.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/updates/release_check.hpp"
-#include "recording_application.hpp"
-#include "root_fixture.hpp"
+#include "support/recording_application.hpp"
+#include "support/root_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -17,7 +17,7 @@
 #include "lumora/app/app/effects_executor.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/updates/release_check.hpp"
-#include "root_fixture.hpp"
+#include "support/root_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/actions.hpp"
-#include "lumora/app/app/global_actions.hpp"
+#include "lumora/app/shell/actions.hpp"
+#include "lumora/app/main/global_actions.hpp"
 #include "lumora/app/app/root_operations.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/library.hpp"
-#include "ops_fixture.hpp"
+#include "support/ops_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "lumora/app/app/download_commands.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lumora/app/app/application.hpp"
+#include "lumora/app/shell/application.hpp"
 #include "uikit/app.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/platform.hpp"

@@ -1,4 +1,4 @@
-#include "lumora/app/app/about_window.hpp"
+#include "lumora/app/main/about_window.hpp"
 #include "lumora/core/updates/release_check.hpp"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "app/root_fixture.hpp"
-#include "app/scripted_platform.hpp"
+#include "support/root_fixture.hpp"
+#include "support/scripted_platform.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
-#include "ui_test_support.hpp"
+#include "support/ui_test_support.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_window.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "lumora/app/app/file_commands.hpp"
 #include "lumora/app/imaging/rgba_image.hpp"
 #include "lumora/app/platform/shell.hpp"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/main_window.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/startup.hpp"
-#include "recording_application.hpp"
-#include "temp_home.hpp"
+#include "support/recording_application.hpp"
+#include "support/temp_home.hpp"
 #include "uikit/actions.hpp"
 
 namespace lumora::app {

@@ -1,5 +1,5 @@
-#include "lumora/app/moodboard/export.hpp"
-#include "lumora/app/moodboard/command.hpp"
+#include "lumora/app/mood_board/export.hpp"
+#include "lumora/app/mood_board/command.hpp"
 
 #include <gtest/gtest.h>
 

@@ -163,7 +163,7 @@ void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback don
                .http = http_,
                .cache_folder = cache_folder_,
                .cacheable = cacheable};
-  auto handle = net::network_runtime().spawn(fetch_with_cache(std::move(job)));
+  auto handle = net::spawn_task(fetch_with_cache, std::move(job));
   handle.on_complete(
       [done = std::move(done)](Result<Result<FetchReply, net::TransferError>> outcome) mutable {
         // A task that ended abnormally is a failed request like any other.
@@ -188,7 +188,7 @@ CachingHttpClient new_http_client(std::string user_agent,
     cache_folder = std::make_shared<const std::filesystem::path>(std::move(*image_cache_folder));
     set_image_cache_folder(cache_folder);
     // Detached: the trim runs once, beside the first image requests.
-    (void)net::network_runtime().spawn(start_cache_pruning(cache_folder));
+    (void)net::spawn_task(start_cache_pruning, cache_folder);
   }
 
   if (!is_header_value(user_agent)) fatal("ascii user agent");

@@ -143,7 +143,7 @@ net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector
   const std::size_t count = std::min(given, max_downloads_at_once);
   workers.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    workers.push_back(net::network_runtime().spawn(run_bulk_worker(bulk)));
+    workers.push_back(net::spawn_task(run_bulk_worker, bulk));
   }
   for (auto& worker : workers) {
     Result<void> joined = co_await worker.join();

@@ -99,9 +99,15 @@ net::Task<Result<MoodBoardResult>> write_mood_board(std::filesystem::path board_
                                                     std::string title, BoardInput photos,
                                                     net::HttpClient download_client,
                                                     http::CacheFolder image_cache_folder) {
-  std::error_code error;
-  std::filesystem::create_directories(board_folder, error);
-  if (error) co_return fail(Error{"failed to create the board folder: " + error.message()});
+  // Every file operation runs on the blocking pool: a slow disk stalls no runtime worker.
+  auto make_folder = [folder = board_folder]() -> Result<void> {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(Error{"failed to create the board folder: " + error.message()});
+    return {};
+  };
+  Result<void> made = co_await net::run_blocking(std::move(make_folder));
+  if (!made) co_return fail(made.error());
 
   std::vector<imaging::RgbaImage> decoded;
   std::vector<BoardPhoto> board_photos;
@@ -114,23 +120,26 @@ net::Task<Result<MoodBoardResult>> write_mood_board(std::filesystem::path board_
       continue;
     }
     const std::string file_name = download_file_name(item);
-    Result<void> written = write_whole_file(board_folder / file_name, *bytes);
-    if (!written) co_return fail(written.error());
-
-    auto decode = [owned = std::move(*bytes)]() mutable {
+    // The photo's bytes are kept in the folder, then decoded, in one job of the pool.
+    auto keep_and_decode = [path = board_folder / file_name, owned = std::move(*bytes)]() mutable
+        -> Result<Result<imaging::RgbaImage>> {
+      Result<void> written = write_whole_file(path, owned);
+      if (!written) return fail(written.error());
       return decode_board_photo(std::move(owned));
     };
-    std::optional<Result<imaging::RgbaImage>> image;
+    std::optional<Result<Result<imaging::RgbaImage>>> kept;
     try {
-      image.emplace(co_await net::run_blocking(std::move(decode)));
+      kept.emplace(co_await net::run_blocking(std::move(keep_and_decode)));
     } catch (const std::exception& failure) {
       co_return fail(Error{std::string("decoding a photo failed: ") + failure.what()});
     }
-    if (!*image) {
+    if (!*kept) co_return fail(kept->error());
+    Result<imaging::RgbaImage>& image = **kept;
+    if (!image) {
       skipped += 1;
       continue;
     }
-    decoded.push_back(std::move(**image));
+    decoded.push_back(std::move(*image));
     board_photos.push_back(BoardPhoto{.file_name = file_name, .credit = std::move(credit)});
   }
 
@@ -154,11 +163,15 @@ net::Task<Result<MoodBoardResult>> write_mood_board(std::filesystem::path board_
   if (!*rendered) co_return fail(rendered->error());
 
   const std::filesystem::path html_path = board_folder / "board.html";
-  Result<void> page = write_whole_file(html_path, build_board_html(title, board_photos));
-  if (!page) co_return fail(page.error());
-  Result<void> credits =
-      write_whole_file(board_folder / "credits.txt", build_board_credits(title, board_photos));
-  if (!credits) co_return fail(credits.error());
+  auto write_documents = [html_path, credits_path = board_folder / "credits.txt",
+                          html = build_board_html(title, board_photos),
+                          credits = build_board_credits(title, board_photos)]() -> Result<void> {
+    Result<void> page = write_whole_file(html_path, html);
+    if (!page) return page;
+    return write_whole_file(credits_path, credits);
+  };
+  Result<void> documents = co_await net::run_blocking(std::move(write_documents));
+  if (!documents) co_return fail(documents.error());
 
   co_return MoodBoardResult{
       .html_path = html_path, .photos = board_photos.size(), .skipped = skipped};

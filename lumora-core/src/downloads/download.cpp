@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -22,11 +25,13 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 bool is_accepted_status(std::uint16_t status) { return status >= 200 && status <= 299; }
 
-// Receives the response on the transfer thread. The status is judged on the head, so a
-// refused response never creates the partial file; the body goes straight to the file in
-// the pieces the transfer delivers, never gathered in memory. Once the transfer has
-// completed, the task owns the sink alone.
-class PartialFileSink final : public net::BodySink {
+// Receives the response on the transfer thread, which only moves bytes: the status is judged
+// on the head (a refused response never creates the partial file), and the body pieces go into
+// a buffer that a job on the blocking pool writes to the file, opening it first. The body is
+// never gathered whole: when the disk falls far behind, the transfer thread waits for the
+// writer before it buffers more. Once the transfer has completed, the task owns the sink alone.
+class PartialFileSink final : public net::BodySink,
+                              public std::enable_shared_from_this<PartialFileSink> {
  public:
   explicit PartialFileSink(fs::path path) : path_(std::move(path)) {}
   ~PartialFileSink() override { close_file(); }
@@ -36,67 +41,134 @@ class PartialFileSink final : public net::BodySink {
       refused_status_ = head.status;
       return fail(Error{"status refused"});
     }
-    // Truncates a partial file left by an earlier run.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    opened_ = true;
-    if (fd_ < 0) return failed(last_error());
+    const std::lock_guard lock(mutex_);
+    opened_ = true;  // the writer's first job opens it, truncating a file an earlier run left
     return {};
   }
 
   Result<void> on_data(std::string_view bytes) override {
-    if (fd_ < 0) return failed(std::make_error_code(std::errc::bad_file_descriptor));
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) return failed(last_error());
-      if (written == 0) return failed(std::make_error_code(std::errc::io_error));
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      written_ += static_cast<std::size_t>(written);
-    }
-    // Starts the write-back of what has arrived so far without waiting for it, so that the
-    // flush before the rename finds little left to do.
-    if (written_ - synced_ >= writeback_step) {
-      ::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(written_ - synced_),
-                        SYNC_FILE_RANGE_WRITE);
-      synced_ = written_;
+    std::unique_lock lock(mutex_);
+    if (file_error_) return failed_text();
+    done_writing_.wait(lock, [this] { return pending_.size() < max_pending || file_error_; });
+    if (file_error_) return failed_text();
+    pending_.append(bytes);
+    if (!writing_) {
+      writing_ = true;
+      lock.unlock();
+      start_writer();
     }
     return {};
   }
 
-  // On the blocking pool, after the transfer: the bytes reach the disk before the rename
-  // makes them the target.
+  // On the blocking pool, after the transfer: the writer has drained the buffer, and the bytes
+  // reach the disk before the rename makes them the target.
   std::optional<std::error_code> flush_and_close() {
-    if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    std::unique_lock lock(mutex_);
+    done_writing_.wait(lock, [this] { return !writing_; });
+    if (!pending_.empty() && !file_error_) write_out(lock);
+    if (file_error_) return file_error_;
+    lock.unlock();
+    if (fd_ < 0 && !open_file()) return file_error_;
     if (::fsync(fd_) != 0) return last_error();
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) return last_error();
     return std::nullopt;
   }
 
+  // After the transfer, the writer idle: the file closed, whatever state it is in.
   void close_file() {
+    std::unique_lock lock(mutex_);
+    done_writing_.wait(lock, [this] { return !writing_; });
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
 
   const fs::path& path() const { return path_; }
   std::optional<std::uint16_t> refused_status() const { return refused_status_; }
-  std::optional<std::error_code> file_error() const { return file_error_; }
-  bool opened() const { return opened_; }
-
- private:
-  Result<void> failed(std::error_code error) {
-    file_error_ = error;
-    return fail(Error{error.message()});
+  std::optional<std::error_code> file_error() const {
+    const std::lock_guard lock(mutex_);
+    return file_error_;
+  }
+  bool opened() const {
+    const std::lock_guard lock(mutex_);
+    return opened_;
   }
 
+ private:
+  // More than this waiting for the disk holds the transfer back.
+  static constexpr std::size_t max_pending = std::size_t{16} << 20;
   static constexpr std::size_t writeback_step = std::size_t{1} << 20;
 
-  fs::path path_;
+  void start_writer() {
+    auto self = shared_from_this();
+    const bool accepted = net::network_runtime().spawn_blocking([self] {
+      std::unique_lock lock(self->mutex_);
+      while (!self->pending_.empty() && !self->file_error_) self->write_out(lock);
+      self->writing_ = false;
+      lock.unlock();
+      self->done_writing_.notify_all();
+    });
+    if (!accepted) {
+      const std::lock_guard lock(mutex_);
+      file_error_ = std::make_error_code(std::errc::operation_canceled);
+      writing_ = false;
+      done_writing_.notify_all();
+    }
+  }
+
+  // Takes what is buffered and writes it with the lock released; the lock is held again after.
+  void write_out(std::unique_lock<std::mutex>& lock) {
+    std::string chunk = std::exchange(pending_, {});
+    lock.unlock();
+    done_writing_.notify_all();  // room in the buffer again
+    std::optional<std::error_code> error;
+    if (fd_ < 0 && !open_file()) error = file_error_unlocked_;
+    std::string_view bytes(chunk);
+    while (!error && !bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) error = last_error();
+      if (written == 0) error = std::make_error_code(std::errc::io_error);
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        written_ += static_cast<std::size_t>(written);
+      }
+    }
+    // Starts the write-back of what has arrived so far without waiting for it, so that the
+    // flush before the rename finds little left to do.
+    if (!error && written_ - synced_ >= writeback_step) {
+      ::sync_file_range(fd_, static_cast<off_t>(synced_), static_cast<off_t>(written_ - synced_),
+                        SYNC_FILE_RANGE_WRITE);
+      synced_ = written_;
+    }
+    lock.lock();
+    if (error && !file_error_) file_error_ = error;
+  }
+
+  // Writer side only (one writer at a time, or the task once the writer is idle).
+  bool open_file() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return true;
+    file_error_unlocked_ = last_error();
+    const std::lock_guard lock(mutex_);
+    if (!file_error_) file_error_ = file_error_unlocked_;
+    return false;
+  }
+
+  Result<void> failed_text() const { return fail(Error{file_error_->message()}); }
+
+  const fs::path path_;
+  mutable std::mutex mutex_;
+  std::condition_variable done_writing_;
+  std::string pending_;  // received, not yet written
+  bool writing_ = false;  // a writer job runs
+  bool opened_ = false;   // the head was accepted: the file is made
+  std::optional<std::error_code> file_error_;
+  // The writer's own.
   int fd_ = -1;
   std::size_t written_ = 0;
   std::size_t synced_ = 0;  // write-back has been started up to here
-  bool opened_ = false;     // creating the file was attempted
+  std::optional<std::error_code> file_error_unlocked_;
   std::optional<std::uint16_t> refused_status_;
-  std::optional<std::error_code> file_error_;
 };
 
 struct PreparedTarget {

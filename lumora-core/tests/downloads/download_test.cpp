@@ -1,9 +1,16 @@
 #include "lumora/core/downloads/download.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +33,29 @@ using testing::test_client;
 using testing::write_file;
 
 using Outcome = Result<fs::path, DownloadError>;
+
+// A thread of this process is inside openat(2) right now (it hangs there on a FIFO).
+bool thread_blocked_in_open() {
+  std::error_code error;
+  for (fs::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+       it.increment(error)) {
+    std::ifstream syscall(it->path() / "syscall");
+    long number = -1;
+    if (syscall >> number && number == SYS_openat) return true;
+  }
+  return false;
+}
+
+// Bounded in time: false when it never held.
+template <typename F>
+bool eventually(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 class DownloadToFile : public ::testing::Test {
  protected:
@@ -255,6 +285,31 @@ TEST(DownloadError, HasATextADebugFormAndACause) {
     EXPECT_EQ(download_error_cause(row.error), row.cause);
     EXPECT_EQ(to_error(row.error), Error{row.text});
   }
+}
+
+
+// The transfer thread only moves bytes: a partial file whose writes hang (a FIFO nobody reads,
+// where opening for writing blocks) holds up its own download only, never another transfer.
+TEST_F(DownloadToFile, AHangingFileWriteHoldsUpNoOtherTransfer) {
+  service_->route("GET", "/photo", Reply{.status = 200, .body = "photo bytes"});
+  service_->route("GET", "/other", Reply{.status = 200, .body = "other"});
+  const fs::path target = temp_.path() / "1.jpg";
+  const fs::path partial = partial_download_path(target);
+  ASSERT_EQ(::mkfifo(partial.c_str(), 0600), 0);
+
+  auto stuck = net::spawn_task(download_to_file, test_client(), url("/photo"), target);
+  // Some thread of ours now hangs opening the FIFO; the other transfer starts after that.
+  ASSERT_TRUE(eventually([] { return thread_blocked_in_open(); }));
+  std::optional<Outcome> other = download(url("/other"), temp_.path() / "2.jpg");
+  ASSERT_TRUE(other.has_value());
+  EXPECT_TRUE(other->has_value());
+
+  // A reader lets the stuck write through; the download then ends.
+  const int reader = ::open(partial.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::optional<Result<Outcome>> ended = stuck.wait_for(std::chrono::seconds(10));
+  ::close(reader);
+  ASSERT_TRUE(ended.has_value());
 }
 
 }  // namespace

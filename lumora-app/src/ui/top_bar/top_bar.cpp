@@ -102,7 +102,9 @@ Div& render_top_bar(Cx& cx, Lumora& view, app::Application& app) {
                  .bg(palette.bar_background)
                  .flex_row()
                  .items_center()
-                 .justify_between();
+                 .justify_between()
+                 // The photos scroll under the bar: a press between its controls stays here.
+                 .occlude();
   if (palette.border) nav.border_b(1).border_color(*palette.border);
   return nav.child(build_chip_strip(cx, view, palette))
       .child(build_left_group(cx, view, palette, app))

@@ -24,7 +24,6 @@ using uikit::MouseDownEvent;
 
 namespace {
 
-constexpr float field_width = 150;
 constexpr float entry_height = 26;
 
 std::string_view aspect_icon_name(Aspect aspect) {
@@ -72,7 +71,7 @@ Div& build_all_colors_entry(Cx& cx, const Lumora& view, const ThemePalette& pale
 }
 
 Div& build_color_menu(Cx& cx, const Lumora& view, const ThemePalette& palette, RootHandle root) {
-  Div& menu = build_dropdown_frame(cx, "color-menu", field_width)
+  Div& menu = build_dropdown_frame(cx, "color-menu", color_field_width)
                   .on_mouse_down_out([root](const MouseDownEvent&, EventCx&) {
                     root.update([](Lumora& v) {
                       v.color_menu_open = false;
@@ -116,8 +115,8 @@ Div& build_color_field(Cx& cx, const Lumora& view, const ThemePalette& palette) 
   const RootHandle root = view.hand_back.view();
   Div& field = build_toggle_button(cx, "color-field", palette, false)
                    .relative()
-                   .w(field_width)
-                   .ml(5)
+                   .w(color_field_width)
+                   .ml(color_field_margin)
                    .pl(10)
                    .justify_start()
                    .on_click([root](const ClickEvent&, EventCx&) {

@@ -22,8 +22,22 @@ using uikit::EventCx;
 
 namespace {
 
+// The left group's buttons, each with the margin before it.
+constexpr float button_margin = 15;
+constexpr float button_width = 30;
+constexpr float shuffle_margin = 10;
+constexpr float shuffle_width = 76;
+// Between the left group and chips pushed aside by it.
+constexpr float chips_gap = 10;
+
 bool can_shuffle(const ViewMode& mode) {
   return std::holds_alternative<view::All>(mode) || std::holds_alternative<view::Source>(mode);
+}
+
+// Where the left group ends, from the bar's left edge.
+float left_group_width(const ViewMode& mode) {
+  const float width = 2 * (button_margin + button_width) + color_field_margin + color_field_width;
+  return can_shuffle(mode) ? width + shuffle_margin + shuffle_width : width;
 }
 
 // A mouse click opens the menu under the pointer; one made with the keyboard opens it under
@@ -43,8 +57,20 @@ Div& build_chip_strip(Cx& cx, const Lumora& view, const ThemePalette& palette) {
   for (std::size_t i = 0; i < all_aspects.size(); ++i) {
     chips.child(build_aspect_chip(cx, i, all_aspects[i], view, palette));
   }
-  // Absolute, so the chips stay centred on the whole bar whatever its other children measure.
-  return cx.div().absolute().top(12).left(0).right(0).flex_row().justify_center().child(chips);
+  // Absolute, so the chips stay centred on the whole bar whatever its other children measure:
+  // two spacers of the left group's width share the room beside them equally. Where there is
+  // too little, only the right one gives way, so the chips come right after the group instead
+  // of under it.
+  const float reserved = left_group_width(view.state.view_mode) + chips_gap;
+  return cx.div()
+      .absolute()
+      .top(12)
+      .left(0)
+      .right(0)
+      .flex_row()
+      .child(cx.div().w(reserved).min_w(reserved).grow(1))
+      .child(chips)
+      .child(cx.div().w(reserved).grow(1));
 }
 
 Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette,
@@ -57,15 +83,15 @@ Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette,
           .items_center()
           .pl(0)
           .child(build_toggle_button(cx, "app-menu", palette, false)
-                     .w(30)
-                     .ml(15)
+                     .w(button_width)
+                     .ml(button_margin)
                      .on_click([&app](const ClickEvent& event, EventCx& event_cx) {
                        on_app_menu_click(event, event_cx, app);
                      })
                      .child(cx.text("\u2630")))
           .child(build_toggle_button(cx, "toggle-sidebar", palette, false)
-                     .w(30)
-                     .ml(15)
+                     .w(button_width)
+                     .ml(button_margin)
                      .on_click([root](const ClickEvent&, EventCx&) {
                        root.update([](Lumora& v) {
                          v.settings.sidebar_hidden = !v.settings.sidebar_hidden;
@@ -77,8 +103,8 @@ Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette,
           .child(build_color_field(cx, view, palette));
   if (!can_shuffle(view.state.view_mode)) return group;
   return group.child(build_toggle_button(cx, "shuffle", palette, view.state.shuffle)
-                         .w(76)
-                         .ml(10)
+                         .w(shuffle_width)
+                         .ml(shuffle_margin)
                          .on_click([root](const ClickEvent&, EventCx&) {
                            root.update([](Lumora& v) {
                              app::close_menus(v);

@@ -99,17 +99,19 @@ std::vector<MenuItem> item_context_menu_items(bool favorite) {
       MenuItem::entry("Open Preview URL", CtxOpenPreviewUrl{})};
 }
 
-void show_app_menu(float x, float y, uikit::Window& window, Application& app) {
-  app.platform().show_popup_menu(window, uikit::Point{x, y}, app_menu_items());
+void show_app_menu(float x, float y, uikit::Window& window, Application& app,
+                   const uikit::MenuStyle& style) {
+  app.platform().show_popup_menu(window, uikit::Point{x, y}, app_menu_items(), style);
 }
 
-void show_item_context_menu(Lumora& view, Item photo, float x, float y, Application& app) {
+void show_item_context_menu(Lumora& view, Item photo, float x, float y, Application& app,
+                            const uikit::MenuStyle& style) {
   const bool favorite = is_favorite(view.state, photo.id);
   view.context_menu_item = std::move(photo);
   view.share_anchor = uikit::Point{x, y};
   if (view.window == nullptr) return;
-  app.platform().show_popup_menu(*view.window, view.share_anchor,
-                                 item_context_menu_items(favorite));
+  app.platform().show_popup_menu(*view.window, view.share_anchor, item_context_menu_items(favorite),
+                                 style);
 }
 
 void handle_ctx_action(Lumora& view, Application&, const CtxDownload&) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumora/app/app/global_actions.hpp"
+#include "lumora/app/ui/theme.hpp"
 #include "top_bar/top_bar_fixture.hpp"
 #include "uikit/element.hpp"
 
@@ -154,7 +155,7 @@ TEST(TopBar, SidebarToggleFlipsSwapsItsIconAndSavesTheSettings) {
 }
 
 TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
-  TopBarRoot root;
+  TopBarRoot root(Theme::White);
   Lumora& view = root.view();
   view.bulk_collections_menu_open = true;
   view.recent_menu_open = true;
@@ -162,6 +163,7 @@ TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
   root.window->click({"app-menu"});
   ASSERT_EQ(root.platform.popups.size(), 1u);
   EXPECT_EQ(root.platform.popups[0].at, at);
+  EXPECT_EQ(root.platform.popups[0].style, ui::menu_style(ui::palette_for_theme(Theme::White)));
   std::vector<std::string> labels;
   for (const uikit::MenuItem& item : root.platform.popups[0].items) labels.push_back(item.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"About Lumora", "", "Log Out", "Clear Cache",

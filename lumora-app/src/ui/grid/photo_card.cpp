@@ -181,7 +181,8 @@ void on_card_right_press(app::Lumora& view, std::uint64_t item_id, uikit::Point 
                          app::Application& app) {
   const Item* item = listed_item(view.state, item_id);
   if (!item) return;
-  app::show_item_context_menu(view, *item, position.x, position.y, app);
+  app::show_item_context_menu(view, *item, position.x, position.y, app,
+                              menu_style(palette_for_theme(view.settings.theme)));
 }
 
 }  // namespace lumora::ui

@@ -35,8 +35,9 @@ Div& build_item_image_area(Cx& cx, const std::shared_ptr<const Item>& item,
       .on_mouse_down(uikit::MouseButton::Right,
                      [root, item, shell](const uikit::MouseDownEvent& event, uikit::EventCx&) {
                        root.update([&](app::Lumora& view) {
-                         app::show_item_context_menu(view, *item, event.position.x,
-                                                     event.position.y, *shell);
+                         app::show_item_context_menu(
+                             view, *item, event.position.x, event.position.y, *shell,
+                             menu_style(palette_for_theme(view.settings.theme)));
                        });
                      })
       .child(cx.img(item->full_url)

@@ -42,14 +42,15 @@ float left_group_width(const ViewMode& mode) {
 
 // A mouse click opens the menu under the pointer; one made with the keyboard opens it under
 // the button.
-void on_app_menu_click(const ClickEvent& event, EventCx& event_cx, app::Application& app) {
+void on_app_menu_click(const ClickEvent& event, EventCx& event_cx, app::Application& app,
+                       const ThemePalette& palette) {
   uikit::Point at = event.position;
   if (event.from_keyboard) {
     if (const auto button = event_cx.window().bounds({"nav", "app-menu"})) {
       at = {button->left(), button->top() + button->size.height};
     }
   }
-  app::show_app_menu(at.x, at.y, event_cx.window(), app);
+  app::show_app_menu(at.x, at.y, event_cx.window(), app, menu_style(palette));
 }
 
 Div& build_chip_strip(Cx& cx, const Lumora& view, const ThemePalette& palette) {
@@ -85,8 +86,8 @@ Div& build_left_group(Cx& cx, const Lumora& view, const ThemePalette& palette,
           .child(build_toggle_button(cx, "app-menu", palette, false)
                      .w(button_width)
                      .ml(button_margin)
-                     .on_click([&app](const ClickEvent& event, EventCx& event_cx) {
-                       on_app_menu_click(event, event_cx, app);
+                     .on_click([&app, &palette](const ClickEvent& event, EventCx& event_cx) {
+                       on_app_menu_click(event, event_cx, app, palette);
                      })
                      .child(cx.text("\u2630")))
           .child(build_toggle_button(cx, "toggle-sidebar", palette, false)

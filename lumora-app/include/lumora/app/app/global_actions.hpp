@@ -30,10 +30,13 @@ std::vector<uikit::MenuItem> app_menu_items();
 // Starts with a separator; the favourite entry reads "Remove from favorites" for a favourite.
 std::vector<uikit::MenuItem> item_context_menu_items(bool favorite);
 
-void show_app_menu(float x, float y, uikit::Window& window, Application& app);
+// Both menus are drawn in `style`, the look of the view that opens them.
+void show_app_menu(float x, float y, uikit::Window& window, Application& app,
+                   const uikit::MenuStyle& style);
 // Keeps the photo as the context-menu item and the point as the share anchor, then opens the
 // menu there in the view's window.
-void show_item_context_menu(Lumora& view, Item photo, float x, float y, Application& app);
+void show_item_context_menu(Lumora& view, Item photo, float x, float y, Application& app,
+                            const uikit::MenuStyle& style);
 
 // Runs op(Lumora&, Application&) on the main window's root view; nothing when the window
 // never opened or its view is gone.

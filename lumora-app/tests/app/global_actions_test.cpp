@@ -218,7 +218,7 @@ TEST(ContextMenu, TheFavouriteEntrySaysWhatChoosingItWillDo) {
             "---", "Download lumora::CtxDownload",
             std::string(row.entry) + " lumora::CtxToggleFavorite",
             "Copy Image lumora::CtxCopyImage", "Copy Credit lumora::CtxCopyCredit", "---",
-            "Open in Default App lumora::CtxOpen", "Show in Explorer lumora::CtxReveal", "---",
+            "Open in Default App lumora::CtxOpen", "Show in File Manager lumora::CtxReveal", "---",
             "Open Full URL lumora::CtxOpenFullUrl", "Open Preview URL lumora::CtxOpenPreviewUrl"}));
     EXPECT_EQ(view.context_menu_item, photo(3));
     EXPECT_EQ(view.share_anchor, (uikit::Point{210, 145}));

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "uikit/platform.hpp"
 #include "uikit/test_window.hpp"
@@ -160,7 +162,8 @@ TEST(PopupMenu, EntriesDispatchTheirActionsThroughTheWindow) {
   platform.show_popup_menu(
       window, Point{20, 30},
       {MenuItem::separator(), MenuItem::entry("Download", menu_test::Download{}),
-       MenuItem::entry("Copy Credit", menu_test::CopyCredit{})});
+       MenuItem::entry("Copy Credit", menu_test::CopyCredit{})},
+      MenuStyle{});
   QMenu* menu = open_dialog<QMenu>();
   ASSERT_NE(menu, nullptr) << "the menu is open and nothing waited for it";
   const QList<QAction*> entries = menu->actions();
@@ -170,6 +173,63 @@ TEST(PopupMenu, EntriesDispatchTheirActionsThroughTheWindow) {
   entries[2]->trigger();
   entries[1]->trigger();
   EXPECT_EQ(heard, (std::vector<std::string>{"menu_test::CopyCredit", "menu_test::Download"}));
+  menu->close();
+  QCoreApplication::processEvents();
+}
+
+int pixels_near(const QImage& image, QRect area, QColor colour, int tolerance) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      count += std::abs(p.red() - colour.red()) <= tolerance &&
+               std::abs(p.green() - colour.green()) <= tolerance &&
+               std::abs(p.blue() - colour.blue()) <= tolerance;
+    }
+  }
+  return count;
+}
+
+// The native menu takes the window's look, not the desktop's: its background, text, the
+// highlighted entry, the separator, a frame, and the kit's font.
+TEST(PopupMenu, IsDrawnInTheGivenStyle) {
+  TestWindow window({400, 300});
+  window.set_render([](Cx& cx) -> Element& { return cx.div().id("root").size(400, 300); });
+  window.layout();
+  QtPlatform platform;
+  const MenuStyle style{.background = hex(0x203040),
+                        .text = hex(0xf0e0d0),
+                        .highlight_background = hex(0x607080),
+                        .highlight_text = hex(0x10ff10),
+                        .separator = hex(0xa0b0c0),
+                        .border = hex(0xc09060),
+                        .font_family = "Lato",
+                        .font_size = 13};
+  platform.show_popup_menu(
+      window, Point{20, 30},
+      {MenuItem::entry("Download", menu_test::Download{}), MenuItem::separator(),
+       MenuItem::entry("Copy Credit", menu_test::CopyCredit{})},
+      style);
+  QMenu* menu = open_dialog<QMenu>();
+  ASSERT_NE(menu, nullptr);
+  menu->ensurePolished();
+  EXPECT_EQ(menu->font().family().toStdString(), "Lato");
+  EXPECT_EQ(menu->font().pixelSize(), 13);
+  const QList<QAction*> entries = menu->actions();
+  ASSERT_EQ(entries.size(), 3);
+  menu->setActiveAction(entries[2]);
+  const QImage image = menu->grab().toImage();
+  const QRect plain = menu->actionGeometry(entries[0]);
+  const QRect line = menu->actionGeometry(entries[1]);
+  const QRect lit = menu->actionGeometry(entries[2]);
+
+  EXPECT_EQ(image.pixelColor(plain.right() - 3, plain.center().y()), QColor(0x20, 0x30, 0x40));
+  EXPECT_GT(pixels_near(image, plain, QColor(0xf0, 0xe0, 0xd0), 12), 10) << "the entry's text";
+  EXPECT_EQ(image.pixelColor(lit.right() - 3, lit.center().y()), QColor(0x60, 0x70, 0x80));
+  EXPECT_GT(pixels_near(image, lit, QColor(0x10, 0xff, 0x10), 12), 10) << "the lit entry's text";
+  EXPECT_GT(pixels_near(image, line, QColor(0xa0, 0xb0, 0xc0), 0), line.width() / 2);
+  EXPECT_EQ(image.pixelColor(0, image.height() / 2), QColor(0xc0, 0x90, 0x60)) << "the frame";
+  EXPECT_EQ(image.pixelColor(image.width() - 1, 1), QColor(0xc0, 0x90, 0x60));
   menu->close();
   QCoreApplication::processEvents();
 }

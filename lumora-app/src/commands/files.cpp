@@ -73,11 +73,13 @@ ShellEffects copy_credits(const Lumora& view, const std::vector<Item>& items) {
   return fx;
 }
 
-ShellEffects show_item_menu(Lumora& view, Item photo, uikit::Point at) {
+ShellEffects show_item_menu(Lumora& view, Item photo, uikit::Point at, uikit::MenuStyle style) {
   const bool favorite = is_favorite(view.core.state, photo.id);
   view.popups.context_menu_item = std::move(photo);
   view.popups.share_anchor = at;
-  return just(step::ShowMenu{.menu = favorite ? MenuKind::FavoriteItem : MenuKind::Item, .at = at});
+  return just(step::ShowMenu{.menu = favorite ? MenuKind::FavoriteItem : MenuKind::Item,
+                             .at = at,
+                             .style = std::move(style)});
 }
 
 }  // namespace
@@ -137,15 +139,15 @@ ShellEffects apply(Lumora& view, msg::OpenDownloadFolder) {
 ShellEffects apply(Lumora& view, msg::ShowCardMenu m) {
   const Item* item = listed_item(view.core.state, m.item_id);
   if (!item) return {};
-  return show_item_menu(view, *item, m.at);
+  return show_item_menu(view, *item, m.at, std::move(m.style));
 }
 
 ShellEffects apply(Lumora& view, msg::ShowPhotoMenu m) {
-  return show_item_menu(view, std::move(m.item), m.at);
+  return show_item_menu(view, std::move(m.item), m.at, std::move(m.style));
 }
 
 ShellEffects apply(Lumora&, msg::ShowAppMenu m) {
-  return just(step::ShowMenu{.menu = MenuKind::App, .at = m.at});
+  return just(step::ShowMenu{.menu = MenuKind::App, .at = m.at, .style = std::move(m.style)});
 }
 
 // Every context command works on a copy: the menu's photo stays for the next command.

@@ -48,7 +48,7 @@ std::vector<uikit::MenuItem> item_context_menu_items(bool favorite) {
       MenuItem::entry("Copy Credit", CtxCopyCredit{}),
       MenuItem::separator(),
       MenuItem::entry("Open in Default App", CtxOpen{}),
-      MenuItem::entry("Show in Explorer", CtxReveal{}),
+      MenuItem::entry("Show in File Manager", CtxReveal{}),
       MenuItem::separator(),
       MenuItem::entry("Open Full URL", CtxOpenFullUrl{}),
       MenuItem::entry("Open Preview URL", CtxOpenPreviewUrl{})};

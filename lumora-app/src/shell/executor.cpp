@@ -165,7 +165,7 @@ class RuntimeExecutor final : public ShellExecutor {
   void run_step(Lumora& view, step::ShowMenu& step) {
     Services& s = services(view);
     if (s.platform == nullptr || s.window == nullptr) return;
-    s.platform->show_popup_menu(*s.window, step.at, menu_items(step.menu));
+    s.platform->show_popup_menu(*s.window, step.at, menu_items(step.menu), step.style);
   }
 
   void run_step(Lumora& view, step::OpenUrl& step) {

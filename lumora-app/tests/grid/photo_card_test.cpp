@@ -165,6 +165,8 @@ TEST(PhotoCard, ARightPressOpensTheContextMenuAtThePointer) {
 
   ASSERT_EQ(grid.shell.recording_platform.popups.size(), 1u);
   EXPECT_EQ(grid.shell.recording_platform.popups[0].at, at);
+  EXPECT_EQ(grid.shell.recording_platform.popups[0].style,
+            ui::menu_style(ui::palette_for_theme(Theme::Dark)));
   EXPECT_EQ(view.context_menu_item, view.state.items[2]);
   EXPECT_EQ(view.share_anchor, at);
   EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1}));
@@ -172,11 +174,15 @@ TEST(PhotoCard, ARightPressOpensTheContextMenuAtThePointer) {
   EXPECT_FALSE(view.state.opened_item);
   EXPECT_TRUE(view.color_menu_open) << "no flag is cleared";
 
-  // On the tick too: the press is the card's.
+  // On the tick too: the press is the card's. The menu follows the theme.
+  view.settings.theme = Theme::White;
+  grid.frame();
   grid.window().move_to(card(4));
   grid.window().right_press(tick(4));
   ASSERT_EQ(grid.shell.recording_platform.popups.size(), 2u);
   EXPECT_EQ(view.context_menu_item, view.state.items[3]);
+  EXPECT_EQ(grid.shell.recording_platform.popups[1].style,
+            ui::menu_style(ui::palette_for_theme(Theme::White)));
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST(ItemImage, RightPressOnTheImageOpensTheContextMenu) {
   f.window->right_press({"preview"});
   ASSERT_EQ(f.platform.popups.size(), 1u);
   EXPECT_EQ(f.platform.popups[0].at, at);
+  EXPECT_EQ(f.platform.popups[0].style, ui::menu_style(ui::palette_for_theme(Theme::Dark)));
   EXPECT_EQ(view.context_menu_item, item);
 }
 

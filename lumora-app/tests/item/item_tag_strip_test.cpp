@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -115,6 +119,46 @@ TEST(ItemTagStrip, LongTagsAreCutOffAndTheSwatchesStayWhole) {
   EXPECT_GT(first_chip.size.width, 100) << "chips keep their width";
   EXPECT_EQ(s.window.bounds({uikit::id("swatch", 1)})->right(), 1200 - 15);
   EXPECT_EQ(swatch.size, (uikit::Size{16, 16}));
+}
+
+// In both themes a chip reads as a chip: its background is not the strip's. The strips are
+// written next to this program as item-tags-{white,dark}.png.
+TEST(ItemTagStrip, ChipsStandOutFromTheStripInBothThemes) {
+  struct Row {
+    Theme theme;
+    const char* name;
+    uikit::Rgba chip;
+    uikit::Rgba strip;
+  };
+  const Row rows[] = {{Theme::White, "white", uikit::hex(0xffffff), uikit::hex(0xf4f4f4)},
+                      {Theme::Dark, "dark", uikit::hex(0x2a2d31), uikit::hex(0x111213)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Strip s("beach, Sunset, forest", {{200, 40, 30}, {20, 90, 200}});
+    s.view.settings.theme = row.theme;
+    s.f.frame();
+    EXPECT_EQ(s.window.style({"tag-strip"})->style.background, row.strip);
+    EXPECT_EQ(s.window.style({uikit::id("tag", 0)})->style.background, row.chip);
+
+    const QImage frame = s.window.render();
+    const uikit::Bounds strip = *s.window.bounds({"tag-strip"});
+    const QImage picture =
+        frame.copy(static_cast<int>(strip.left()), static_cast<int>(strip.top()),
+                   static_cast<int>(strip.size.width), static_cast<int>(strip.size.height));
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QString("item-tags-%1.png").arg(row.name));
+    EXPECT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+    // Inside the first chip, beside its text; and the strip between two chips.
+    const uikit::Bounds chip = *s.window.bounds({uikit::id("tag", 0)});
+    const uikit::Bounds next = *s.window.bounds({uikit::id("tag", 1)});
+    const auto at = [&](float x, float y) {
+      return frame.pixelColor(static_cast<int>(x), static_cast<int>(y));
+    };
+    const float middle = chip.top() + chip.size.height / 2;
+    EXPECT_EQ(at(chip.left() + 4, middle), QColor::fromRgbF(row.chip.r, row.chip.g, row.chip.b));
+    EXPECT_EQ(at((chip.right() + next.left()) / 2, middle),
+              QColor::fromRgbF(row.strip.r, row.strip.g, row.strip.b));
+  }
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(Actions, MenusAsTheyAreHandedToThePlatform) {
   EXPECT_EQ(menus[2].name, "Window");
   EXPECT_TRUE(menus[2].items.empty());
 
-  show_app_menu(640, 12, root.window, root.app);
+  show_app_menu(640, 12, root.window, root.app, {});
   ASSERT_EQ(root.app.recording_platform.popups.size(), 1u);
   EXPECT_EQ(root.app.recording_platform.popups[0].at, (uikit::Point{640, 12}));
   EXPECT_EQ(labels(root.app.recording_platform.popups[0].items), lumora_menu);
@@ -208,7 +208,7 @@ TEST(ContextMenu, TheFavouriteEntrySaysWhatChoosingItWillDo) {
     OpsRoot root;
     Lumora& view = root.view();
     if (row.favourite) view.state.favorite_ids = {"3"};
-    show_item_context_menu(view, photo(3), 210, 145, root.app);
+    show_item_context_menu(view, photo(3), 210, 145, root.app, {});
     ASSERT_EQ(root.app.recording_platform.popups.size(), 1u);
     const testing::RecordingPlatform::Popup& popup = root.app.recording_platform.popups[0];
     EXPECT_EQ(popup.at, (uikit::Point{210, 145}));
@@ -218,7 +218,7 @@ TEST(ContextMenu, TheFavouriteEntrySaysWhatChoosingItWillDo) {
             "---", "Download lumora::CtxDownload",
             std::string(row.entry) + " lumora::CtxToggleFavorite",
             "Copy Image lumora::CtxCopyImage", "Copy Credit lumora::CtxCopyCredit", "---",
-            "Open in Default App lumora::CtxOpen", "Show in Explorer lumora::CtxReveal", "---",
+            "Open in Default App lumora::CtxOpen", "Show in File Manager lumora::CtxReveal", "---",
             "Open Full URL lumora::CtxOpenFullUrl", "Open Preview URL lumora::CtxOpenPreviewUrl"}));
     EXPECT_EQ(view.context_menu_item, photo(3));
     EXPECT_EQ(view.share_anchor, (uikit::Point{210, 145}));
@@ -230,7 +230,7 @@ TEST(ContextMenu, TheToggleDecidesByTheStateWhenChosen) {
   root.register_actions();
   Lumora& view = root.view();
   view.state.favorite_ids = {"3"};
-  show_item_context_menu(view, photo(3), 10, 10, root.app);
+  show_item_context_menu(view, photo(3), 10, 10, root.app, {});
   view.state.favorite_ids.clear();  // stopped being a favourite after the menu opened
   choose(root, "Remove from favorites");
   EXPECT_TRUE(is_favorite(view.state, 3));
@@ -242,7 +242,7 @@ TEST(ContextMenu, OpenPreviewUrlOpensThePreviewAndDownloadsNothing) {
   OpsRoot root;
   root.register_actions();
   Lumora& view = root.view();
-  show_item_context_menu(view, photo(3), 10, 10, root.app);
+  show_item_context_menu(view, photo(3), 10, 10, root.app, {});
   choose(root, "Open Preview URL");
   EXPECT_EQ(root.app.recording_platform.opened,
             std::vector<std::string>{"https://img.lumora.test/3-small.jpg"});
@@ -274,7 +274,7 @@ TEST(ContextMenu, OnlyWebLinksFromTheServiceAreOpened) {
     item.full_url = row.url;
     item.preview_url = row.url;
     item.link = row.url;
-    show_item_context_menu(root.view(), item, 10, 10, root.app);
+    show_item_context_menu(root.view(), item, 10, 10, root.app, {});
     choose(root, "Open Full URL");
     choose(root, "Open Preview URL");
     open_item_original(item, root.app.recording_platform);
@@ -314,10 +314,10 @@ TEST(ContextMenu, CopyCreditWorksOnTheMenuPhotoUntilAnotherMenuOpens) {
   OpsRoot root;
   root.register_actions();
   Lumora& view = root.view();
-  show_item_context_menu(view, photo(3), 10, 10, root.app);
+  show_item_context_menu(view, photo(3), 10, 10, root.app, {});
   choose(root, "Copy Credit");
   root.window.dispatch_action(CtxCopyCredit{});  // later, without a new menu
-  show_item_context_menu(view, photo(4), 10, 10, root.app);
+  show_item_context_menu(view, photo(4), 10, 10, root.app, {});
   choose(root, "Copy Credit");
   const std::string third = format_credit_line(item_credit(view.state, photo(3)));
   const std::string fourth = format_credit_line(item_credit(view.state, photo(4)));

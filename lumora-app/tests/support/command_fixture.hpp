@@ -66,7 +66,8 @@ class RecordingClipboard final : public uikit::Platform {
   }
   void prompt(uikit::Window*, uikit::Prompt, uikit::PromptAnswer) override {}
   void pick_folders(uikit::Window*, uikit::FolderPickOptions, uikit::FoldersPicked) override {}
-  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>) override {}
+  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>,
+                       const uikit::MenuStyle&) override {}
 };
 
 // A fake xdg-open first on PATH for the life of the object. Each run writes its arguments,

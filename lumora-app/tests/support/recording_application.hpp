@@ -46,7 +46,8 @@ class NullPlatform final : public uikit::Platform {
   Result<void> write_clipboard_image(const uikit::ClipboardImage&) override { return {}; }
   void prompt(uikit::Window*, uikit::Prompt, uikit::PromptAnswer) override {}
   void pick_folders(uikit::Window*, uikit::FolderPickOptions, uikit::FoldersPicked) override {}
-  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>) override {}
+  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>,
+                       const uikit::MenuStyle&) override {}
 };
 
 class RecordingApplication final : public Application {

@@ -36,7 +36,8 @@ class ScriptedPlatform final : public uikit::Platform {
     pickers.push_back(std::move(options));
     picker_answers.push_back(std::move(picked));
   }
-  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>) override {}
+  void show_popup_menu(uikit::Window&, uikit::Point, std::vector<uikit::MenuItem>,
+                       const uikit::MenuStyle&) override {}
 };
 
 // A fake xdg-open first on PATH while it lives: what open_path hands the desktop. With no file

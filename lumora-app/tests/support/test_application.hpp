@@ -24,6 +24,7 @@ class RecordingPlatform final : public uikit::Platform {
   struct Popup {
     uikit::Point at{};
     std::vector<uikit::MenuItem> items{};
+    uikit::MenuStyle style{};
   };
   std::vector<std::string> opened;
   std::vector<std::string> clipboard;
@@ -42,9 +43,9 @@ class RecordingPlatform final : public uikit::Platform {
     prompt_answers.push_back(std::move(answer));
   }
   void pick_folders(uikit::Window*, uikit::FolderPickOptions, uikit::FoldersPicked) override {}
-  void show_popup_menu(uikit::Window&, uikit::Point at,
-                       std::vector<uikit::MenuItem> items) override {
-    popups.push_back(Popup{at, std::move(items)});
+  void show_popup_menu(uikit::Window&, uikit::Point at, std::vector<uikit::MenuItem> items,
+                       const uikit::MenuStyle& style) override {
+    popups.push_back(Popup{at, std::move(items), style});
   }
 };
 

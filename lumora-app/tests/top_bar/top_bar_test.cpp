@@ -1,12 +1,15 @@
 // The top bar: its frame in both themes, where the buttons sit, Shuffle by view and flag, the
-// sidebar toggle and the app menu button, and the chips centred on the whole bar.
+// sidebar toggle and the app menu button, and the chips centred on the whole bar while they fit.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "lumora/app/main/global_actions.hpp"
+#include "lumora/app/app/global_actions.hpp"
+#include "lumora/app/ui/theme.hpp"
 #include "top_bar/top_bar_fixture.hpp"
 #include "uikit/element.hpp"
 
@@ -152,7 +155,7 @@ TEST(TopBar, SidebarToggleFlipsSwapsItsIconAndSavesTheSettings) {
 }
 
 TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
-  TopBarRoot root;
+  TopBarRoot root(Theme::White);
   Lumora& view = root.view();
   view.bulk_collections_menu_open = true;
   view.recent_menu_open = true;
@@ -160,6 +163,7 @@ TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
   root.window->click({"app-menu"});
   ASSERT_EQ(root.platform.popups.size(), 1u);
   EXPECT_EQ(root.platform.popups[0].at, at);
+  EXPECT_EQ(root.platform.popups[0].style, ui::menu_style(ui::palette_for_theme(Theme::White)));
   std::vector<std::string> labels;
   for (const uikit::MenuItem& item : root.platform.popups[0].items) labels.push_back(item.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"About Lumora", "", "Log Out", "Clear Cache",
@@ -168,21 +172,63 @@ TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
   EXPECT_TRUE(view.recent_menu_open);
 }
 
-TEST(TopBar, ChipsStayCentredOnTheWholeBar) {
-  for (const float width : {960.f, 1200.f, 1600.f}) {
+// The chips stay centred on the whole bar while they clear the left group, and follow it 10
+// to its right when they would not; no control covers another, in any view, at the default
+// and minimum width (960), at 1100 and at 1600, with the sidebar shown or hidden.
+TEST(TopBar, ChipsCentredWhileTheyFitAndNoControlCoversAnother) {
+  const std::pair<const char*, ViewMode> modes[] = {
+      {"All", view::All{}},
+      {"a source", view::Source{.title = "Stillframe", .id = 2}},
+      {"Favorites", view::Favorites{}},
+      {"Downloads", view::Downloads{}},
+      {"a collection", view::Collection{.id = 4}},
+      {"search results", view::SearchResults{}},
+  };
+  int pushed = 0;
+  int centred = 0;
+  for (const float width : {960.f, 1100.f, 1600.f}) {
     for (const bool sidebar_hidden : {false, true}) {
-      SCOPED_TRACE(std::to_string(width) + (sidebar_hidden ? " without sidebar" : ""));
-      TopBarRoot root;
-      root.view().settings.sidebar_hidden = sidebar_hidden;
-      root.window->layout({width, 700});
-      const uikit::Bounds nav = *root.window->bounds({"nav"});
-      const uikit::Bounds first = *root.window->bounds({uikit::id("aspect", 0)});
-      const uikit::Bounds last = *root.window->bounds({uikit::id("aspect", 3)});
-      EXPECT_FLOAT_EQ((first.left() + last.right()) / 2, nav.left() + nav.size.width / 2);
-      EXPECT_EQ(first.top(), 12);
-      EXPECT_EQ(last.right() - first.left(), 4 * 30 + 3) << "1 px between the chips";
+      for (const auto& [mode_name, mode] : modes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(width)) +
+                     (sidebar_hidden ? " alone, " : ", ") + mode_name);
+        TopBarRoot root;
+        root.view().settings.sidebar_hidden = sidebar_hidden;
+        root.view().state.view_mode = mode;
+        root.window->layout({width, 650});
+        const uikit::Bounds nav = *root.window->bounds({"nav"});
+        const uikit::Bounds first = *root.window->bounds({uikit::id("aspect", 0)});
+        const uikit::Bounds last = *root.window->bounds({uikit::id("aspect", 3)});
+        EXPECT_EQ(first.top(), 12);
+        EXPECT_EQ(last.right() - first.left(), 4 * 30 + 3) << "1 px between the chips";
+
+        std::vector<std::pair<std::string, uikit::Bounds>> controls;
+        for (const char* id : {"app-menu", "toggle-sidebar", "color-field", "shuffle"}) {
+          if (const auto b = root.window->bounds({"nav", id})) controls.emplace_back(id, *b);
+        }
+        const float group_end = controls.back().second.right();
+        controls.emplace_back(
+            "chips", uikit::Bounds{first.origin, {last.right() - first.left(), first.size.height}});
+        controls.emplace_back("search", *root.window->bounds({"nav", "search"}));
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+          for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const uikit::Bounds& a = controls[i].second;
+            const uikit::Bounds& b = controls[j].second;
+            const bool apart = a.right() <= b.left() || b.right() <= a.left() ||
+                               a.bottom() <= b.top() || b.bottom() <= a.top();
+            EXPECT_TRUE(apart) << controls[i].first << " and " << controls[j].first << " meet";
+          }
+        }
+
+        const float centred_left =
+            nav.left() + (nav.size.width - (last.right() - first.left())) / 2;
+        const float expected = std::max(centred_left, group_end + 10);
+        EXPECT_FLOAT_EQ(first.left(), expected);
+        (expected > centred_left ? pushed : centred) += 1;
+      }
     }
   }
+  EXPECT_GT(pushed, 0) << "some bar is too narrow to centre the chips";
+  EXPECT_GT(centred, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "uikit/actions.hpp"
+#include "uikit/color.hpp"
 
 namespace uikit {
 
@@ -23,6 +24,20 @@ struct MenuItem {
   }
   static MenuItem separator() { return MenuItem{}; }
   bool is_separator() const { return !action; }
+};
+
+// How a popup menu is drawn, so that it looks like the window it opens over rather than the
+// desktop's own menus.
+struct MenuStyle {
+  Rgba background = hex(0xffffff);
+  Rgba text = hex(0x000000);
+  Rgba highlight_background = hex(0xe7e7e7);  // the entry under the pointer or the keys
+  Rgba highlight_text = hex(0x000000);
+  Rgba separator = hex(0xe5e5e5);
+  Rgba border = hex(0xe5e5e5);
+  std::string font_family = "Lato";
+  float font_size = 13;  // px
+  bool operator==(const MenuStyle&) const = default;
 };
 
 struct Menu {

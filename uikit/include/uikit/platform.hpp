@@ -59,8 +59,10 @@ class Platform {
   // `window` may be null; the dialogs then have no parent.
   virtual void prompt(Window* window, Prompt prompt, PromptAnswer answer) = 0;
   virtual void pick_folders(Window* window, FolderPickOptions options, FoldersPicked picked) = 0;
-  // At a point of the window; returns at once, the chosen entry dispatches its action.
-  virtual void show_popup_menu(Window& window, Point at, std::vector<MenuItem> items) = 0;
+  // At a point of the window, drawn in `style`; returns at once, the chosen entry dispatches
+  // its action.
+  virtual void show_popup_menu(Window& window, Point at, std::vector<MenuItem> items,
+                               const MenuStyle& style) = 0;
   void set_menus(std::vector<Menu> menus) { menus_ = std::move(menus); }  // kept, not drawn
   const std::vector<Menu>& menus() const { return menus_; }
 
@@ -80,7 +82,8 @@ class QtPlatform : public Platform {
   Result<void> write_clipboard_image(const ClipboardImage& image) override;
   void prompt(Window* window, Prompt prompt, PromptAnswer answer) override;
   void pick_folders(Window* window, FolderPickOptions options, FoldersPicked picked) override;
-  void show_popup_menu(Window& window, Point at, std::vector<MenuItem> items) override;
+  void show_popup_menu(Window& window, Point at, std::vector<MenuItem> items,
+                       const MenuStyle& style) override;
 
  private:
   QWidget* parent(Window* window) const;

@@ -20,6 +20,9 @@ class EmbeddedLineEdit : public QLineEdit {
       : QLineEdit(parent), window_(window), input_(std::move(input)) {
     setFrame(false);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // Qt never picks an edit by itself (window activation, a hidden edit's successor, Tab);
+    // only the kit focuses one, and the canvas keeps Qt's focus otherwise.
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
       InputAccess::set_text_from_user(input_, text.toStdString());
@@ -57,9 +60,14 @@ class EmbeddedLineEdit : public QLineEdit {
     }
   }
 
+  // The kit's focus decides: Qt giving this edit the focus for its own reasons (restoring the
+  // window's last focus when it is activated again) is handed back to the canvas.
   void focusInEvent(QFocusEvent* event) override {
+    if (!input_.is_focused(window_)) {
+      if (QWidget* canvas = parentWidget()) canvas->setFocus(Qt::OtherFocusReason);
+      return;
+    }
     QLineEdit::focusInEvent(event);
-    if (!input_.is_focused(window_)) input_.focus(window_);
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -68,7 +76,10 @@ class EmbeddedLineEdit : public QLineEdit {
                        event->button() == Qt::RightButton ? MouseButton::Right : MouseButton::Left,
                        modifiers_of(event->modifiers()));
     if (!hit_in_front(at)) return;
-    if (event->button() == Qt::LeftButton) input_.focus(window_);
+    if (event->button() == Qt::LeftButton) {
+      input_.focus(window_);
+      setFocus(Qt::MouseFocusReason);
+    }
     QLineEdit::mousePressEvent(event);
   }
 
@@ -208,7 +219,8 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
     if (entry.edit && parent_) {
       if (focused) {
         entry.edit->setFocus(Qt::OtherFocusReason);
-      } else if (entry.edit->hasFocus()) {
+      } else if (entry.edit->window()->focusWidget() == entry.edit) {
+        // Also while the window is inactive: it would get the focus back when activated.
         parent_->setFocus(Qt::OtherFocusReason);
       }
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QColor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -32,6 +33,25 @@ QMessageBox::Icon icon(PromptLevel level) {
       return QMessageBox::Critical;
   }
   return QMessageBox::Information;
+}
+
+QString css_colour(Rgba colour) {
+  return QColor::fromRgbF(colour.r, colour.g, colour.b).name(QColor::HexRgb);
+}
+
+// The kit's look on the native menu: its colours, font and a frame, as a style sheet.
+QString menu_style_sheet(const MenuStyle& style) {
+  const QString family = QString::fromStdString(style.font_family).remove(QLatin1Char('"'));
+  return QStringLiteral(
+             "QMenu { background-color: %1; color: %2; border: 1px solid %3; padding: 4px 0px; "
+             "font-family: \"%4\"; font-size: %5px; }"
+             "QMenu::item { background-color: transparent; padding: 5px 24px 5px 14px; }"
+             "QMenu::item:selected { background-color: %6; color: %7; }"
+             "QMenu::separator { height: 1px; background-color: %8; margin: 4px 0px; }")
+      .arg(css_colour(style.background), css_colour(style.text), css_colour(style.border), family)
+      .arg(static_cast<double>(style.font_size))
+      .arg(css_colour(style.highlight_background), css_colour(style.highlight_text),
+           css_colour(style.separator));
 }
 
 }  // namespace
@@ -123,10 +143,12 @@ void QtPlatform::pick_folders(Window* window, FolderPickOptions options, Folders
   dialog->open();
 }
 
-void QtPlatform::show_popup_menu(Window& window, Point at, std::vector<MenuItem> items) {
+void QtPlatform::show_popup_menu(Window& window, Point at, std::vector<MenuItem> items,
+                                 const MenuStyle& style) {
   QWidget* owner = parent(&window);
   auto* menu = new QMenu(owner);
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setStyleSheet(menu_style_sheet(style));
   menu->setSeparatorsCollapsible(false);  // the item menu opens with a separator
   Window* target = &window;
   for (const MenuItem& item : items) {

@@ -49,6 +49,8 @@ uikit::Element* build_loading_overlay(uikit::Cx& cx, const app::Lumora& view,
               .bottom(0)
               .left(0)
               .bg(palette.loading_background)
+              // Covers the old photos: a click on it must not open one of them.
+              .occlude()
               .flex_row()
               .items_center()
               .justify_center()

@@ -128,8 +128,11 @@ uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InB
                                  .from_keyboard = event.from_keyboard});
       })
       .on_mouse_down(uikit::MouseButton::Right,
-                     [send, item_id](const uikit::MouseDownEvent& event, uikit::EventCx&) {
-                       send(app::msg::ShowCardMenu{.item_id = item_id, .at = event.position});
+                     [send, item_id, colors = &palette](const uikit::MouseDownEvent& event,
+                                                        uikit::EventCx&) {
+                       // The palettes live for the whole run.
+                       send(app::msg::ShowCardMenu{
+                           .item_id = item_id, .at = event.position, .style = menu_style(*colors)});
                      });
   // Only a card in the band can be pressed: the others are far off screen.
   if (in_band == InBand::Yes) attach_drag_source(card, item, view);

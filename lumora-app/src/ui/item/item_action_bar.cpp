@@ -116,6 +116,8 @@ uikit::Element& build_item_collections_menu(Cx& cx, const Lumora& view, std::uin
                   .id("collections-menu")
                   .rounded(4)
                   .overflow_hidden()
+                  // Hangs over the photo: a press on it must not reach the image beneath.
+                  .occlude()
                   .shadow({uikit::BoxShadow{{0, 10}, 15, -3, shadow_black},
                            uikit::BoxShadow{{0, 4}, 6, -4, shadow_black}})
                   .on_mouse_down_out([root](const uikit::MouseDownEvent&, uikit::EventCx&) {

@@ -30,8 +30,9 @@ Div& build_item_image_area(Cx& cx, const std::shared_ptr<const Item>& item,
       .items_center()
       .justify_center()
       .on_mouse_down(uikit::MouseButton::Right,
-                     [send, item](const uikit::MouseDownEvent& event, uikit::EventCx&) {
-                       send(app::msg::ShowPhotoMenu{.item = *item, .at = event.position});
+                     [send, item, colors](const uikit::MouseDownEvent& event, uikit::EventCx&) {
+                       send(app::msg::ShowPhotoMenu{
+                           .item = *item, .at = event.position, .style = menu_style(*colors)});
                      })
       .child(cx.img(item->full_url)
                  .size_full()

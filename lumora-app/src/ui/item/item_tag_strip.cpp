@@ -48,8 +48,10 @@ Div& build_tag_row(Cx& cx, const std::vector<std::string>& tags, const ThemePale
   row.child(more);
   const std::size_t shown = std::min(tags.size(), max_tag_chips);
   for (std::size_t index = 0; index < shown; ++index) {
+    // The strip is the window's colour, which the controls share in the white theme: the
+    // chips take the colour of the light buttons there (the same as the controls' in the dark).
     Div& chip = build_chip(cx, uikit::id("tag", index), 10)
-                    .bg(palette.control_background)
+                    .bg(palette.secondary_button)
                     .text_size(11)
                     .text_color(palette.detail_text);
     apply_hover_soft_bg(chip, palette)

@@ -21,7 +21,6 @@ using uikit::MouseDownEvent;
 
 namespace {
 
-constexpr float field_width = 150;
 constexpr float entry_height = 26;
 
 std::string_view aspect_icon_name(Aspect aspect) {
@@ -63,7 +62,7 @@ Div& build_all_colors_entry(Cx& cx, const Lumora& view, const ThemePalette& pale
 }
 
 Div& build_color_menu(Cx& cx, const Lumora& view, const ThemePalette& palette, Send root) {
-  Div& menu = build_dropdown_frame(cx, "color-menu", field_width)
+  Div& menu = build_dropdown_frame(cx, "color-menu", color_field_width)
                   .on_mouse_down_out([root](const MouseDownEvent&, EventCx&) {
                     root(app::msg::CloseColorMenu{});
                   })
@@ -104,8 +103,8 @@ Div& build_color_field(Cx& cx, const Lumora& view, const ThemePalette& palette) 
   const Send root = view.controls.send;
   Div& field = build_toggle_button(cx, "color-field", palette, false)
                    .relative()
-                   .w(field_width)
-                   .ml(5)
+                   .w(color_field_width)
+                   .ml(color_field_margin)
                    .pl(10)
                    .justify_start()
                    .on_click(send_on_click(root, app::msg::ToggleColorMenu{}))

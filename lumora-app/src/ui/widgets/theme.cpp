@@ -110,4 +110,16 @@ std::string themed_icon_path(const ThemePalette& palette, std::string_view icon_
   return path;
 }
 
+uikit::MenuStyle menu_style(const ThemePalette& palette) {
+  const uikit::Rgba frame = palette.border.value_or(palette.control_hover_background);
+  return uikit::MenuStyle{.background = palette.menu_background,
+                          .text = palette.control_text,
+                          .highlight_background = palette.menu_hover_background,
+                          .highlight_text = palette.control_text,
+                          .separator = frame,
+                          .border = frame,
+                          .font_family = "Lato",
+                          .font_size = 13};
+}
+
 }  // namespace lumora::ui

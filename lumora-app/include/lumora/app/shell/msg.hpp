@@ -24,6 +24,7 @@
 #include "lumora/core/state/effect_result.hpp"
 #include "lumora/core/updates/version.hpp"
 #include "uikit/geometry.hpp"
+#include "uikit/menu.hpp"
 #include "uikit/platform.hpp"
 
 namespace lumora::app {
@@ -69,7 +70,8 @@ struct OpenSignInLink {
 
 // --- Top bar -------------------------------------------------------------------------------
 struct ShowAppMenu {
-  uikit::Point at{};  // in the window
+  uikit::Point at{};        // in the window
+  uikit::MenuStyle style{};  // the look of the view that opens it
   bool operator==(const ShowAppMenu&) const = default;
 };
 struct ToggleSidebar {
@@ -131,12 +133,14 @@ struct ClickSelectTick {
 struct ShowCardMenu {
   std::uint64_t item_id = 0;
   uikit::Point at{};
+  uikit::MenuStyle style{};
   bool operator==(const ShowCardMenu&) const = default;
 };
 // A right press on the opened photo: its context menu, for the photo that was drawn.
 struct ShowPhotoMenu {
   Item item{};
   uikit::Point at{};
+  uikit::MenuStyle style{};
   bool operator==(const ShowPhotoMenu&) const = default;
 };
 // A card drag begins: the photos it carries are fetched for a drag out of the window.

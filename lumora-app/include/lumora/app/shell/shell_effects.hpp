@@ -20,6 +20,7 @@
 #include "lumora/core/updates/version.hpp"
 #include "lumora/app/shell/msg.hpp"
 #include "uikit/geometry.hpp"
+#include "uikit/menu.hpp"
 #include "uikit/platform.hpp"
 
 namespace lumora::app {
@@ -50,6 +51,7 @@ struct RenderAgain {  // the frame's measurements are stale: draw once more
 struct ShowMenu {
   MenuKind menu = MenuKind::App;
   uikit::Point at{};
+  uikit::MenuStyle style{};
   bool operator==(const ShowMenu&) const = default;
 };
 struct OpenUrl {  // already checked: a web link, or one of the program's own

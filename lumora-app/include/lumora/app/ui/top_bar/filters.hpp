@@ -19,6 +19,10 @@ namespace lumora::ui {
 inline constexpr std::array<std::string_view, 10> color_names = {
     "Red", "Brown", "Green", "Violet", "Yellow", "Blue", "Grey", "Orange", "White", "Black"};
 
+// The colour field's width and its margin from the button before it.
+inline constexpr float color_field_width = 150;
+inline constexpr float color_field_margin = 5;
+
 // 150 wide; reads the current colour filter or "All Colors", and while `color_menu_open` is set
 // holds the dropdown, drawn above everything else.
 uikit::Div& build_color_field(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette);

@@ -9,6 +9,7 @@
 
 #include "lumora/core/settings/settings.hpp"
 #include "uikit/color.hpp"
+#include "uikit/menu.hpp"
 
 namespace lumora::ui {
 
@@ -62,6 +63,10 @@ struct ThemePalette {
 
 // The white palette for Theme::White, the dark one otherwise. Keep the reference; never copy.
 const ThemePalette& palette_for_theme(Theme theme);
+
+// The popup menus in the look of the kit's dropdowns: the menu colours, the controls' text, a
+// frame in the border colour (white) or the hover colour (dark, where no border is), Lato.
+uikit::MenuStyle menu_style(const ThemePalette& palette);
 
 // "images/dark" + "favorites-active" gives "images/dark/favorites-active.svg".
 std::string themed_icon_path(const ThemePalette& palette, std::string_view icon_name);

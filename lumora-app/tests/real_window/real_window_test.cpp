@@ -1,0 +1,390 @@
+// The program as a user meets it in a real window: the built `lumora` on Xvfb under openbox,
+// against the demo fake service on loopback, driven by real key and pointer events (xdotool).
+// What the window shows is read back from the screen and judged by the palette's colours at
+// places the layout fixes: the search box's own background says whether it is active, and a
+// selected photo is framed in the accent colour while an unselected one's frame is the
+// window's colour. Each step's picture is written next to this program as
+// real-window-NN-step.png.
+//
+// The toolkit focus only moves with a window manager: activating the window, or hiding the
+// focused line edit, hands the focus to the next line edit in the window. Neither may focus
+// the search box.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lumora/app/ui/theme.hpp"
+#include "real_window/x_session.hpp"
+#include "test_support/files.hpp"
+
+namespace lumora::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace x11 = testing::x11;
+using namespace std::chrono_literals;
+
+constexpr const char* demo_email = "demo@lumora.test";
+constexpr const char* demo_password = "demo-password";
+constexpr auto start_limit = 90s;  // a sanitized build on a busy machine
+constexpr auto answer_limit = 30s;
+
+// Where the layout puts things, in window pixels (sidebar shown, dark theme).
+constexpr int sidebar_width = 210;
+constexpr int top_bar_height = 45;
+constexpr int search_width = 207;
+constexpr int search_margin_right = 14;
+constexpr int bulk_bar_reach = 90;  // the bulk bar and its shadow, from the bottom edge
+
+const ui::ThemePalette& palette() { return ui::palette_for_theme(Theme::Dark); }
+
+bool same_colour(QRgb pixel, uikit::Rgba colour, int tolerance) {
+  const QColor want = QColor::fromRgbF(colour.r, colour.g, colour.b);
+  return std::abs(qRed(pixel) - want.red()) <= tolerance &&
+         std::abs(qGreen(pixel) - want.green()) <= tolerance &&
+         std::abs(qBlue(pixel) - want.blue()) <= tolerance;
+}
+
+std::string describe(QRgb pixel) { return QColor(pixel).name().toStdString(); }
+
+fs::path own_folder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// The photos shown under the top bar: down vertical lines across the grid, long stretches
+// that are not the window's colour.
+bool photos_shown(const QImage& window) {
+  if (!same_colour(window.pixel(sidebar_width + 5, 5), palette().bar_background, 1)) return false;
+  int lines = 0;
+  for (int x = sidebar_width + 10; x < window.width() - 10; x += 20) {
+    int run = 0;
+    int longest = 0;
+    for (int y = top_bar_height + 5; y < window.height() - bulk_bar_reach; ++y) {
+      run = same_colour(window.pixel(x, y), palette().window_background, 1) ? 0 : run + 1;
+      longest = std::max(longest, run);
+    }
+    if (longest >= 60) ++lines;
+  }
+  return lines >= 6;
+}
+
+// Every photo wholly shown is framed in the accent colour. Down vertical lines across the
+// grid, each stretch that is not the window's colour (a card, or the side of one) must begin
+// and end in the accent colour; an unselected card's frame is the window's colour, so its
+// stretch begins in the picture. Empty when they all are; else what was found.
+std::string unframed_photos(const QImage& window) {
+  const int top = top_bar_height + 1;
+  const int bottom = window.height() - bulk_bar_reach;
+  int framed = 0;
+  std::ostringstream found;
+  for (int x = sidebar_width + 10; x < window.width() - 10; x += 20) {
+    int y = top;
+    while (y < bottom) {
+      if (same_colour(window.pixel(x, y), palette().window_background, 1)) {
+        ++y;
+        continue;
+      }
+      const int start = y;
+      int end = y;  // the last pixel that is not the window's colour
+      for (int gap = 0; y < bottom && gap <= 3; ++y) {
+        if (same_colour(window.pixel(x, y), palette().window_background, 1)) {
+          ++gap;
+        } else {
+          gap = 0;
+          end = y;
+        }
+      }
+      // Stretches cut by the top bar or the bottom edge are judged by what is seen of them.
+      if (start <= top + 3 || end >= bottom - 4 || end - start < 12) continue;
+      auto accent_within = [&](int from, int step) {
+        for (int i = 0; i < 4; ++i) {
+          if (same_colour(window.pixel(x, from + step * i), palette().accent, 10)) return true;
+        }
+        return false;
+      };
+      if (accent_within(start, 1) && accent_within(end, -1)) {
+        ++framed;
+      } else if (found.tellp() < 200) {
+        found << " x=" << x << " y=" << start << ".." << end << " starts "
+              << describe(window.pixel(x, start));
+      }
+    }
+  }
+  if (!found.str().empty()) return "unframed photos at" + found.str();
+  if (framed < 6) return "only " + std::to_string(framed) + " framed photos seen";
+  return {};
+}
+
+struct SearchBox {
+  int left = 0;
+  int right = 0;
+};
+SearchBox search_box(const QImage& window) {
+  const int right = window.width() - search_margin_right;
+  return {right - search_width, right};
+}
+
+// The search box without focus and empty draws palette colour 11; active, colour 12.
+std::string search_box_state(const QImage& window) {
+  const SearchBox box = search_box(window);
+  const QRgb inside = window.pixel(box.right - 8, top_bar_height / 2);
+  if (same_colour(inside, palette().control_background, 1)) return "inactive";
+  if (same_colour(inside, palette().control_hover_background, 1)) return "active";
+  return "unknown (" + describe(inside) + ")";
+}
+
+// The recent searches would hang below the box in the menu colour.
+bool recent_searches_shown(const QImage& window) {
+  const SearchBox box = search_box(window);
+  int menu = 0;
+  int all = 0;
+  for (int y = top_bar_height - 5; y < top_bar_height + 35; ++y) {
+    for (int x = box.left + 4; x < box.right - 4; ++x, ++all) {
+      if (same_colour(window.pixel(x, y), palette().menu_background, 0)) ++menu;
+    }
+  }
+  return menu * 2 > all;
+}
+
+// The sign-in screen's two fields (#4b4d50, 28 high), top to bottom: their middle rows.
+std::vector<int> sign_in_fields(const QImage& window) {
+  const uikit::Rgba field = uikit::hex(0x4b4d50);
+  std::vector<int> middles;
+  const int x = window.width() / 2;
+  int run = 0;
+  for (int y = 0; y <= window.height(); ++y) {
+    if (y < window.height() && same_colour(window.pixel(x, y), field, 2) &&
+        same_colour(window.pixel(x + 100, y), field, 2)) {
+      ++run;
+      continue;
+    }
+    if (run >= 20 && run <= 32) middles.push_back(y - run / 2);
+    run = 0;
+  }
+  return middles;
+}
+
+// The demo service, started on a free loopback port as run.sh does.
+x11::Child start_service(const fs::path& dir, std::string& url) {
+  std::mt19937 random(std::random_device{}());
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int port = 20000 + static_cast<int>(random() % 40000);
+    const fs::path log = dir / ("service-" + std::to_string(port) + ".log");
+    x11::Child service =
+        x11::spawn({LUMORA_FAKE_SERVICE, "--port", std::to_string(port)}, x11::Environment(), log);
+    if (!service.running()) continue;
+    const bool listening = x11::wait_until(
+        10s, [&] { return testing::read_bytes(log).find("listening on") != std::string::npos; });
+    if (listening) {
+      url = "http://127.0.0.1:" + std::to_string(port);
+      return service;
+    }
+  }
+  return {};
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    display_ = x11::Display::start(dir_.path() / "x", why);
+    ASSERT_NE(display_, nullptr) << why;
+    service_ = start_service(dir_.path(), service_url_);
+    ASSERT_TRUE(service_.running()) << "the demo service did not start";
+    // A user who searched before: the recent searches drop down as soon as the box has focus.
+    testing::write_bytes(config_dir() / "settings.json",
+                         R"({"theme": "dark", "migrated_from_electron": true,)"
+                         R"( "recent_searches": ["forest"]})");
+  }
+
+  fs::path home() const { return dir_.path() / "home"; }
+  fs::path config_dir() const { return home() / ".config" / "lumoraapp" / "Lumora" / "config"; }
+  fs::path program_log() const { return dir_.path() / "lumora.log"; }
+
+  // Starts the program and waits until the window manager has shown and activated its window.
+  void start_program() {
+    x11::Environment environment = display_->environment_for(home());
+    environment.set("QT_QPA_PLATFORM", "xcb")
+        .set("LUMORA_SERVICE_URL", service_url_)
+        .set("no_proxy", "127.0.0.1,localhost")
+        .set("NO_PROXY", "127.0.0.1,localhost")
+        // No session bus: the keyring cannot be reached and the token lives in the fallback
+        // file, and nothing starts a bus of its own that would outlive the test.
+        .set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-bus").string())
+        .set("QT_ENABLE_HIGHDPI_SCALING", "0")
+        .unset("QT_SCALE_FACTOR")
+        .unset("QT_SCREEN_SCALE_FACTORS");
+    program_ = x11::spawn({LUMORA_PROGRAM}, environment, program_log());
+    ASSERT_TRUE(program_.running()) << "the program did not start";
+    const bool shown = x11::wait_until(start_limit, [this] {
+      const auto found =
+          display_->tool({"xdotool", "search", "--onlyvisible", "--name", "^Lumora$"});
+      if (!found || found->empty()) return false;
+      window_id_ = found->substr(0, found->find('\n'));
+      const auto active = display_->tool({"xdotool", "getactivewindow"});
+      return active && active->substr(0, active->find('\n')) == window_id_;
+    });
+    ASSERT_TRUE(shown) << "no active Lumora window; the program wrote:\n"
+                       << testing::read_bytes(program_log());
+    ASSERT_TRUE(read_geometry());
+    ASSERT_TRUE(pointer_away());
+  }
+
+  // The window's client area on the screen, inside the window manager's frame (xwininfo:
+  // xdotool's geometry counts the frame's offset twice).
+  bool read_geometry() {
+    const auto info = display_->tool({"xwininfo", "-id", window_id_});
+    if (!info) return false;
+    std::istringstream lines(*info);
+    for (std::string line; std::getline(lines, line);) {
+      const auto colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string name = line.substr(0, colon);
+      const int value = std::atoi(line.c_str() + colon + 1);
+      if (name.ends_with("Absolute upper-left X")) origin_x_ = value;
+      if (name.ends_with("Absolute upper-left Y")) origin_y_ = value;
+      if (name.ends_with("Width")) width_ = value;
+      if (name.ends_with("Height")) height_ = value;
+    }
+    return width_ > 0 && height_ > 0;
+  }
+
+  QImage window_shot() const {
+    return display_->screen().copy(origin_x_, origin_y_, width_, height_);
+  }
+
+  // Waits for a picture of the window that satisfies `ready`, and keeps it as this step's.
+  // The screen is read while the server may be writing it: a picture counts once the next
+  // read gives the same.
+  QImage wait_for_shot(const std::string& step, std::chrono::milliseconds limit,
+                       const std::function<bool(const QImage&)>& ready) {
+    QImage shot;
+    QImage last;
+    const bool seen = x11::wait_until(limit, [&] {
+      shot = window_shot();
+      const bool settled = !shot.isNull() && shot == last;
+      last = shot;
+      return settled && ready(shot);
+    });
+    keep_shot(step, shot);
+    if (!seen) ADD_FAILURE() << "waited in vain at step " << step << " (" << shot_path(step) << ")";
+    return shot;
+  }
+  std::string shot_path(const std::string& step) const {
+    const std::string number = (shots_ < 10 ? "0" : "") + std::to_string(shots_);
+    return (own_folder() / ("real-window-" + number + "-" + step + ".png")).string();
+  }
+  void keep_shot(const std::string& step, const QImage& shot) {
+    ++shots_;
+    if (!shot.isNull()) shot.save(QString::fromStdString(shot_path(step)), "PNG");
+  }
+
+  // A click at a point of the window; the pointer then leaves it, so that nothing stays
+  // hovered and the screen shows no pointer over the window.
+  bool click(int x, int y) {
+    return display_->xdotool({"mousemove", "--sync", std::to_string(origin_x_ + x),
+                              std::to_string(origin_y_ + y), "click", "1"}) &&
+           pointer_away();
+  }
+  bool pointer_away() {
+    return display_->xdotool({"mousemove", std::to_string(x11::screen_width - 1),
+                              std::to_string(x11::screen_height - 1)});
+  }
+  bool keys(std::vector<std::string> names) {
+    names.insert(names.begin(), "key");
+    return display_->xdotool(std::move(names));
+  }
+  bool type(const std::string& text) { return display_->xdotool({"type", "--delay", "20", text}); }
+
+  // On the sign-in screen: the demo account into its fields, then Enter in the Password field.
+  void sign_in_with_enter(const std::string& step) {
+    std::vector<int> fields;
+    wait_for_shot(step, start_limit, [&](const QImage& shot) {
+      fields = sign_in_fields(shot);
+      return fields.size() == 2;
+    });
+    ASSERT_EQ(fields.size(), 2u) << "the sign-in fields were not found";
+    ASSERT_TRUE(click(width_ / 2, fields[0]));
+    ASSERT_TRUE(type(demo_email));
+    ASSERT_TRUE(click(width_ / 2, fields[1]));
+    ASSERT_TRUE(type(demo_password));
+    ASSERT_TRUE(keys({"Return"}));
+  }
+
+  // The photos shown, Ctrl+A: every photo is selected, and the search box stays empty and
+  // closed, in the same picture.
+  void expect_ctrl_a_selects_every_photo(const std::string& when) {
+    SCOPED_TRACE(when);
+    const QImage before = wait_for_shot(when + "-photos", start_limit, photos_shown);
+    ASSERT_TRUE(photos_shown(before)) << "no photos shown";
+    EXPECT_EQ(search_box_state(before), "inactive");
+    ASSERT_TRUE(keys({"ctrl+a"}));
+    const QImage after = wait_for_shot(when + "-ctrl-a", answer_limit, [](const QImage& shot) {
+      return unframed_photos(shot).empty();
+    });
+    EXPECT_EQ(unframed_photos(after), "") << "Ctrl+A did not select every photo";
+    EXPECT_EQ(search_box_state(after), "inactive") << "the search box took the keys";
+    EXPECT_FALSE(recent_searches_shown(after)) << "the recent searches dropped down";
+  }
+
+  // Ctrl+Q: the program ends by itself, with no sanitizer report.
+  void quit_program() {
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    const std::optional<int> status = program_.wait(answer_limit);
+    const std::string log = testing::read_bytes(program_log());
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<x11::Display> display_;
+  x11::Child service_;
+  std::string service_url_;
+  x11::Child program_;  // stopped first
+  std::string window_id_;
+  int origin_x_ = 0, origin_y_ = 0, width_ = 0, height_ = 0;
+  int shots_ = 0;
+};
+
+TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
+  // First start: signing in with Enter in the Password field, whose line edit then goes.
+  start_program();
+  ASSERT_FALSE(HasFatalFailure());
+  sign_in_with_enter("sign-in");
+  ASSERT_FALSE(HasFatalFailure());
+  expect_ctrl_a_selects_every_photo("signed-in");
+  quit_program();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // A restart with the token that sign-in stored: the window is activated with the grid and
+  // the search box in it.
+  start_program();
+  ASSERT_FALSE(HasFatalFailure());
+  expect_ctrl_a_selects_every_photo("restarted");
+
+  // Sign out through the app menu ("About Lumora", ---, "Log Out"), then in again with Enter.
+  ASSERT_TRUE(click(sidebar_width + 15 + 15, top_bar_height / 2));
+  ASSERT_TRUE(x11::wait_until(answer_limit, [this] {
+    const auto menus = display_->tool({"xdotool", "search", "--onlyvisible", "--class", "lumora"});
+    return menus && menus->find('\n') != menus->rfind('\n');  // the window and its menu
+  })) << "the app menu did not open";
+  keep_shot("app-menu", display_->screen());
+  ASSERT_TRUE(keys({"Down", "Down", "Return"}));
+  sign_in_with_enter("signed-out");
+  ASSERT_FALSE(HasFatalFailure());
+  expect_ctrl_a_selects_every_photo("signed-in-again");
+  quit_program();
+}
+
+}  // namespace
+}  // namespace lumora::app

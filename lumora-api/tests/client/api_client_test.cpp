@@ -5,7 +5,7 @@
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/client/replies.hpp"
 #include "lumora/api/client/service.hpp"
-#include "net/run_task.hpp"
+#include "test_support/run_task.hpp"
 
 namespace lumora {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "fake_service/fake_service.hpp"
-#include "net/run_task.hpp"
+#include "test_support/run_task.hpp"
 
 namespace lumora::net {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/net/http.hpp"
-#include "net/run_task.hpp"
+#include "test_support/run_task.hpp"
 
 namespace lumora::net {
 namespace {

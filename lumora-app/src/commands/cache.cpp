@@ -7,8 +7,8 @@
 
 #include "commands/common.hpp"
 #include "commands/handlers.hpp"
-#include "lumora/app/http/image_cache.hpp"
 #include "lumora/app/shell/texts.hpp"
+#include "shell/services.hpp"
 
 namespace lumora::app {
 
@@ -23,7 +23,7 @@ ShellEffects apply(Lumora& view, msg::ClearCache) {
   if (!released.empty()) {
     fx.add(step::ReleaseImages{std::vector<std::string>(released.begin(), released.end())});
   }
-  if (http::image_cache_folder()) {
+  if (view.services && view.services->image_cache_folder) {
     fx.add(step::ResetImageCache{});
   } else {
     fx.toast(std::string(cache_cleared_message));

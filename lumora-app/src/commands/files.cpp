@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -121,6 +122,7 @@ ShellEffects apply(Lumora& view, msg::PhotoFileReady m) {
       fx.add(step::OpenPath{.kind = ShellOpenKind::Reveal, .path = path});
       break;
     case FileUse::Share:
+      std::fputs("share: no share sheet on this platform\n", stderr);
       fx.toast(std::string(sharing_unavailable_text));
       break;
   }

@@ -15,8 +15,11 @@
 
 namespace lumora::app {
 
+// An answer is no command of the user's: the menus open meanwhile stay open.
 ShellEffects apply(Lumora& view, msg::RequestAnswered m) {
-  return operate(view, apply_api_event(view.core.state, std::move(m.result)));
+  ShellEffects fx;
+  fx.add(apply_api_event(view.core.state, std::move(m.result)));
+  return fx;
 }
 
 ShellEffects apply(Lumora& view, msg::ShowAll) { return operate(view, show_all(view.core.state)); }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The one rule for closing popups, so that no command decides it on its own:
-// - every state operation closes the two dropdowns (colour filter, bulk bar's collections):
-//   the list or the photo they were opened on changes;
+// - every state operation the user starts closes the two dropdowns (colour filter, bulk
+//   bar's collections): the list or the photo they were opened on changes; a service's
+//   answer arriving closes nothing;
 // - a search typed, chosen or saved also closes the recent searches;
 // - leaving the photo also closes its collections menu;
 // - Escape closes the dialog first, else the menus it can see (colour, the photo's

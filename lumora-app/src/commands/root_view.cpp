@@ -104,6 +104,7 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   services->settings_path = std::move(context.settings_path);
   services->ledger_path = std::move(context.ledger_path);
   services->drag_out_dir = std::move(context.drag_out_dir);
+  services->image_cache_folder = http::image_cache_folder();
   services->window = wiring.window;
   services->shell_window = wiring.shell_window;
   services->application = wiring.application;

@@ -313,7 +313,7 @@ class RuntimeExecutor final : public ShellExecutor {
           return msg::PaletteFetched{.photo_id = photo_id, .colors = std::move(**outcome)};
         },
         imaging::fetch_preview_task, std::move(step.preview_url), services(view).download_client,
-        http::image_cache_folder());
+        services(view).image_cache_folder);
   }
 
   void run_step(Lumora& view, step::ExportMoodBoard& step) {
@@ -329,11 +329,11 @@ class RuntimeExecutor final : public ShellExecutor {
               .html_path = board.html_path, .photos = board.photos, .skipped = board.skipped};
         },
         mood_board::write_mood_board, std::move(step.board_folder), std::move(step.title),
-        std::move(step.photos), services(view).download_client, http::image_cache_folder());
+        std::move(step.photos), services(view).download_client, services(view).image_cache_folder);
   }
 
-  void run_step(Lumora&, step::ResetImageCache&) {
-    http::CacheFolder folder = http::image_cache_folder();
+  void run_step(Lumora& view, step::ResetImageCache&) {
+    http::CacheFolder folder = services(view).image_cache_folder;
     if (!folder) return;
     hand_back_.spawn(
         [](Result<Result<void>> outcome) -> Msg {

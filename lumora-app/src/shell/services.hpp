@@ -16,6 +16,7 @@
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/api/net/http.hpp"
 #include "lumora/api/net/runtime.hpp"
+#include "lumora/app/http/image_cache.hpp"
 #include "lumora/app/shell/application.hpp"
 #include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
@@ -32,6 +33,7 @@ struct Services {
   std::optional<std::filesystem::path> settings_path{};
   std::optional<std::filesystem::path> ledger_path{};
   std::optional<std::filesystem::path> drag_out_dir{};
+  http::CacheFolder image_cache_folder{};  // the disk cache of images; null without one
   // The window the view is drawn in (null when it is drawn nowhere), the application's window
   // around it and the application (null in tests that need none), the platform's services.
   uikit::Window* window = nullptr;

@@ -19,9 +19,9 @@ using fake_service::FakeService;
 using fake_service::Gate;
 using fake_service::Reply;
 using testing::listing;
-using testing::read_file;
+using testing::read_bytes;
 using testing::TempFolder;
-using testing::write_file;
+using testing::write_bytes;
 
 // What a send hands back, and how often its callback ran.
 struct Sent {
@@ -92,7 +92,7 @@ class CachingHttpClientTest : public ::testing::Test {
 
 TEST_F(CachingHttpClientTest, AHitSendsNothingAndAnswers200WithoutHeaders) {
   service_->route("GET", "/photo.jpg", Reply{.status = 500, .body = "from the network"});
-  write_file(cache_file("/photo.jpg"), "cached bytes");
+  write_bytes(cache_file("/photo.jpg"), "cached bytes");
   auto response = get("/photo.jpg");
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(*response, (uikit::HttpResponse{.status = 200, .headers = {}, .body = "cached bytes"}));
@@ -128,12 +128,12 @@ TEST_F(CachingHttpClientTest, AMissIsFetchedWrittenWholeAndThenServedFromDisk) {
 
 TEST_F(CachingHttpClientTest, AnEmptyCacheFileIsAMissAndIsReplaced) {
   service_->route("GET", "/photo.jpg", Reply{.content_type = "image/jpeg", .body = "fresh"});
-  write_file(cache_file("/photo.jpg"), "");
+  write_bytes(cache_file("/photo.jpg"), "");
   auto response = get("/photo.jpg");
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->body, "fresh");
   EXPECT_EQ(service_->requests().size(), 1u);
-  EXPECT_EQ(read_file(cache_file("/photo.jpg")), "fresh");
+  EXPECT_EQ(read_bytes(cache_file("/photo.jpg")), "fresh");
 }
 
 TEST_F(CachingHttpClientTest, OnlyBodilessGetsWithA200AndABodyUseTheCache) {
@@ -175,7 +175,7 @@ TEST_F(CachingHttpClientTest, OnlyBodilessGetsWithA200AndABodyUseTheCache) {
     // A request that may not use the cache does not read it either.
     const bool cacheable = std::string_view(row.method) == "GET" && row.request_body.empty();
     if (cacheable) continue;
-    write_file(cache_file(path), "stale");
+    write_bytes(cache_file(path), "stale");
     service_->clear_requests();
     auto again = send(request, folder_);
     ASSERT_TRUE(again) << again.error().message;
@@ -187,7 +187,7 @@ TEST_F(CachingHttpClientTest, OnlyBodilessGetsWithA200AndABodyUseTheCache) {
       EXPECT_EQ(service_->requests()[0].header("Content-Length"),
                 std::to_string(row.request_body.size()));
     }
-    EXPECT_EQ(read_file(cache_file(path)), "stale");
+    EXPECT_EQ(read_bytes(cache_file(path)), "stale");
     std::filesystem::remove(cache_file(path));
   }
 }
@@ -200,7 +200,7 @@ TEST_F(CachingHttpClientTest, ARedirectIsFollowedAndCachedUnderTheAskedUrl) {
   ASSERT_TRUE(response) << response.error().message;
   EXPECT_EQ(response->status, 200);
   EXPECT_EQ(response->body, "moved");
-  EXPECT_EQ(read_file(cache_file("/old.jpg")), "moved");
+  EXPECT_EQ(read_bytes(cache_file("/old.jpg")), "moved");
   EXPECT_FALSE(std::filesystem::exists(cache_file("/new.jpg")));
   EXPECT_EQ(service_->requests().size(), 2u);
 }
@@ -243,7 +243,7 @@ TEST_F(CachingHttpClientTest, TwoConcurrentMissesLeaveOneCompleteFile) {
   const std::map<std::string, std::int64_t> one_file = {
       {cache_file("/photo.jpg").filename().string(), std::int64_t(picture.size())}};
   EXPECT_EQ(listing(cache_.path()), one_file);
-  EXPECT_EQ(read_file(cache_file("/photo.jpg")), picture);
+  EXPECT_EQ(read_bytes(cache_file("/photo.jpg")), picture);
 }
 
 TEST_F(CachingHttpClientTest, RepeatedHeadersKeepEveryValueInOrder) {

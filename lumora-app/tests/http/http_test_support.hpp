@@ -1,62 +1,32 @@
 #pragma once
 
-// What the image client and cache tests share: a task runner with a bound, a temporary
-// folder, sparse files with set times, and a folder listing.
+// What the image client and cache tests share: the bounded task runner and the temporary
+// folder of tools/test-support, sparse files with set times, and a folder listing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 
-#include "lumora/api/net/runtime.hpp"
+#include "test_support/files.hpp"
+#include "test_support/run_task.hpp"
 
 namespace lumora::app::testing {
 
-inline constexpr std::chrono::seconds task_bound{20};
+using lumora::testing::read_bytes;
+using lumora::testing::run_task;
+using lumora::testing::task_bound;
+using lumora::testing::write_bytes;
 
-template <typename T>
-std::optional<T> run_task(net::Task<T> task) {
-  auto handle = net::network_runtime().spawn(std::move(task));
-  auto outcome = handle.wait_for(task_bound);
-  if (!outcome) {
-    ADD_FAILURE() << "the task did not end in time";
-    return std::nullopt;
-  }
-  if (!outcome->has_value()) {
-    ADD_FAILURE() << outcome->error().message;
-    return std::nullopt;
-  }
-  return std::move(**outcome);
-}
-
-class TempFolder {
+// The shared temporary folder, joined with a name by `/`.
+class TempFolder : public lumora::testing::TempDir {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumora-app-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary folder";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  std::filesystem::path operator/(const std::string& name) const { return path() / name; }
 };
 
 inline constexpr std::uint64_t mib = 1024 * 1024;
@@ -70,16 +40,6 @@ inline void make_sparse_file(const std::filesystem::path& path, std::uint64_t si
   ::close(fd);
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every entry name directly in the folder with its size (-1 for anything but a regular file).

@@ -18,7 +18,7 @@ using testing::listing;
 using testing::make_sparse_file;
 using testing::mib;
 using testing::TempFolder;
-using testing::write_file;
+using testing::write_bytes;
 
 // SipHash as its authors describe it, with the rounds and keys as parameters, so that the
 // implementation can itself be checked against their published 2-4 vector.
@@ -107,7 +107,7 @@ TEST(ReadCachedBytes, GivesTheBytesOfANonEmptyFileOnly) {
   };
   const Row rows[] = {
       {"missing", [](const std::filesystem::path&) {}, std::nullopt},
-      {"empty", [](const std::filesystem::path& p) { write_file(p, ""); }, std::nullopt},
+      {"empty", [](const std::filesystem::path& p) { write_bytes(p, ""); }, std::nullopt},
       {"a folder of that name", [](const std::filesystem::path& p) { create_directory(p); },
        std::nullopt},
       {"larger than an image may be",
@@ -115,7 +115,7 @@ TEST(ReadCachedBytes, GivesTheBytesOfANonEmptyFileOnly) {
        std::nullopt},
       {"bytes with NUL and 0xFF",
        [](const std::filesystem::path& p) {
-         write_file(p, {"\0\xff\x01z", 4});
+         write_bytes(p, {"\0\xff\x01z", 4});
        },
        std::string("\0\xff\x01z", 4)},
   };

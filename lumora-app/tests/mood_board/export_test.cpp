@@ -1,67 +1,39 @@
 #include "lumora/app/mood_board/export.hpp"
-#include "lumora/app/mood_board/command.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
+#include <QColor>
 
 #include <unistd.h>
 #include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
+#include "commands/commands_fixture.hpp"
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/net/runtime.hpp"
+#include "lumora/app/commands/mood_board.hpp"
 #include "lumora/app/http/image_cache.hpp"
 #include "lumora/app/imaging/decode.hpp"
 #include "lumora/app/imaging/preview_palette.hpp"
 #include "lumora/core/moodboard/documents.hpp"
+#include "test_support/files.hpp"
+#include "test_support/run_task.hpp"
+#include "uikit/test_support.hpp"
 
-namespace lumora::app::moodboard {
+namespace lumora::app::mood_board {
 namespace {
 
 namespace fs = std::filesystem;
 using imaging::RgbaImage;
-
-template <typename T>
-std::optional<Result<T>> run(net::Task<Result<T>> task) {
-  auto handle = net::network_runtime().spawn(std::move(task));
-  std::optional<Result<Result<T>>> outcome = handle.wait_for(std::chrono::seconds(20));
-  if (!outcome) {
-    ADD_FAILURE() << "the task did not end in time";
-    return std::nullopt;
-  }
-  if (!outcome->has_value()) {
-    ADD_FAILURE() << "the task ended abnormally: " << outcome->error().message;
-    return std::nullopt;
-  }
-  return std::move(**outcome);
-}
-
-std::string png_of(int width, int height, QColor colour) {
-  QImage image(width, height, QImage::Format_RGBA8888);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter(&buffer, "png").write(image);
-  return bytes.toStdString();
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using lumora::testing::read_bytes;
+using lumora::testing::run_task;
+using uikit::png;
 
 fake_service::Reply image_reply(std::string bytes) {
   return {.status = 200, .content_type = "image/png", .body = std::move(bytes)};
@@ -79,19 +51,14 @@ class MoodBoardExport : public ::testing::Test {
   void SetUp() override {
     service_ = fake_service::FakeService::start();
     ASSERT_TRUE(service_);
-    root_ = fs::temp_directory_path() /
-            ("lumora-board-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     auto client = net::HttpClient::build("Lumora/4.1.0 (linux)");
     ASSERT_TRUE(client);
     client_ = *client;
   }
   void TearDown() override {
+    // A row may have taken the board folder's rights away.
     std::error_code ignored;
     fs::permissions(root_ / "board", fs::perms::owner_all, ignored);
-    fs::remove_all(root_, ignored);
   }
 
   std::pair<Item, ItemCredit> photo(std::uint64_t id, const std::string& path) {
@@ -110,24 +77,25 @@ class MoodBoardExport : public ::testing::Test {
   std::optional<Result<MoodBoardResult>> export_board(BoardInput photos,
                                                       http::CacheFolder cache = nullptr,
                                                       std::string title = "Board") {
-    return run(write_mood_board(root_ / "board", std::move(title), std::move(photos), client_,
-                                std::move(cache)));
+    return run_task(write_mood_board(root_ / "board", std::move(title), std::move(photos), client_,
+                                     std::move(cache)));
   }
 
   RgbaImage board_png() {
-    const std::string bytes = read_file(root_ / "board" / "board.png");
+    const std::string bytes = read_bytes(root_ / "board" / "board.png");
     Result<RgbaImage> image = imaging::decode_rgba(std::as_bytes(std::span(bytes)));
     EXPECT_TRUE(image);
     return image ? *image : RgbaImage{};
   }
 
   std::unique_ptr<fake_service::FakeService> service_;
-  fs::path root_;
+  lumora::testing::TempDir temp_;
+  const fs::path root_ = temp_.path();
   net::HttpClient client_;
 };
 
 TEST_F(MoodBoardExport, TilesAPreviewAndSkipsAMissingOne) {
-  const std::string preview = png_of(600, 400, QColor(200, 30, 30));
+  const std::string preview = png(600, 400, QColor(200, 30, 30));
   service_->route("GET", "/p/1.png", image_reply(preview));
   const BoardInput photos = {photo(1, "/p/1.png"), photo(2, "/p/2.png")};  // the second is 404
 
@@ -137,11 +105,12 @@ TEST_F(MoodBoardExport, TilesAPreviewAndSkipsAMissingOne) {
   EXPECT_EQ(**result,
             (MoodBoardResult{.html_path = folder / "board.html", .photos = 1, .skipped = 1}));
 
-  EXPECT_EQ(read_file(folder / "1.png"), preview);
+  EXPECT_EQ(read_bytes(folder / "1.png"), preview);
   EXPECT_FALSE(fs::exists(folder / "2.png"));
   const std::vector<BoardPhoto> on_board = {{.file_name = "1.png", .credit = photos[0].second}};
-  EXPECT_EQ(read_file(folder / "board.html"), build_board_html("Tom & Jerry <best>", on_board));
-  EXPECT_EQ(read_file(folder / "credits.txt"), build_board_credits("Tom & Jerry <best>", on_board));
+  EXPECT_EQ(read_bytes(folder / "board.html"), build_board_html("Tom & Jerry <best>", on_board));
+  EXPECT_EQ(read_bytes(folder / "credits.txt"),
+            build_board_credits("Tom & Jerry <best>", on_board));
 
   // 600 x 400 becomes 560 x 373 at (48, 48), with the padding colour around it.
   const RgbaImage board = board_png();
@@ -170,11 +139,11 @@ TEST_F(MoodBoardExport, BytesThatDoNotDecodeStayInTheFolderButOffTheBoard) {
   EXPECT_EQ((*result)->skipped, 2u);
 
   const fs::path folder = root_ / "board";
-  EXPECT_EQ(read_file(folder / "7.png"), "<html>oops</html>");
+  EXPECT_EQ(read_bytes(folder / "7.png"), "<html>oops</html>");
   EXPECT_TRUE(fs::exists(folder / "8.png"));
   EXPECT_EQ(fs::file_size(folder / "8.png"), 0u);
-  EXPECT_EQ(read_file(folder / "board.html"), build_board_html("None", {}));
-  EXPECT_EQ(read_file(folder / "credits.txt"), "None\n\n");
+  EXPECT_EQ(read_bytes(folder / "board.html"), build_board_html("None", {}));
+  EXPECT_EQ(read_bytes(folder / "credits.txt"), "None\n\n");
   const RgbaImage board = board_png();
   EXPECT_EQ(board, imaging::filled_image(1240, 96, canvas_colour));
 }
@@ -185,9 +154,9 @@ TEST_F(MoodBoardExport, ReadsPreviewsFromTheImageCacheFirst) {
   const auto cached = photo(3, "/p/3.png");  // not served: only the cache has it
   const auto empty = photo(4, "/p/4.png");   // an empty cache file counts as missing
   std::ofstream(http::cache_file_path(cache, cached.first.preview_url), std::ios::binary)
-      << png_of(560, 300, QColor(0, 0, 255));
+      << png(560, 300, QColor(0, 0, 255));
   std::ofstream(http::cache_file_path(cache, empty.first.preview_url), std::ios::binary);
-  service_->route("GET", "/p/4.png", image_reply(png_of(560, 200, QColor(0, 255, 0))));
+  service_->route("GET", "/p/4.png", image_reply(png(560, 200, QColor(0, 255, 0))));
 
   const auto result =
       export_board({cached, empty}, std::make_shared<const fs::path>(cache), "Cached");
@@ -203,7 +172,7 @@ TEST_F(MoodBoardExport, ReadsPreviewsFromTheImageCacheFirst) {
 }
 
 TEST_F(MoodBoardExport, AFolderThatCannotBeWrittenFailsWithoutACollage) {
-  service_->route("GET", "/p/1.png", image_reply(png_of(60, 40, Qt::red)));
+  service_->route("GET", "/p/1.png", image_reply(png(60, 40, Qt::red)));
   struct Row {
     const char* name;
     std::function<void(const fs::path&)> prepare;
@@ -245,7 +214,7 @@ TEST_F(MoodBoardExport, AFolderThatCannotBeWrittenFailsWithoutACollage) {
 
 TEST_F(MoodBoardExport, ACanvasPastTheBoundIsAnExportError) {
   // 1 x 2240 stays 1 x 2240 in the decode box, and its 560-wide tile is 1,254,400 rows high.
-  service_->route("GET", "/p/5.png", image_reply(png_of(1, 2240, Qt::blue)));
+  service_->route("GET", "/p/5.png", image_reply(png(1, 2240, Qt::blue)));
   const auto result = export_board({photo(5, "/p/5.png")});
   ASSERT_TRUE(result);
   ASSERT_FALSE(*result);
@@ -262,13 +231,13 @@ TEST_F(MoodBoardExport, ACanvasPastTheBoundIsAnExportError) {
 }
 
 TEST_F(MoodBoardExport, PreviewPaletteComesFromTheCacheOrTheNetwork) {
-  service_->route("GET", "/p/9.png", image_reply(png_of(30, 20, QColor(0, 171, 255))));
+  service_->route("GET", "/p/9.png", image_reply(png(30, 20, QColor(0, 171, 255))));
   service_->route("GET", "/p/10.png", fake_service::Reply{.status = 404, .body = "not found"});
   const fs::path cache = root_ / "images";
   fs::create_directories(cache);
   const std::string cached_url = service_->base_url() + "/p/11.png";
   std::ofstream(http::cache_file_path(cache, cached_url), std::ios::binary)
-      << png_of(8, 8, QColor(10, 20, 30));
+      << png(8, 8, QColor(10, 20, 30));
 
   struct Row {
     const char* name;
@@ -285,7 +254,7 @@ TEST_F(MoodBoardExport, PreviewPaletteComesFromTheCacheOrTheNetwork) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const auto palette = run(imaging::fetch_preview_task(row.url, client_, row.cache));
+    const auto palette = run_task(imaging::fetch_preview_task(row.url, client_, row.cache));
     ASSERT_TRUE(palette);
     ASSERT_EQ(palette->has_value(), row.expected.has_value());
     if (row.expected) {
@@ -294,27 +263,31 @@ TEST_F(MoodBoardExport, PreviewPaletteComesFromTheCacheOrTheNetwork) {
   }
 }
 
-TEST_F(MoodBoardExport, TheCommandCreditsFromTheStateAndNamesTheFolderAfterTheTitle) {
-  service_->route("GET", "/p/1.png", image_reply(png_of(60, 40, Qt::red)));
-  AppState state;
+TEST_F(MoodBoardExport, TheCommandsBoardCreditsFromTheStateInAFolderNamedAfterTheTitle) {
+  service_->route("GET", "/p/1.png", image_reply(png(60, 40, Qt::red)));
+  app::testing::CommandView c;
+  AppState& state = c.state();
   state.sources = {Source{.id = 9, .title = "Site", .url = {}}};
   Item item = photo(1, "/p/1.png").first;
   item.source_id = 9;
   item.link = "https://example.org/p/1";
+  state.items = {item};
+  state.collections = {Collection{.id = 5, .title = "a/b: c"}};
+  state.view_mode = lumora::view::Collection{.id = 5};
 
-  EXPECT_FALSE(build_mood_board("Empty", {}, state, root_, client_, nullptr));
-
-  auto start = build_mood_board("a/b: c", {item}, state, root_, client_, nullptr);
-  ASSERT_TRUE(start);
-  EXPECT_EQ(start->message, "Building mood board: 1 photos");
-  EXPECT_EQ(start->board_folder, mood_board_folder(root_, "a/b: c"));
-  EXPECT_EQ(start->board_folder.parent_path(), root_ / "Mood boards");
-  auto outcome = start->task.wait_for(std::chrono::seconds(20));
-  ASSERT_TRUE(outcome && *outcome && **outcome);
-  EXPECT_EQ((***outcome).photos, 1u);
-  EXPECT_EQ(read_file(start->board_folder / "credits.txt"),
+  const ShellEffects asked = c.t.update(msg::BuildMoodBoard{BoardOf::Collection});
+  const auto exports = app::testing::steps_of<step::ExportMoodBoard>(asked.steps);
+  ASSERT_EQ(exports.size(), 1u);
+  const step::ExportMoodBoard& board = exports[0];
+  EXPECT_EQ(board.board_folder, mood_board_folder(c.folder(), "a/b: c"));
+  EXPECT_EQ(board.board_folder.parent_path(), c.folder() / "Mood boards");
+  const auto result =
+      run_task(write_mood_board(board.board_folder, board.title, board.photos, client_, nullptr));
+  ASSERT_TRUE(result && *result) << (result ? result->error().message : "");
+  EXPECT_EQ((*result)->photos, 1u);
+  EXPECT_EQ(read_bytes(board.board_folder / "credits.txt"),
             "a/b: c\n\nPhoto from Site \u2014 https://example.org/p/1\n");
 }
 
 }  // namespace
-}  // namespace lumora::app::moodboard
+}  // namespace lumora::app::mood_board

@@ -23,8 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/command_fixture.hpp"
 #include "lumora/app/platform/shell.hpp"
+#include "platform/fake_opener.hpp"
+#include "test_support/files.hpp"
 #include "uikit/test_window.hpp"
 
 extern char** environ;
@@ -33,16 +34,18 @@ namespace lumora::app {
 namespace {
 
 namespace fs = std::filesystem;
+using lumora::testing::TempDir;
 using testing::FakeOpener;
-using testing::ScratchDir;
 
 constexpr const char* inner_marker = "LUMORA_REVEAL_SESSION";
 
-// Answers every call on the file manager's object and keeps the ShowItems arguments.
+// Answers every call on the file manager's object and keeps the ShowItems arguments; once
+// told to, it answers ShowItems with an error.
 class RecordingFileManager final : public QDBusVirtualObject {
  public:
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    bool refuse = false;
     if (message.member() == QLatin1String("ShowItems")) {
       const std::lock_guard lock(mutex_);
       const QList<QVariant> arguments = message.arguments();
@@ -50,19 +53,28 @@ class RecordingFileManager final : public QDBusVirtualObject {
         for (const QString& uri : arguments[0].toStringList()) uris_.push_back(uri.toStdString());
         startup_ids_.push_back(arguments[1].toString().toStdString());
       }
+      refuse = refusing_;
     }
-    connection.send(message.createReply());
+    connection.send(
+        refuse ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                          QStringLiteral("no window"))
+               : message.createReply());
     return true;
   }
   std::vector<std::string> uris() const {
     const std::lock_guard lock(mutex_);
     return uris_;
   }
+  void refuse_from_now() {
+    const std::lock_guard lock(mutex_);
+    refusing_ = true;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> uris_;
   std::vector<std::string> startup_ids_;
+  bool refusing_ = false;
 };
 
 std::vector<char*> c_strings(std::vector<std::string>& texts) {
@@ -104,9 +116,9 @@ bool pump_events_until(const std::function<bool()>& done) {
 
 void run_inside_session() {
   uikit::ensure_test_application();
-  ScratchDir dir;
-  FakeOpener opener(dir.path);
-  const fs::path file = dir.path / "my photos" / "it's #1 100%.jpg";
+  TempDir dir;
+  FakeOpener opener(dir.path());
+  const fs::path file = dir.path() / "my photos" / "it's #1 100%.jpg";
 
   // Nobody owns the name: the folder is opened instead.
   ASSERT_TRUE(platform::reveal_in_explorer(file).has_value());
@@ -127,8 +139,16 @@ void run_inside_session() {
                               .toStdString();
   EXPECT_EQ(recorder.uris(), std::vector<std::string>{uri});
   EXPECT_NE(uri.find("%20"), std::string::npos);
-  EXPECT_EQ(opener.next_run(std::chrono::milliseconds(300)), std::nullopt)
-      << "the file manager answered: no folder is opened";
+
+  // An error answer opens the folder after all. The answer before it came on the same
+  // connection from the same sender, so by the time that folder opens, the first answer has
+  // been handled: it opened nothing.
+  recorder.refuse_from_now();
+  const fs::path refused = dir.path() / "elsewhere" / "2.jpg";
+  ASSERT_TRUE(platform::reveal_in_explorer(refused).has_value());
+  ASSERT_TRUE(pump_events_until([&] { return opener.runs().size() >= 2; }));
+  EXPECT_EQ(opener.next_run(), std::vector<std::string>{refused.parent_path().string()});
+  EXPECT_EQ(opener.runs().size(), 2u) << "the file manager answered: no folder is opened";
 
   manager.unregisterObject(QString::fromLatin1(platform::file_manager_object));
   QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
@@ -142,15 +162,15 @@ TEST(RevealInExplorer, UsesTheFileManagerOnTheBusElseOpensTheFolder) {
   if (::access("/usr/bin/dbus-run-session", X_OK) != 0 || ::access("/usr/bin/timeout", X_OK) != 0) {
     GTEST_SKIP() << "dbus-run-session is not installed";
   }
-  ScratchDir dir;
+  TempDir dir;
   // A bus of our own with no service folders, so that no real file manager can be activated.
-  const fs::path config = dir.path / "bus.conf";
-  testing::write_file(
+  const fs::path config = dir.path() / "bus.conf";
+  lumora::testing::write_bytes(
       config,
       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
       "<busconfig><type>session</type><listen>unix:dir=" +
-          dir.path.string() +
+          dir.path().string() +
           "</listen>"
           "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
           "<allow own=\"*\"/><allow receive_sender=\"*\"/><allow "
@@ -158,7 +178,7 @@ TEST(RevealInExplorer, UsesTheFileManagerOnTheBusElseOpensTheFolder) {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter =
       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-  const fs::path output = dir.path / "session.txt";
+  const fs::path output = dir.path() / "session.txt";
   std::vector<std::string> arguments = {"/usr/bin/timeout",
                                         "-k",
                                         "5",
@@ -176,7 +196,7 @@ TEST(RevealInExplorer, UsesTheFileManagerOnTheBusElseOpensTheFolder) {
   }
   environment.push_back(std::string(inner_marker) + "=1");
   const int status = run_to_end(arguments, environment, output);
-  const std::string text = testing::read_file(output);
+  const std::string text = lumora::testing::read_bytes(output);
   if (text.find("Note: Google Test filter") == std::string::npos) {
     GTEST_SKIP() << "no session bus could be started: " << text;
   }

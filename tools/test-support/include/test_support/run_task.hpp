@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs a task on the network runtime from a test and waits, within a bound, for its value.
+// Runs a task on the network runtime from a test and waits, within a bound, for its value. For
+// test programs that link lumora-api.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace lumora::testing {
 
 inline constexpr std::chrono::seconds task_bound{20};
 
+// The task's value; none, with a test failure, when it ran past the bound or ended abnormally.
 template <typename T>
 std::optional<T> run_task(net::Task<T> task) {
   auto handle = net::network_runtime().spawn(std::move(task));

@@ -1,0 +1,66 @@
+// Opening a path with the desktop's default program: each path arrives as one literal
+// argument, never read by a shell; and the default pictures folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/app/platform/shell.hpp"
+#include "platform/fake_opener.hpp"
+#include "test_support/files.hpp"
+#include "uikit/test_window.hpp"
+
+namespace lumora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeOpener;
+using Arguments = std::vector<std::string>;
+
+TEST(OpenWithShell, EachPathArrivesAsOneLiteralArgument) {
+  uikit::ensure_test_application();
+  lumora::testing::TempDir temp;
+  const fs::path dir = temp.path();
+  FakeOpener opener(dir);
+  const fs::path marker = dir / "ran";
+  const std::string ran = marker.string();
+  struct Row {
+    const char* name;
+    fs::path target;
+    std::string expected;
+  };
+  const fs::path cwd = fs::current_path();
+  const Row rows[] = {
+      {"blanks", dir / "my photos" / "a b.jpg", (dir / "my photos" / "a b.jpg").string()},
+      {"quotes", dir / "it's \"quoted\".jpg", (dir / "it's \"quoted\".jpg").string()},
+      {"command substitution", dir / ("$(touch " + ran + ")"),
+       (dir / ("$(touch " + ran + ")")).string()},
+      {"back quotes and a semicolon", dir / ("x; touch " + ran + " `touch " + ran + "`"),
+       (dir / ("x; touch " + ran + " `touch " + ran + "`")).string()},
+      {"leading dash in a component", dir / "-n", (dir / "-n").string()},
+      {"relative with a leading dash", "--help", (cwd / "--help").string()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(platform::open_with_shell(row.target).has_value());
+    EXPECT_EQ(opener.next_run(), Arguments{row.expected});
+  }
+  EXPECT_FALSE(fs::exists(marker)) << "nothing of a path is run";
+}
+
+TEST(DefaultPicturesDir, ComesFromHome) {
+  const auto with_home = [](std::optional<std::string> home) {
+    return Environment{.variable = [home](std::string_view name) -> std::optional<std::string> {
+                         return name == "HOME" ? home : std::nullopt;
+                       },
+                       .passwd_home = [] { return std::optional<std::string>("/ignored"); }};
+  };
+  EXPECT_EQ(platform::default_pictures_dir(with_home("/home/ann")), fs::path("/home/ann/Pictures"));
+  EXPECT_EQ(platform::default_pictures_dir(with_home(std::nullopt)), fs::path("Pictures"));
+}
+
+}  // namespace
+}  // namespace lumora::app

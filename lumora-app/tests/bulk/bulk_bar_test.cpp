@@ -17,9 +17,9 @@
 #include "lumora/app/ui/bulk/bulk_bar.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
-#include "ui/drawn_tree.hpp"
 #include "support/ui_test_support.hpp"
 #include "test_support/files.hpp"
+#include "ui/drawn_tree.hpp"
 #include "ui/view_steps.hpp"
 
 namespace lumora::app {
@@ -57,11 +57,13 @@ TEST(BulkBar, ShownWithASelectionAndNoPhotoOpenWithItsLabelsByView) {
   };
   const Row rows[] = {
       {"nothing selected", [](Lumora& v) { v.core.state.selection.clear(); }, std::nullopt},
-      {"a photo open", [](Lumora& v) { v.core.state.opened_item = v.core.state.items[0]; }, std::nullopt},
+      {"a photo open", [](Lumora& v) { v.core.state.opened_item = v.core.state.items[0]; },
+       std::nullopt},
       {"all", [](Lumora&) {}, elsewhere},
       {"search results", [](Lumora& v) { v.core.state.view_mode = lumora::view::SearchResults{}; },
        elsewhere},
-      {"downloads", [](Lumora& v) { v.core.state.view_mode = lumora::view::Downloads{}; }, elsewhere},
+      {"downloads", [](Lumora& v) { v.core.state.view_mode = lumora::view::Downloads{}; },
+       elsewhere},
       {"a source",
        [](Lumora& v) { v.core.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
        elsewhere},
@@ -165,8 +167,9 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     (void)grid.steps();
     grid.window().click({"bulk-favorite"});
     EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 3 photos to Favorites"}));
-    EXPECT_EQ(testing::library_edits(grid.steps()),
-              (std::vector<LibraryEdit>{library_edit::AddFavorite{2}, library_edit::AddFavorite{99}}));
+    EXPECT_EQ(
+        testing::library_edits(grid.steps()),
+        (std::vector<LibraryEdit>{library_edit::AddFavorite{2}, library_edit::AddFavorite{99}}));
     EXPECT_EQ(view.core.state.favorite_ids, (std::vector<std::string>{"1", "2", "99"}));
     EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{1, 2, 99})) << "kept";
     EXPECT_FALSE(view.popups.color_menu_open);
@@ -380,12 +383,13 @@ TEST(BulkBarClicks, DownloadCreditsAndBoardActOnTheListedSelection) {
 
   grid.window().click({"bulk-download"});
   EXPECT_EQ(toast_texts(view).back(), "Download started: 2 photos");
-  EXPECT_EQ(testing::steps_of<step::DownloadPhotos>(grid.steps()),
-            (std::vector<step::DownloadPhotos>{{.items = {twelve, fourteen}, .folder = dir.path()}}))
+  EXPECT_EQ(
+      testing::steps_of<step::DownloadPhotos>(grid.steps()),
+      (std::vector<step::DownloadPhotos>{{.items = {twelve, fourteen}, .folder = dir.path()}}))
       << "straight into the folder";
-  grid.t.send(msg::PhotosDownloaded{.downloaded = {{twelve, dir.path() / "12.jpg"},
-                                                   {fourteen, dir.path() / "14.jpg"}},
-                                    .succeeded = 2});
+  grid.t.send(msg::PhotosDownloaded{
+      .downloaded = {{twelve, dir.path() / "12.jpg"}, {fourteen, dir.path() / "14.jpg"}},
+      .succeeded = 2});
   EXPECT_EQ(toast_texts(view).back(), "Download complete 2 photos");
   EXPECT_EQ(view.core.state.ledger_entries.size(), 2u);
 

@@ -12,9 +12,9 @@
 #include "lumora/app/shell/actions.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
+#include "support/ui_test_support.hpp"
 #include "ui/drawn_tree.hpp"
 #include "ui/root_view_fixture.hpp"
-#include "support/ui_test_support.hpp"
 #include "ui/view_steps.hpp"
 
 namespace lumora::app {
@@ -41,9 +41,9 @@ TEST(BulkCollectionsMenu, OpensUpwardsFromItsButtonWithTheCollectionsInOrder) {
     view.core.settings.theme = theme;
     // 16 characters stay whole, 17 are cut to 16 and "…"; equal titles stay apart by id.
     view.core.state.collections = {Collection{.id = 4, .title = "Sixteen letters!"},
-                              Collection{.id = 9, .title = "Seventeen letters"},
-                              Collection{.id = 5, .title = "Trip"},
-                              Collection{.id = 6, .title = "Trip"}};
+                                   Collection{.id = 9, .title = "Seventeen letters"},
+                                   Collection{.id = 5, .title = "Trip"},
+                                   Collection{.id = 6, .title = "Trip"}};
     grid.frame();
     uikit::TestWindow& window = grid.window();
     const auto button = window.bounds({"bulk-collect"});

@@ -17,10 +17,10 @@
 
 #include "fake_service/photo_service.hpp"
 #include "grid/grid_fixture.hpp"
-#include "ui/root_view_fixture.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/core/updates/release_check.hpp"
 #include "test_support/files.hpp"
+#include "ui/root_view_fixture.hpp"
 #include "uikit/drag.hpp"
 #include "uikit/drag_data.hpp"
 
@@ -98,10 +98,10 @@ TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
     EXPECT_TRUE(frame.save(path, "PNG")) << path.toStdString();
 
     // Inside each visible card, away from the tick, the preview covers the placeholder.
-    const QColor placeholder =
-        QColor::fromRgbF(ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.r,
-                         ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.g,
-                         ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.b);
+    const QColor placeholder = QColor::fromRgbF(
+        ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.r,
+        ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.g,
+        ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.b);
     for (const Item& item : view.core.state.items) {
       const auto box = grid.window().visible_bounds({uikit::id("card", item.id)});
       if (!box || box->size.height < 60) continue;

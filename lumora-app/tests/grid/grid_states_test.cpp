@@ -15,8 +15,8 @@
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
-#include "ui/drawn_tree.hpp"
 #include "support/ui_test_support.hpp"
+#include "ui/drawn_tree.hpp"
 
 namespace lumora::app {
 namespace {

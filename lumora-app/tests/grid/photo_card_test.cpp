@@ -110,15 +110,17 @@ TEST(PhotoCard, ClicksSelectToggleExtendOrOpen) {
     view.core.state.items = listed_photos(9);
     view.core.state.selection = row.selection;
     view.core.state.range_anchor = row.anchor;
-    view.popups.color_menu_open = view.popups.bulk_collections_menu_open = view.popups.recent_menu_open = true;
+    view.popups.color_menu_open = view.popups.bulk_collections_menu_open =
+        view.popups.recent_menu_open = true;
     grid.frame();
     grid.window().move_to(card(row.clicked));  // the tick only takes clicks while shown
     grid.window().click(row.target == Target::Tick ? tick(row.clicked) : card(row.clicked),
                         row.modifiers);
     EXPECT_EQ(view.core.state.selection, row.selection_after);
     EXPECT_EQ(view.core.state.range_anchor, row.anchor_after);
-    EXPECT_EQ(view.core.state.opened_item ? std::optional(view.core.state.opened_item->id) : std::nullopt,
-              row.opened);
+    EXPECT_EQ(
+        view.core.state.opened_item ? std::optional(view.core.state.opened_item->id) : std::nullopt,
+        row.opened);
     EXPECT_FALSE(view.popups.color_menu_open);
     EXPECT_FALSE(view.popups.bulk_collections_menu_open);
     EXPECT_TRUE(view.popups.recent_menu_open) << "left as it was";

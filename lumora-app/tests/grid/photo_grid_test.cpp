@@ -95,9 +95,10 @@ Placed placed(GridFixture& grid, std::uint64_t id) {
   const std::optional<uikit::Bounds> card = grid.window().bounds({uikit::id("card", id)});
   EXPECT_TRUE(card) << id;
   if (!card) return {};
-  return Placed{card->left(),
-                card->top() - main.top() - 10 - 7 - grid.view().controls.grid_scroll_handle.offset().y,
-                card->size.width, card->size.height};
+  return Placed{
+      card->left(),
+      card->top() - main.top() - 10 - 7 - grid.view().controls.grid_scroll_handle.offset().y,
+      card->size.width, card->size.height};
 }
 
 TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
@@ -250,8 +251,9 @@ TEST(GridBand, AUrlSharedByTwoCardsIsReleasedOnlyWhenBothHaveLeft) {
   EXPECT_EQ(grid.view().frame.band_image_urls.count(shared), 1u);
   std::set<std::string> distinct;
   for (std::size_t i = 0; i < 30; ++i) distinct.insert(items[i].preview_url);
-  EXPECT_TRUE(std::includes(grid.view().frame.band_image_urls.begin(), grid.view().frame.band_image_urls.end(),
-                            distinct.begin(), distinct.end()));
+  EXPECT_TRUE(std::includes(grid.view().frame.band_image_urls.begin(),
+                            grid.view().frame.band_image_urls.end(), distinct.begin(),
+                            distinct.end()));
 
   // Card 298 (index 297) is the 100th card of the first column: scroll it into view, far
   // below the first card.

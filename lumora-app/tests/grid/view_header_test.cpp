@@ -13,9 +13,9 @@
 
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/ui/grid/view_header.hpp"
-#include "ui/drawn_tree.hpp"
 #include "support/ui_test_support.hpp"
 #include "test_support/files.hpp"
+#include "ui/drawn_tree.hpp"
 
 namespace lumora::app {
 namespace {
@@ -29,7 +29,8 @@ Entry entry_of(std::uint64_t id) { return Entry{.item = Item{.id = id}}; }
 void set_ledger(Lumora& view, std::size_t entries, std::size_t listed) {
   view.core.state.view_mode = lumora::view::Downloads{};
   view.core.state.ledger_entries.clear();
-  for (std::size_t i = 0; i < entries; ++i) view.core.state.ledger_entries.push_back(entry_of(i + 1));
+  for (std::size_t i = 0; i < entries; ++i)
+    view.core.state.ledger_entries.push_back(entry_of(i + 1));
   view.core.state.items = testing::listed_photos(listed);
 }
 
@@ -223,7 +224,8 @@ TEST(ViewHeaderClicks, FavoritesAndCollectionDownloadAndBoardTheListedPhotos) {
   // The job's answer: each photo recorded, then the count.
   msg::PhotosDownloaded done{.succeeded = 3};
   for (const Item& item : view.core.state.items) {
-    done.downloaded.emplace_back(item, grid.folder() / "Favorites" / (std::to_string(item.id) + ".jpg"));
+    done.downloaded.emplace_back(item,
+                                 grid.folder() / "Favorites" / (std::to_string(item.id) + ".jpg"));
   }
   grid.t.send(done);
   EXPECT_EQ(grid.toasts()[1], "Download complete 3 photos");
@@ -232,7 +234,8 @@ TEST(ViewHeaderClicks, FavoritesAndCollectionDownloadAndBoardTheListedPhotos) {
 
   grid.window().click({"moodboard-favorites"});
   EXPECT_EQ(grid.toasts()[2], "Building mood board: 3 photos");
-  std::vector<step::ExportMoodBoard> boards = testing::steps_of<step::ExportMoodBoard>(grid.steps());
+  std::vector<step::ExportMoodBoard> boards =
+      testing::steps_of<step::ExportMoodBoard>(grid.steps());
   ASSERT_EQ(boards.size(), 1u);
   EXPECT_EQ(boards[0].board_folder, grid.folder() / "Mood boards" / "Favorites");
   EXPECT_EQ(boards[0].title, "Favorites");

@@ -96,8 +96,8 @@ TEST(ItemActionBar, EachButtonClearsItsOwnFlags) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.button);
     OpenedPhoto p;
-    p.view.popups.color_menu_open = p.view.popups.collections_menu_open = p.view.popups.bulk_collections_menu_open =
-        true;
+    p.view.popups.color_menu_open = p.view.popups.collections_menu_open =
+        p.view.popups.bulk_collections_menu_open = true;
     p.f.frame();
     p.window.click({row.button});
     EXPECT_EQ((Flags{p.view.popups.color_menu_open, p.view.popups.collections_menu_open,
@@ -124,8 +124,9 @@ TEST(ItemActionBar, ButtonsActOnTheShownPhoto) {
   EXPECT_EQ(text_of(p.window, {"favorite"}), "Unfavorite");
   p.window.click({"favorite"});
   EXPECT_FALSE(is_favorite(p.view.core.state, id));
-  EXPECT_EQ(testing::library_edits(p.steps()),
-            (std::vector<LibraryEdit>{library_edit::AddFavorite{id}, library_edit::RemoveFavorite{id}}));
+  EXPECT_EQ(
+      testing::library_edits(p.steps()),
+      (std::vector<LibraryEdit>{library_edit::AddFavorite{id}, library_edit::RemoveFavorite{id}}));
 
   p.window.click({"open-original"});
   EXPECT_EQ(testing::steps_of<step::OpenUrl>(p.steps()),
@@ -146,8 +147,10 @@ TEST(ItemActionBar, ButtonsActOnTheShownPhoto) {
   p.window.click({"copy"});
   EXPECT_EQ(testing::steps_of<step::LoadPhotoImage>(p.steps()),
             (std::vector<step::LoadPhotoImage>{{.item = shown, .folder = p.f.download_folder()}}));
-  const uikit::ClipboardImage image{.width = 2, .height = 1, .rgba = std::vector<std::uint8_t>(8, 255)};
-  p.f.send(msg::PhotoImageLoaded{.item = shown, .path = p.f.download_folder() / file_name, .image = image});
+  const uikit::ClipboardImage image{
+      .width = 2, .height = 1, .rgba = std::vector<std::uint8_t>(8, 255)};
+  p.f.send(msg::PhotoImageLoaded{
+      .item = shown, .path = p.f.download_folder() / file_name, .image = image});
   EXPECT_EQ(testing::steps_of<step::WriteClipboardImage>(p.steps()),
             (std::vector<step::WriteClipboardImage>{{image}}));
   p.f.send(msg::ClipboardImageWritten{.written = true});
@@ -241,9 +244,10 @@ TEST(ItemCollectionsMenu, TogglingKeepsItOpenAndAPressOutsideClosesIt) {
   EXPECT_FALSE(collection_contains_item(p.view.core.state, collection, p.photo_id()));
   EXPECT_TRUE(p.view.popups.collections_menu_open);
   EXPECT_TRUE(p.view.core.toasts.empty());
-  EXPECT_EQ(testing::library_edits(p.steps()),
-            (std::vector<LibraryEdit>{library_edit::AddToCollection{collection, p.photo_id()},
-                                      library_edit::RemoveFromCollection{collection, p.photo_id()}}));
+  EXPECT_EQ(
+      testing::library_edits(p.steps()),
+      (std::vector<LibraryEdit>{library_edit::AddToCollection{collection, p.photo_id()},
+                                library_edit::RemoveFromCollection{collection, p.photo_id()}}));
 
   // A press on the image beneath the menu closes it and does nothing else.
   p.window.press({"preview"});

@@ -108,8 +108,9 @@ TEST(ItemDetails, AuthorPageAndPhoto) {
 TEST(ItemDetails, SourceLinkOnceTheSourcesAreKnown) {
   Details d(Item{.id = 1000, .source_id = 4});
   EXPECT_EQ(d.window.bounds({"source-link"}), std::nullopt);
-  d.view.core.state.sources = {Source{.id = 3, .title = "Other", .url = "https://other.test"},
-                          Source{.id = 4, .title = "Meadow Stock", .url = "https://meadow.test"}};
+  d.view.core.state.sources = {
+      Source{.id = 3, .title = "Other", .url = "https://other.test"},
+      Source{.id = 4, .title = "Meadow Stock", .url = "https://meadow.test"}};
   d.f.frame();
   ASSERT_NE(d.window.bounds({"source-link"}), std::nullopt);
   EXPECT_EQ(d.window.bounds({"source-link"})->left(), 210 + 15) << "no author before it";

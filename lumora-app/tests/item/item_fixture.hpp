@@ -106,9 +106,9 @@ struct ItemViewFixture : RenderedRoot {
   explicit ItemViewFixture(Pictures pictures = Pictures::Instant,
                            fake_service::PhotoServiceOptions options = {},
                            std::vector<fake_service::SeedCollection> collections = {})
-      : RenderedRoot({}, TestViewOptions{.jobs = pictures == Pictures::FromService
-                                                     ? Jobs::OnRuntime
-                                                     : Jobs::Recorded}) {
+      : RenderedRoot({},
+                     TestViewOptions{.jobs = pictures == Pictures::FromService ? Jobs::OnRuntime
+                                                                               : Jobs::Recorded}) {
     Lumora& v = view();
     v.core.settings.download_folder = download_folder();
     std::filesystem::create_directories(download_folder());
@@ -154,8 +154,8 @@ struct ItemViewFixture : RenderedRoot {
   bool sign_in() {
     Lumora& v = view();
     AppState& state = v.core.state;
-    run_on_view(v, ShellEffects{}.add(sign_in_with_token(
-                       state, service->library().token_of(item_account_email))));
+    run_on_view(v, ShellEffects{}.add(
+                       sign_in_with_token(state, service->library().token_of(item_account_email))));
     return pump_until([&] {
       return state.signed_in && !state.loading && !state.items.empty() && !state.sources.empty() &&
              running->load() == 0;

@@ -1,7 +1,7 @@
 // The item view against the photo service, its jobs run for real, through the whole root render
-// and the program's caching image client: a photo opened from the grid, stepped with the arrow keys, made a
-// favourite, added to a collection, and the way back to the grid. The frames are written next
-// to the test program as item-view-<theme>.png and item-fallback-<theme>.png.
+// and the program's caching image client: a photo opened from the grid, stepped with the arrow
+// keys, made a favourite, added to a collection, and the way back to the grid. The frames are
+// written next to the test program as item-view-<theme>.png and item-fallback-<theme>.png.
 
 #include <gtest/gtest.h>
 

@@ -52,7 +52,8 @@ TEST(ItemTagStrip, TwentyTagsGiveMoreLikeThisAndTwelveChips) {
   EXPECT_EQ(chips.back(), "tag12");
   EXPECT_EQ(s.window.bounds({uikit::id("swatch", 0)}), std::nullopt);
 
-  s.view.popups.color_menu_open = s.view.popups.bulk_collections_menu_open = s.view.popups.collections_menu_open = true;
+  s.view.popups.color_menu_open = s.view.popups.bulk_collections_menu_open =
+      s.view.popups.collections_menu_open = true;
   s.f.frame();
   const std::uint64_t source = *s.view.core.state.opened_item->source_id;
   s.window.click({"more-like-this"});
@@ -62,7 +63,8 @@ TEST(ItemTagStrip, TwentyTagsGiveMoreLikeThisAndTwelveChips) {
   EXPECT_FALSE(s.view.popups.bulk_collections_menu_open);
   const std::vector<LoadItems> asked = testing::listings(s.f.kept_steps());
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].source, ItemsSource{source::Search{.query = "tag1 tag2 tag3", .source_id = source}});
+  const ItemsSource search = source::Search{.query = "tag1 tag2 tag3", .source_id = source};
+  EXPECT_EQ(asked[0].source, search);
 }
 
 TEST(ItemTagStrip, TagsDifferingInCaseGiveOneChip) {

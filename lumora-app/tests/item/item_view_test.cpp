@@ -117,7 +117,8 @@ TEST(ItemView, ImageUrlsAreKeptAndReleasedPerPhoto) {
   for (const std::string& url : a_urls) EXPECT_TRUE(f.cached(url)) << url;
 
   f.open(b);
-  EXPECT_EQ(view.frame.opened_item_image_urls, (std::vector<std::string>{b.full_url, b.preview_url}));
+  EXPECT_EQ(view.frame.opened_item_image_urls,
+            (std::vector<std::string>{b.full_url, b.preview_url}));
   EXPECT_EQ(view.frame.band_image_urls, (std::set<std::string>{b.full_url, b.preview_url}));
   EXPECT_EQ(steps_of<step::ReleaseImages>(f.kept_steps()),
             (std::vector<step::ReleaseImages>{{{a.full_url, *a.author->photo_url}}}));
@@ -177,7 +178,8 @@ TEST(ItemView, ReopeningAfterTheGridAddsTheUrlsAgainWithoutAPaletteRequest) {
   const Item a = photo_on(id_a, id_a);
   f.open(a);
   EXPECT_EQ(palettes_asked(f), (std::vector<std::uint64_t>{id_a}));
-  f.send(msg::PaletteFetched{.photo_id = id_a, .colors = {{{200, 10, 10}, {10, 10, 200}}}});
+  f.send(msg::PaletteFetched{.photo_id = id_a,
+                             .colors = std::vector<PaletteColor>{{200, 10, 10}, {10, 10, 200}}});
   const OpenedItemPalette palette = view.core.opened_item_palette;
   ASSERT_EQ(palette.colors.size(), 2u);
 
@@ -185,7 +187,8 @@ TEST(ItemView, ReopeningAfterTheGridAddsTheUrlsAgainWithoutAPaletteRequest) {
   f.frame();  // the grid empties the kept list
   EXPECT_TRUE(view.frame.opened_item_image_urls.empty());
   f.open(a);
-  EXPECT_EQ(view.frame.opened_item_image_urls, (std::vector<std::string>{a.full_url, a.preview_url}));
+  EXPECT_EQ(view.frame.opened_item_image_urls,
+            (std::vector<std::string>{a.full_url, a.preview_url}));
   EXPECT_TRUE(view.frame.band_image_urls.contains(a.full_url));
   EXPECT_TRUE(palettes_asked(f).empty());
   EXPECT_EQ(view.core.opened_item_palette, palette) << "the earlier colours show again";
@@ -203,7 +206,7 @@ TEST(ItemView, PaletteIsAskedForOnlyWhenThePhotoChanges) {
   f.frame();
   EXPECT_EQ(steps_of<step::FetchPalette>(f.kept_steps()),
             (std::vector<step::FetchPalette>{{.photo_id = a.id, .preview_url = a.preview_url}}));
-  f.send(msg::PaletteFetched{.photo_id = id_a, .colors = {{{1, 2, 3}}}});
+  f.send(msg::PaletteFetched{.photo_id = id_a, .colors = std::vector<PaletteColor>{{1, 2, 3}}});
   f.open(b);
   EXPECT_EQ(view.core.opened_item_palette, (OpenedItemPalette{.colors = {}, .owner = b.id}))
       << "emptied at once";
@@ -221,10 +224,10 @@ TEST(ItemView, LateAnswerForTheEarlierPhotoIsDropped) {
   f.open(b);
   EXPECT_EQ(palettes_asked(f), (std::vector<std::uint64_t>{id_a, id_b}));
   // b's answer comes first, then a's, which no longer belongs to the shown photo.
-  f.send(msg::PaletteFetched{.photo_id = id_b, .colors = {{{0, 0, 255}}}});
+  f.send(msg::PaletteFetched{.photo_id = id_b, .colors = std::vector<PaletteColor>{{0, 0, 255}}});
   const OpenedItemPalette shown = view.core.opened_item_palette;
   EXPECT_EQ(shown, (OpenedItemPalette{.colors = {{0, 0, 255}}, .owner = b.id}));
-  f.send(msg::PaletteFetched{.photo_id = id_a, .colors = {{{255, 0, 0}}}});
+  f.send(msg::PaletteFetched{.photo_id = id_a, .colors = std::vector<PaletteColor>{{255, 0, 0}}});
   EXPECT_EQ(view.core.opened_item_palette, shown);
 }
 

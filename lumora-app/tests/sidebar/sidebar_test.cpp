@@ -140,8 +140,9 @@ TEST(Sidebar, OnlyTheRowOfTheShownListIsActive) {
   Lumora& view = root.view();
   view.core.state.collections = {collection(7, "Seven", 2), collection(9, "Nine", 0)};
   view.core.state.sources = {Source{.id = 3, .title = "Three"}};
-  view.core.settings.saved_searches = {SavedSearch{.query = "Forest"}, SavedSearch{.query = "forest"},
-                                  SavedSearch{.query = "forest", .color = "Red"}};
+  view.core.settings.saved_searches = {SavedSearch{.query = "Forest"},
+                                       SavedSearch{.query = "forest"},
+                                       SavedSearch{.query = "forest", .color = "Red"}};
   struct Row {
     const char* name;
     ViewMode mode;
@@ -252,7 +253,7 @@ TEST(Sidebar, RemovingASavedSearchNeverSearchesAndTheRowsMoveUp) {
   SidebarRoot root;
   Lumora& view = root.view();
   view.core.settings.saved_searches = {SavedSearch{.query = "one"}, SavedSearch{.query = "two"},
-                                  SavedSearch{.query = "three"}};
+                                       SavedSearch{.query = "three"}};
   const std::uint64_t before = view.core.state.request_counter;
   root.window->layout();
   (void)root.steps();
@@ -358,11 +359,11 @@ TEST(SidebarPictures, BothThemes) {
     view.core.state.favorites_count = 24;
     view.core.state.ledger_entries.resize(3);
     view.core.state.collections = {collection(7, "Trips", 0),
-                              collection(8, "Mountains at dawn light", 128)};
+                                   collection(8, "Mountains at dawn light", 128)};
     view.core.settings.saved_searches = {SavedSearch{.query = "forest"},
-                                    SavedSearch{.query = "a very long saved search"}};
+                                         SavedSearch{.query = "a very long saved search"}};
     view.core.state.sources = {Source{.id = 3, .title = "Open Photos"},
-                          Source{.id = 4, .title = "Free Pictures"}};
+                               Source{.id = 4, .title = "Free Pictures"}};
     root.window->notify();
     root.window->layout();
     root.window->move_to({"downloads"});

@@ -135,7 +135,7 @@ TEST(ColorFilter, ChoosingReloadsTheListingAndClosesBothMenus) {
   open_color_menu(root);
   // The entry lies over the grid's cards: the click must not open one.
   root.window->click({id("color", 0)});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(view.core.state.color_filter, "Red");
   EXPECT_FALSE(view.popups.color_menu_open);
   EXPECT_FALSE(view.popups.bulk_collections_menu_open);
@@ -148,7 +148,7 @@ TEST(ColorFilter, ChoosingReloadsTheListingAndClosesBothMenus) {
   // The highlighted colour again: back to all colours.
   open_color_menu(root);
   root.window->click({id("color", 0)});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(view.core.state.color_filter, std::nullopt);
   EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), std::nullopt);
   root.window->layout();
@@ -157,11 +157,11 @@ TEST(ColorFilter, ChoosingReloadsTheListingAndClosesBothMenus) {
   // "All Colors" clears a filter.
   open_color_menu(root);
   root.window->click({id("color", 5)});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), "Blue");
   open_color_menu(root);
   root.window->click({"color-none"});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(view.core.state.color_filter, std::nullopt);
   EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), std::nullopt);
   EXPECT_FALSE(view.popups.color_menu_open);
@@ -249,7 +249,7 @@ TEST(AspectChips, ClickSetsTheFilterReloadsAndClosesTheMenus) {
   view.popups.color_menu_open = true;
   root.window->layout();
   root.window->click({id("aspect", 2)});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(view.core.state.aspect_filter, Aspect::Portrait);
   EXPECT_FALSE(view.popups.color_menu_open);
   EXPECT_FALSE(view.popups.bulk_collections_menu_open);
@@ -260,13 +260,13 @@ TEST(AspectChips, ClickSetsTheFilterReloadsAndClosesTheMenus) {
   // The active chip again asks once more and keeps the aspect.
   const std::size_t asked = root.first_pages().size();
   root.window->click({id("aspect", 2)});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(root.first_pages().size(), asked + 1);
   EXPECT_EQ(view.core.state.aspect_filter, Aspect::Portrait);
   EXPECT_EQ(testing::listing_param(*root.last_listing(), "aspect"), "Portrait");
 
   root.window->click({id("aspect", 0)});
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_EQ(view.core.state.aspect_filter, Aspect::All);
   EXPECT_EQ(testing::listing_param(*root.last_listing(), "aspect"), std::nullopt);
 }

@@ -203,7 +203,7 @@ TEST(SearchBox, EnterClosesTheDropdownKeepsTheFocusAndAPressReopensIt) {
     view.popups.bulk_collections_menu_open = true;
     view.popups.collections_menu_open = true;
     window.key_into(view.controls.search_input, Qt::Key_Return, modifiers);
-    ASSERT_TRUE(root.settle());
+    ASSERT_TRUE(root.answer_listings());
     window.layout();
     EXPECT_FALSE(view.popups.recent_menu_open);
     EXPECT_FALSE(view.popups.color_menu_open);
@@ -231,7 +231,7 @@ TEST(SearchBox, StarPressReachesNothingBeneathAndSavesOnce) {
   root.click_into_search();
   window.type(view.controls.search_input, "  sunset ");
   window.key_into(view.controls.search_input, Qt::Key_Return);
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   window.layout();
   ASSERT_FALSE(view.popups.recent_menu_open);
 
@@ -261,7 +261,7 @@ TEST(SearchBox, RowClickSearchesTheQueryAndMovesItToTheFront) {
   window.click({id("recent", 1)});
   EXPECT_EQ(view.controls.search_input.text(), "cat");
   EXPECT_FALSE(view.popups.recent_menu_open);
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_FALSE(view.core.state.opened_item);
   EXPECT_EQ(view.core.settings.recent_searches, (std::vector<std::string>{"cat", "sea", "sky"}));
   const auto* search = std::get_if<source::Search>(&root.last_listing()->source);

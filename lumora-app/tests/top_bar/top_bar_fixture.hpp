@@ -56,8 +56,8 @@ inline void click_into_search(RenderedRoot& root) {
 }
 
 struct TopBarRoot : RenderedRoot {
-  std::vector<Step> kept;        // every step taken from the view so far
-  std::size_t answered = 0;      // of the listings in `kept`
+  std::vector<Step> kept;    // every step taken from the view so far
+  std::size_t answered = 0;  // of the listings in `kept`
 
   explicit TopBarRoot(Theme theme = Theme::Dark, TestViewOptions options = {})
       : RenderedRoot({}, options) {
@@ -93,7 +93,7 @@ struct TopBarRoot : RenderedRoot {
 
   // Every listing not yet answered gets the feed's first page, as the service would give it; a
   // next page comes back empty, the end of the feed.
-  bool settle() {
+  bool answer_listings() {
     for (int round = 0; round < 10; ++round) {
       const std::vector<LoadItems> all = listings();
       if (answered == all.size()) return true;
@@ -107,7 +107,7 @@ struct TopBarRoot : RenderedRoot {
   // The All feed, answered.
   bool show_feed() {
     send(msg::ShowAll{});
-    return settle();
+    return answer_listings();
   }
 
   // The settings as the view last asked to save them.
@@ -136,7 +136,6 @@ struct ServedTopBar : RenderedRoot {
     v.core.state.signed_in = true;
     window->layout();
   }
-  ~ServedTopBar() { settle(); }
 
   // The All feed, answered.
   bool show_feed() {

@@ -118,7 +118,7 @@ TEST(TopBar, ShuffleClickClosesTheMenusAndReloadsShuffled) {
   view.popups.recent_menu_open = true;  // nothing to list, so nothing drawn to close it
   root.window->click({"shuffle"});
   EXPECT_EQ(root.first_pages().size(), asked + 1);
-  ASSERT_TRUE(root.settle());
+  ASSERT_TRUE(root.answer_listings());
   EXPECT_TRUE(view.core.state.shuffle);
   EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   EXPECT_TRUE(view.popups.recent_menu_open);

@@ -83,7 +83,8 @@ TEST(RootRender, TreePerStateInPaintOrder) {
     view.core.state.signing_in = row.signing_in;
     if (row.dialog) view.popups.collection_dialog = CollectionDialog{};
     for (int i = 0; i < row.toasts; ++i)
-      view.core.toasts.push_back(Toast{.message = "Saved", .id = std::uint64_t(i), .fading = false});
+      view.core.toasts.push_back(
+          Toast{.message = "Saved", .id = std::uint64_t(i), .fading = false});
     const std::string outline = root.outline(1);
     if (row.toasts == 0) {
       EXPECT_EQ(outline, row.outline);
@@ -192,7 +193,8 @@ TEST(SignInScreen, TextsLinksAndMaskedPassword) {
     EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
   }
   EXPECT_EQ(root.view().controls.password_input.mode(), uikit::InputMode::Masked);
-  EXPECT_EQ(root.window->input_widget(root.view().controls.password_input)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(root.window->input_widget(root.view().controls.password_input)->echoMode(),
+            QLineEdit::Password);
 
   struct Link {
     const char* id;

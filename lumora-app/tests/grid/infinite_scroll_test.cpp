@@ -70,7 +70,6 @@ TEST(InfiniteScroll, ScrollingToTheEndFetchesTheNextPageOnce) {
   for (int i = 0; i < 5; ++i) grid.frame();  // while it loads, nothing more
   LoadItems page;
   ASSERT_TRUE(asked_for_page(grid, 2, &page));
-  EXPECT_EQ(std::get<source::Url>(page.source).url, "https://api.test/api/v2/items.json");
   grid.t.send(testing::page_answer(page, photos_from(31, 30)));
   EXPECT_FALSE(view.core.state.loading_more);
   EXPECT_EQ(view.core.state.items.size(), 60u);

@@ -266,14 +266,17 @@ TEST(ViewHeaderClicks, FavoritesAndCollectionDownloadAndBoardTheListedPhotos) {
 
   // The collection left the list after the header was drawn: nothing at all.
   view.core.toasts.clear();
-  grid.draw();
-  view.core.state.collections.clear();
-  grid.window().click({"download-collection"});
-  grid.window().click({"moodboard-collection"});
-  EXPECT_TRUE(grid.toasts().empty());
-  const std::vector<Step> after = grid.steps();
-  EXPECT_TRUE(testing::steps_of<step::DownloadPhotos>(after).empty());
-  EXPECT_TRUE(testing::steps_of<step::ExportMoodBoard>(after).empty());
+  for (const char* button : {"download-collection", "moodboard-collection"}) {
+    SCOPED_TRACE(button);
+    view.core.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
+    grid.draw();
+    view.core.state.collections.clear();
+    grid.window().click({button});
+    EXPECT_TRUE(grid.toasts().empty());
+    const std::vector<Step> after = grid.steps();
+    EXPECT_TRUE(testing::steps_of<step::DownloadPhotos>(after).empty());
+    EXPECT_TRUE(testing::steps_of<step::ExportMoodBoard>(after).empty());
+  }
 }
 
 TEST(ViewHeaderClicks, DownloadsCreditsBoardAndFolderUseTheListAtClickTime) {

@@ -101,7 +101,10 @@ TEST(ItemFlow, FallbackPictures) {
     item.full_url = base + "full/1.jpg";  // the service has no photo 1: 404
     if (theme == Theme::Dark) item.preview_url = base + "preview/1.jpg";
     (void)open_item(view.core.state, item);
-    ASSERT_TRUE(f.frame_until_settled({item.full_url, item.preview_url}));
+    // The author's avatar is in the picture too.
+    std::vector<std::string> pictures{item.full_url, item.preview_url};
+    if (item.author && item.author->photo_url) pictures.push_back(*item.author->photo_url);
+    ASSERT_TRUE(f.frame_until_settled(pictures));
     ASSERT_TRUE(f.settle());
     f.frame();
     EXPECT_NE(f.window->bounds({"preview-fallback"}), std::nullopt);

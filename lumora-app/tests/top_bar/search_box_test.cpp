@@ -264,7 +264,9 @@ TEST(SearchBox, RowClickSearchesTheQueryAndMovesItToTheFront) {
   ASSERT_TRUE(root.answer_listings());
   EXPECT_FALSE(view.core.state.opened_item);
   EXPECT_EQ(view.core.settings.recent_searches, (std::vector<std::string>{"cat", "sea", "sky"}));
-  const auto* search = std::get_if<source::Search>(&root.last_listing()->source);
+  const std::optional<LoadItems> listing = root.last_listing();
+  ASSERT_TRUE(listing);
+  const auto* search = std::get_if<source::Search>(&listing->source);
   ASSERT_NE(search, nullptr);
   EXPECT_EQ(search->query, "cat");
   window.layout();

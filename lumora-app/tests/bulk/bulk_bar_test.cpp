@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "support/command_fixture.hpp"
-#include "support/scripted_platform.hpp"
 #include "grid/grid_fixture.hpp"
-#include "lumora/app/app/mood_board_commands.hpp"
+#include "lumora/app/commands/mood_board.hpp"
 #include "lumora/app/ui/bulk/bulk_bar.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
-#include "ui/drawn_tree.hpp"
 #include "support/ui_test_support.hpp"
+#include "test_support/files.hpp"
+#include "ui/drawn_tree.hpp"
+#include "ui/view_steps.hpp"
 
 namespace lumora::app {
 namespace {
@@ -56,26 +56,28 @@ TEST(BulkBar, ShownWithASelectionAndNoPhotoOpenWithItsLabelsByView) {
     std::optional<Bar> bar;
   };
   const Row rows[] = {
-      {"nothing selected", [](Lumora& v) { v.state.selection.clear(); }, std::nullopt},
-      {"a photo open", [](Lumora& v) { v.state.opened_item = v.state.items[0]; }, std::nullopt},
+      {"nothing selected", [](Lumora& v) { v.core.state.selection.clear(); }, std::nullopt},
+      {"a photo open", [](Lumora& v) { v.core.state.opened_item = v.core.state.items[0]; },
+       std::nullopt},
       {"all", [](Lumora&) {}, elsewhere},
-      {"search results", [](Lumora& v) { v.state.view_mode = lumora::view::SearchResults{}; },
+      {"search results", [](Lumora& v) { v.core.state.view_mode = lumora::view::SearchResults{}; },
        elsewhere},
-      {"downloads", [](Lumora& v) { v.state.view_mode = lumora::view::Downloads{}; }, elsewhere},
+      {"downloads", [](Lumora& v) { v.core.state.view_mode = lumora::view::Downloads{}; },
+       elsewhere},
       {"a source",
-       [](Lumora& v) { v.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
+       [](Lumora& v) { v.core.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
        elsewhere},
-      {"favorites", [](Lumora& v) { v.state.view_mode = lumora::view::Favorites{}; },
+      {"favorites", [](Lumora& v) { v.core.state.view_mode = lumora::view::Favorites{}; },
        Bar{{"2 selected", "Download", "Unfavorite", "Add to Collection", "Copy Credits",
             "Mood Board", "\u00d7"},
            ids}},
       {"a collection, even one not in the list",
-       [](Lumora& v) { v.state.view_mode = lumora::view::Collection{.id = 7}; },
+       [](Lumora& v) { v.core.state.view_mode = lumora::view::Collection{.id = 7}; },
        Bar{{"2 selected", "Download", "Favorite", "Add to Collection", "Remove from Collection",
             "Copy Credits", "Mood Board", "\u00d7"},
            {"bulk-download", "bulk-favorite", "bulk-collect", "bulk-remove", "bulk-credits",
             "bulk-moodboard", "bulk-clear"}}},
-      {"one selected: the same template", [](Lumora& v) { v.state.selection = {2}; },
+      {"one selected: the same template", [](Lumora& v) { v.core.state.selection = {2}; },
        Bar{{"1 selected", "Download", "Favorite", "Add to Collection", "Copy Credits", "Mood Board",
             "\u00d7"},
            ids}},
@@ -83,8 +85,8 @@ TEST(BulkBar, ShownWithASelectionAndNoPhotoOpenWithItsLabelsByView) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     GridFixture grid({1200, 800});
-    grid.view().state.items = testing::listed_photos(4);
-    grid.view().state.selection = {2, 3};
+    grid.view().core.state.items = testing::listed_photos(4);
+    grid.view().core.state.selection = {2, 3};
     row.setup(grid.view());
     grid.frame();
     EXPECT_EQ(drawn_bar(grid.window()), row.bar);
@@ -96,9 +98,9 @@ TEST(BulkBar, FloatsCentredAboveTheBottomWithABorderOnlyInTheWhiteTheme) {
     SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
     GridFixture grid({1200, 800});
     Lumora& view = grid.view();
-    view.settings.theme = theme;
-    view.state.items = testing::listed_photos(4);
-    view.state.selection = {1};
+    view.core.settings.theme = theme;
+    view.core.state.items = testing::listed_photos(4);
+    view.core.state.selection = {1};
     grid.frame();
     uikit::TestWindow& window = grid.window();
     const auto bar = window.bounds({"bulk-bar"});
@@ -141,16 +143,16 @@ TEST(BulkBar, FloatsCentredAboveTheBottomWithABorderOnlyInTheWhiteTheme) {
 struct BarGrid : GridFixture {
   BarGrid() : GridFixture({1200, 800}) {
     Lumora& v = view();
-    v.state.items = testing::listed_photos(4);
-    v.state.favorite_ids = {"1"};
-    v.state.favorites_count = 1;
-    v.state.collections = {
+    v.core.state.items = testing::listed_photos(4);
+    v.core.state.favorite_ids = {"1"};
+    v.core.state.favorites_count = 1;
+    v.core.state.collections = {
         Collection{.id = 7, .title = "Trip", .items_flat = "1", .items_count = 1}};
-    v.color_menu_open = true;
+    v.popups.color_menu_open = true;
   }
   // Drawn, with the pictures in, so that the window stays clean until the next change.
   void select(std::set<std::uint64_t> ids) {
-    view().state.selection = std::move(ids);
+    view().core.state.selection = std::move(ids);
     frame();
     window().frame();
   }
@@ -160,51 +162,64 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
   {
     BarGrid grid;
     Lumora& view = grid.view();
-    view.bulk_collections_menu_open = true;
+    view.popups.bulk_collections_menu_open = true;
     grid.select({1, 2, 99});  // 1 is a favourite already; 99 is not listed
+    (void)grid.steps();
     grid.window().click({"bulk-favorite"});
     EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 3 photos to Favorites"}));
-    EXPECT_EQ(view.state.favorite_ids, (std::vector<std::string>{"1", "2", "99"}));
-    EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1, 2, 99})) << "kept";
-    EXPECT_FALSE(view.color_menu_open);
-    EXPECT_FALSE(view.bulk_collections_menu_open);
+    EXPECT_EQ(
+        testing::library_edits(grid.steps()),
+        (std::vector<LibraryEdit>{library_edit::AddFavorite{2}, library_edit::AddFavorite{99}}));
+    EXPECT_EQ(view.core.state.favorite_ids, (std::vector<std::string>{"1", "2", "99"}));
+    EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{1, 2, 99})) << "kept";
+    EXPECT_FALSE(view.popups.color_menu_open);
+    EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   }
   {
     // The count is the one drawn, even when the selection changed before the click.
     BarGrid grid;
     Lumora& view = grid.view();
-    view.state.view_mode = lumora::view::Favorites{};
+    view.core.state.view_mode = lumora::view::Favorites{};
     grid.select({1, 2});
-    view.state.selection = {1};
+    view.core.state.selection = {1};
+    (void)grid.steps();
     grid.window().click({"bulk-favorite"});
     EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Favorites"}));
-    EXPECT_EQ(view.state.favorites_count, 0u);
-    EXPECT_TRUE(view.state.selection.empty());
-    EXPECT_EQ(view.state.items.size(), 3u) << "the unfavourited photo left the list";
+    EXPECT_EQ(testing::library_edits(grid.steps()),
+              (std::vector<LibraryEdit>{library_edit::RemoveFavorite{1}}));
+    EXPECT_EQ(view.core.state.favorites_count, 0u);
+    EXPECT_TRUE(view.core.state.selection.empty());
+    EXPECT_EQ(view.core.state.items.size(), 3u) << "the unfavourited photo left the list";
     grid.frame();
     EXPECT_FALSE(grid.window().bounds({"bulk-bar"})) << "gone with the selection";
   }
   {
     BarGrid grid;
     Lumora& view = grid.view();
-    view.state.view_mode = lumora::view::Collection{.id = 7};
+    view.core.state.view_mode = lumora::view::Collection{.id = 7};
     grid.select({1, 3});
+    (void)grid.steps();
     grid.window().click({"bulk-remove"});
     EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Trip"}));
-    EXPECT_EQ(find_collection(view.state, 7)->items_count, 0u);
-    EXPECT_EQ(view.state.items.size(), 2u);
-    EXPECT_TRUE(view.state.selection.empty());
-    EXPECT_FALSE(view.bulk_collections_menu_open);
+    EXPECT_EQ(testing::library_edits(grid.steps()),
+              (std::vector<LibraryEdit>{library_edit::RemoveFromCollection{7, 1}}))
+        << "3 was not in it";
+    EXPECT_EQ(find_collection(view.core.state, 7)->items_count, 0u);
+    EXPECT_EQ(view.core.state.items.size(), 2u);
+    EXPECT_TRUE(view.core.state.selection.empty());
+    EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   }
   {
     // A collection missing from the list: no request, the photos still leave, no name.
     BarGrid grid;
     Lumora& view = grid.view();
-    view.state.view_mode = lumora::view::Collection{.id = 8};
+    view.core.state.view_mode = lumora::view::Collection{.id = 8};
     grid.select({2});
+    (void)grid.steps();
     grid.window().click({"bulk-remove"});
     EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from "}));
-    EXPECT_EQ(view.state.items.size(), 3u);
+    EXPECT_TRUE(testing::library_edits(grid.steps()).empty());
+    EXPECT_EQ(view.core.state.items.size(), 3u);
   }
 }
 
@@ -213,17 +228,17 @@ TEST(BulkBarClicks, CollectFlipsOnlyItsFlagAndClearEndsTheBar) {
   Lumora& view = grid.view();
   grid.select({2, 3});
   grid.window().click({"bulk-collect"});
-  EXPECT_TRUE(view.bulk_collections_menu_open);
-  EXPECT_TRUE(view.color_menu_open);
-  EXPECT_TRUE(view.toasts.empty());
-  EXPECT_EQ(view.state.selection.size(), 2u);
+  EXPECT_TRUE(view.popups.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.color_menu_open);
+  EXPECT_TRUE(view.core.toasts.empty());
+  EXPECT_EQ(view.core.state.selection.size(), 2u);
 
   grid.frame();
   grid.window().click({"bulk-clear"});
-  EXPECT_TRUE(view.state.selection.empty());
-  EXPECT_EQ(view.state.range_anchor, std::nullopt);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
-  EXPECT_FALSE(view.color_menu_open);
+  EXPECT_TRUE(view.core.state.selection.empty());
+  EXPECT_EQ(view.core.state.range_anchor, std::nullopt);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+  EXPECT_FALSE(view.popups.color_menu_open);
   grid.frame();
   EXPECT_FALSE(grid.window().bounds({"bulk-bar"}));
 }
@@ -247,8 +262,8 @@ TEST(BulkBarClicks, TheBarKeepsPressesAndHoverFromTheCardsBeneath) {
     SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
     BarGrid grid;
     Lumora& view = grid.view();
-    view.settings.theme = theme;
-    view.state.items = testing::listed_photos(40);
+    view.core.settings.theme = theme;
+    view.core.state.items = testing::listed_photos(40);
     grid.select({1});
     uikit::TestWindow& window = grid.window();
     const uikit::Bounds bar = *window.bounds({"bulk-bar"});
@@ -281,8 +296,8 @@ TEST(BulkBarClicks, TheBarKeepsPressesAndHoverFromTheCardsBeneath) {
       }
       window.click(spot.at);
       grid.frame();
-      EXPECT_FALSE(view.state.opened_item) << "the card beneath opened";
-      EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1}));
+      EXPECT_FALSE(view.core.state.opened_item) << "the card beneath opened";
+      EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{1}));
       ASSERT_TRUE(window.bounds({"bulk-bar"}));
     }
 
@@ -294,8 +309,8 @@ TEST(BulkBarClicks, TheBarKeepsPressesAndHoverFromTheCardsBeneath) {
     EXPECT_EQ(window.style({uikit::id("card", beneath.front())})->style.border_color,
               palette.accent);
     window.click(beside);
-    ASSERT_TRUE(view.state.opened_item);
-    EXPECT_EQ(view.state.opened_item->id, beneath.front());
+    ASSERT_TRUE(view.core.state.opened_item);
+    EXPECT_EQ(view.core.state.opened_item->id, beneath.front());
   }
 }
 
@@ -306,9 +321,9 @@ TEST(BulkBarClicks, TheOpenMenuKeepsPressesAndHoverFromTheCardsBeneath) {
     SCOPED_TRACE(with_collections ? "with collections" : "without collections");
     BarGrid grid;
     Lumora& view = grid.view();
-    view.state.items = testing::listed_photos(40);
-    if (!with_collections) view.state.collections.clear();
-    view.bulk_collections_menu_open = true;
+    view.core.state.items = testing::listed_photos(40);
+    if (!with_collections) view.core.state.collections.clear();
+    view.popups.bulk_collections_menu_open = true;
     grid.select({1});
     uikit::TestWindow& window = grid.window();
     const uikit::IdPath target = with_collections ? uikit::IdPath{uikit::id("bulk-collect", 7)}
@@ -320,14 +335,14 @@ TEST(BulkBarClicks, TheOpenMenuKeepsPressesAndHoverFromTheCardsBeneath) {
     window.mouse_move(at);
     for (const std::uint64_t id : beneath) {
       EXPECT_NE(window.style({uikit::id("card", id)})->style.border_color,
-                ui::palette_for_theme(view.settings.theme).accent)
+                ui::palette_for_theme(view.core.settings.theme).accent)
           << "card " << id << " lit through the menu";
     }
     if (!with_collections) {
       window.click(at);
       grid.frame();
-      EXPECT_FALSE(view.state.opened_item) << "the card beneath opened";
-      EXPECT_TRUE(view.bulk_collections_menu_open);
+      EXPECT_FALSE(view.core.state.opened_item) << "the card beneath opened";
+      EXPECT_TRUE(view.popups.bulk_collections_menu_open);
     }
   }
 }
@@ -336,64 +351,77 @@ TEST(BulkBarClicks, TheOpenMenuKeepsPressesAndHoverFromTheCardsBeneath) {
 // order, and leave the menus and the selection alone.
 TEST(BulkBarClicks, DownloadCreditsAndBoardActOnTheListedSelection) {
   BarGrid grid;
-  testing::ScratchDir dir;
-  testing::ShellRecorder desktop;
-  auto server = fake_service::FakeService::start();
+  lumora::testing::TempDir dir;
   Lumora& view = grid.view();
-  view.settings.download_folder = dir.path;
-  view.download_client = *net::HttpClient::build("Lumora/4.1.0 (linux)");
-  view.state.items.clear();
+  view.core.settings.download_folder = dir.path();
+  view.core.state.items.clear();
   for (const std::uint64_t id : {11, 12, 13, 14}) {
-    Item item = testing::photo(id, server->base_url());
+    Item item;
+    item.id = id;
+    item.preview_url = "https://img.test/preview/" + std::to_string(id);
+    item.full_url = "https://img.test/full/" + std::to_string(id);
     item.preview_width = 40;
     item.preview_height = 30;
     item.author = Author{.name = "Author " + std::to_string(id)};
-    server->route("GET", "/full/" + std::to_string(id), testing::body(testing::png_bytes(40, 30)));
-    server->route("GET", "/preview/" + std::to_string(id),
-                  testing::body(testing::png_bytes(40, 30)));
-    view.state.items.push_back(std::move(item));
+    view.core.state.items.push_back(std::move(item));
   }
+  const Item& twelve = view.core.state.items[1];
+  const Item& fourteen = view.core.state.items[3];
   // Selected in another order than listed, and one id no longer listed.
   grid.select({14, 12, 500});
+  (void)grid.steps();
   EXPECT_EQ(drawn_bar(grid.window())->texts.front(), "3 selected");
 
   grid.window().click({"bulk-credits"});
-  ASSERT_EQ(grid.shell.recording_platform.clipboard.size(), 1u);
-  const std::string credits = grid.shell.recording_platform.clipboard[0];
+  const std::vector<step::WriteClipboardText> copied =
+      testing::steps_of<step::WriteClipboardText>(grid.steps());
+  ASSERT_EQ(copied.size(), 1u);
+  const std::string& credits = copied[0].text;
   EXPECT_LT(credits.find("Author 12"), credits.find("Author 14")) << "in list order";
   EXPECT_EQ(std::count(credits.begin(), credits.end(), '\n'), 1);
   EXPECT_EQ(toast_texts(view).back(), "Copied 2 credits to clipboard");
 
   grid.window().click({"bulk-download"});
   EXPECT_EQ(toast_texts(view).back(), "Download started: 2 photos");
-  ASSERT_TRUE(testing::pump_until(*grid.bare.executor, [&] { return view.toasts.size() == 3; }));
+  EXPECT_EQ(
+      testing::steps_of<step::DownloadPhotos>(grid.steps()),
+      (std::vector<step::DownloadPhotos>{{.items = {twelve, fourteen}, .folder = dir.path()}}))
+      << "straight into the folder";
+  grid.t.send(msg::PhotosDownloaded{
+      .downloaded = {{twelve, dir.path() / "12.jpg"}, {fourteen, dir.path() / "14.jpg"}},
+      .succeeded = 2});
   EXPECT_EQ(toast_texts(view).back(), "Download complete 2 photos");
-  EXPECT_TRUE(fs::is_regular_file(dir.path / "12.jpg")) << "straight into the folder";
-  EXPECT_TRUE(fs::is_regular_file(dir.path / "14.jpg"));
-  EXPECT_EQ(view.state.ledger_entries.size(), 2u);
+  EXPECT_EQ(view.core.state.ledger_entries.size(), 2u);
 
   grid.window().click({"bulk-moodboard"});
   EXPECT_EQ(toast_texts(view).back(), "Building mood board: 2 photos");
-  ASSERT_TRUE(testing::pump_until(*grid.bare.executor, [&] { return view.toasts.size() == 5; }));
-  EXPECT_EQ(toast_texts(view).back(), "Mood board saved: 2 photos");
   const std::string board = selection_board_title(std::chrono::system_clock::now());
-  EXPECT_TRUE(fs::is_regular_file(dir.path / "Mood boards" / board / "board.html")) << board;
+  const std::vector<step::ExportMoodBoard> boards =
+      testing::steps_of<step::ExportMoodBoard>(grid.steps());
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].title, board);
+  EXPECT_EQ(boards[0].board_folder, dir.path() / "Mood boards" / board);
+  ASSERT_EQ(boards[0].photos.size(), 2u);
+  EXPECT_EQ(boards[0].photos[0].first.id, 12u);
+  EXPECT_EQ(boards[0].photos[1].first.id, 14u);
+  EXPECT_EQ(boards[0].photos[0].second.author, "Author 12");
 
-  EXPECT_TRUE(view.color_menu_open);
-  EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{12, 14, 500}));
+  EXPECT_TRUE(view.popups.color_menu_open);
+  EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{12, 14, 500}));
 
   // Nothing selected is listed any more: none of the three does anything, and none touches
   // the collections menu's flag.
-  view.toasts.clear();
-  view.bulk_collections_menu_open = true;
+  view.core.toasts.clear();
+  view.popups.bulk_collections_menu_open = true;
   grid.select({500});
-  ui::on_bulk_credits_click(view, grid.shell.recording_platform);
-  ui::on_bulk_download_click(view);
-  ui::on_bulk_moodboard_click(view);
-  EXPECT_TRUE(view.toasts.empty());
-  EXPECT_EQ(grid.shell.recording_platform.clipboard.size(), 1u);
-  EXPECT_TRUE(view.bulk_collections_menu_open);
-  EXPECT_TRUE(view.color_menu_open);
+  (void)grid.steps();
+  grid.t.send(msg::CopyCredits{CreditsOf::Selection});
+  grid.t.send(msg::DownloadSelection{});
+  grid.t.send(msg::BuildMoodBoard{BoardOf::Selection});
+  EXPECT_TRUE(view.core.toasts.empty());
+  EXPECT_EQ(grid.steps(), std::vector<Step>{});
+  EXPECT_TRUE(view.popups.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.color_menu_open);
 }
 
 }  // namespace

@@ -12,9 +12,10 @@
 #include "lumora/app/shell/actions.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/library.hpp"
+#include "support/ui_test_support.hpp"
 #include "ui/drawn_tree.hpp"
 #include "ui/root_view_fixture.hpp"
-#include "support/ui_test_support.hpp"
+#include "ui/view_steps.hpp"
 
 namespace lumora::app {
 namespace {
@@ -25,10 +26,10 @@ using testing::GridFixture;
 struct MenuGrid : GridFixture {
   MenuGrid() : GridFixture({1200, 800}) {
     Lumora& v = view();
-    v.state.items = testing::listed_photos(12);
-    v.state.selection = {2, 3, 4};
-    v.bulk_collections_menu_open = true;
-    v.color_menu_open = true;
+    v.core.state.items = testing::listed_photos(12);
+    v.core.state.selection = {2, 3, 4};
+    v.popups.bulk_collections_menu_open = true;
+    v.popups.color_menu_open = true;
   }
 };
 
@@ -37,12 +38,12 @@ TEST(BulkCollectionsMenu, OpensUpwardsFromItsButtonWithTheCollectionsInOrder) {
     SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
     MenuGrid grid;
     Lumora& view = grid.view();
-    view.settings.theme = theme;
+    view.core.settings.theme = theme;
     // 16 characters stay whole, 17 are cut to 16 and "…"; equal titles stay apart by id.
-    view.state.collections = {Collection{.id = 4, .title = "Sixteen letters!"},
-                              Collection{.id = 9, .title = "Seventeen letters"},
-                              Collection{.id = 5, .title = "Trip"},
-                              Collection{.id = 6, .title = "Trip"}};
+    view.core.state.collections = {Collection{.id = 4, .title = "Sixteen letters!"},
+                                   Collection{.id = 9, .title = "Seventeen letters"},
+                                   Collection{.id = 5, .title = "Trip"},
+                                   Collection{.id = 6, .title = "Trip"}};
     grid.frame();
     uikit::TestWindow& window = grid.window();
     const auto button = window.bounds({"bulk-collect"});
@@ -75,18 +76,22 @@ TEST(BulkCollectionsMenu, OpensUpwardsFromItsButtonWithTheCollectionsInOrder) {
 TEST(BulkCollectionsMenu, AChoiceAddsTheSelectionAndNamesTheWholeTitle) {
   MenuGrid grid;
   Lumora& view = grid.view();
-  view.state.collections = {
+  view.core.state.collections = {
       Collection{.id = 9, .title = "Seventeen letters", .items_flat = "3", .items_count = 1}};
   grid.frame();
+  (void)grid.steps();
   // The entry lies over the photos: the click is the entry's alone.
   grid.window().click({uikit::id("bulk-collect", 9)});
-  EXPECT_EQ(view.state.opened_item, std::nullopt);
-  ASSERT_EQ(view.toasts.size(), 1u);
-  EXPECT_EQ(view.toasts[0].message, "Added 3 photos to Seventeen letters") << "3 already in";
-  EXPECT_EQ(find_collection(view.state, 9)->items_count, 3u);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
-  EXPECT_FALSE(view.color_menu_open);
-  EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{2, 3, 4}));
+  EXPECT_EQ(testing::library_edits(grid.steps()),
+            (std::vector<LibraryEdit>{library_edit::AddToCollection{9, 2},
+                                      library_edit::AddToCollection{9, 4}}));
+  EXPECT_EQ(view.core.state.opened_item, std::nullopt);
+  ASSERT_EQ(view.core.toasts.size(), 1u);
+  EXPECT_EQ(view.core.toasts[0].message, "Added 3 photos to Seventeen letters") << "3 already in";
+  EXPECT_EQ(find_collection(view.core.state, 9)->items_count, 3u);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+  EXPECT_FALSE(view.popups.color_menu_open);
+  EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{2, 3, 4}));
   grid.frame();
   EXPECT_TRUE(grid.window().bounds({"bulk-bar"}));
   EXPECT_FALSE(grid.window().bounds({"bulk-collections-menu"}));
@@ -102,16 +107,16 @@ TEST(BulkCollectionsMenu, WithoutCollectionsAPressInsideKeepsItAndOutsideClosesI
   EXPECT_EQ(tree.at(box).bounds.size.width, 170);
 
   grid.window().click({"bulk-collections-menu"});
-  EXPECT_TRUE(view.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.bulk_collections_menu_open);
 
   // A press on its own button lies outside: it closes, and the click then opens it again.
   grid.window().press({"bulk-collect"});
-  EXPECT_FALSE(view.bulk_collections_menu_open);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   grid.window().release({"bulk-collect"});
-  EXPECT_TRUE(view.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.bulk_collections_menu_open);
 
   grid.window().mouse_down({700, 300}, uikit::MouseButton::Right);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   grid.frame();
   EXPECT_FALSE(grid.window().bounds({"bulk-collections-menu"}));
   EXPECT_TRUE(grid.window().bounds({"bulk-bar"}));
@@ -120,20 +125,20 @@ TEST(BulkCollectionsMenu, WithoutCollectionsAPressInsideKeepsItAndOutsideClosesI
 TEST(BulkCollectionsMenu, TheFlagOutlivesTheBarAndEscapeClearsItWithTheSelection) {
   testing::RenderedRoot root;
   Lumora& view = root.view();
-  view.state.signed_in = true;
-  view.state.items = testing::listed_photos(6);
-  view.bulk_collections_menu_open = true;
+  view.core.state.signed_in = true;
+  view.core.state.items = testing::listed_photos(6);
+  view.popups.bulk_collections_menu_open = true;
   root.window->layout();
   EXPECT_FALSE(root.window->bounds({"bulk-collections-menu"})) << "no bar, no menu";
 
-  view.state.selection = {1, 2};
+  view.core.state.selection = {1, 2};
   root.window->notify();
   root.window->layout();
   EXPECT_TRUE(root.window->bounds({"bulk-collections-menu"})) << "shows with the bar at once";
 
   root.window->dispatch_action(Dismiss{});
-  EXPECT_FALSE(view.bulk_collections_menu_open);
-  EXPECT_TRUE(view.state.selection.empty());
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+  EXPECT_TRUE(view.core.state.selection.empty());
   root.window->layout();
   EXPECT_FALSE(root.window->bounds({"bulk-bar"}));
   EXPECT_FALSE(root.window->bounds({"bulk-collections-menu"}));

@@ -1,39 +1,30 @@
 #pragma once
 
 // The photo grid on its own in a headless window, drawn where the root render puts it (the
-// content area beside the 210-wide sidebar), with an image cache whose pictures arrive at
-// once, and an application that writes down the popup menus it is asked to open.
+// content area beside the 210-wide sidebar) after the frame's bookkeeping, as the program draws
+// it, over a test view whose jobs are kept. An image cache whose pictures arrive at once; the
+// images the bookkeeping lets go are dropped from it, as the program's executor does.
 
-#include <QBuffer>
-#include <QImage>
+#include <QColor>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/root_fixture.hpp"
-#include "support/test_application.hpp"
-#include "lumora/app/shell/application.hpp"
-#include "lumora/app/ui/grid/infinite_scroll.hpp"
+#include "lumora/app/commands/root_view.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
+#include "shell/test_view.hpp"
+#include "ui/view_steps.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
+#include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
 
 namespace lumora::app::testing {
-
-inline std::string png_bytes(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(QColor(40, 120, 200));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
 
 // Answers every request at once with the same small picture, and remembers what was asked.
 class InstantPictures final : public uikit::HttpClient {
@@ -47,7 +38,7 @@ class InstantPictures final : public uikit::HttpClient {
   }
 
  private:
-  std::string picture_ = png_bytes(8, 6);
+  std::string picture_ = uikit::png(8, 6, QColor(40, 120, 200));
 };
 
 inline std::string preview_url(std::uint64_t id) {
@@ -70,36 +61,38 @@ inline std::vector<Item> listed_photos(
   return items;
 }
 
-enum class Paging { Off, On };
-
 struct GridFixture {
-  BareRoot bare;
-  TestApplication shell{*bare.executor};
+  TestView t;
   InstantPictures pictures;
   uikit::ManualExecutor image_ui;
   std::unique_ptr<uikit::ImageCache> image_cache;
   uikit::ImageCache& cache;
+  std::vector<Step> kept;  // taken from the view, not yet looked at
 
-  // Pictures come from `http` when given, else at once from `pictures`.
-  explicit GridFixture(uikit::Size viewport, Paging paging = Paging::Off,
-                       uikit::HttpClient* http = nullptr)
-      : image_cache(std::make_unique<uikit::ImageCache>(http ? http : &pictures, nullptr, image_ui,
+  // Pictures come from `http` when given, else at once from `pictures`. Signed in: the frame's
+  // bookkeeping does nothing for a signed-out view.
+  explicit GridFixture(uikit::Size viewport, uikit::HttpClient* http = nullptr,
+                       TestViewOptions options = {})
+      : t({}, with_viewport(options, viewport)),
+        image_cache(std::make_unique<uikit::ImageCache>(http ? http : &pictures, nullptr, image_ui,
                                                         uikit::inline_runner())),
         cache(*image_cache) {
     uikit::set_image_cache(window(), &cache);
+    uikit::set_executor(window(), *t.executor);
+    view().core.state.signed_in = true;
     window().set_viewport(viewport);
-    window().set_render([this, paging](uikit::Cx& cx) -> uikit::Element& {
-      Lumora& root = view();
-      const float left = root.settings.sidebar_hidden ? 0.f : 210.f;
+    window().set_render([this](uikit::Cx& cx) -> uikit::Element& {
+      prepare_root_frame(view(), cx.window().viewport());
+      const Lumora& root = view();
+      const float left = root.core.settings.sidebar_hidden ? 0.f : 210.f;
       uikit::Div& content = cx.div().absolute().top(0).right(0).bottom(0).left(left);
-      if (paging == Paging::On) ui::load_more_if_scrolled_to_end(root);
-      content.child(ui::render_photo_grid(cx, root, shell));
+      content.child(ui::render_photo_grid(cx, root));
       // The sidebar's place is left in the window's colour.
       return cx.div()
           .id("root")
           .relative()
           .size_full()
-          .bg(ui::palette_for_theme(root.settings.theme).window_background)
+          .bg(ui::palette_for_theme(root.core.settings.theme).window_background)
           .font_family("Lato")
           .text_size(13)
           .child(content);
@@ -107,18 +100,25 @@ struct GridFixture {
   }
   ~GridFixture() { uikit::set_image_cache(window(), nullptr); }
 
-  Lumora& view() { return bare.view(); }
-  uikit::TestWindow& window() { return *bare.window; }
+  Lumora& view() { return t.view(); }
+  AppState& state() { return t.view().core.state; }
+  uikit::TestWindow& window() { return *t.window; }
 
-  // A frame, then the decodes it started are finished.
+  // A frame, then the decodes it started are finished and the images it let go dropped.
   void frame() {
     window().notify();
     window().frame();
     image_ui.run_pending();
+    take_steps();
   }
   void scroll_to(float y) {
-    view().grid_scroll_handle.set_offset({0, y});
+    view().controls.grid_scroll_handle.set_offset({0, y});
     frame();
+  }
+  // Every step kept since the last call, the frames' included, oldest first.
+  std::vector<Step> steps() {
+    take_steps();
+    return std::exchange(kept, {});
   }
   bool cached(const std::string& url) const {
     return cache.find(uikit::image_source(url)) != nullptr;
@@ -126,6 +126,20 @@ struct GridFixture {
   bool decoded(const std::string& url) const {
     const uikit::ImageEntry* entry = cache.find(uikit::image_source(url));
     return entry && entry->state == uikit::LoadState::Loaded;
+  }
+
+ private:
+  static TestViewOptions with_viewport(TestViewOptions options, uikit::Size viewport) {
+    options.viewport = viewport;
+    return options;
+  }
+  void take_steps() {
+    for (Step& step : t.steps()) {
+      if (const auto* release = std::get_if<step::ReleaseImages>(&step)) {
+        for (const std::string& url : release->urls) cache.remove(uikit::image_source(url));
+      }
+      kept.push_back(std::move(step));
+    }
   }
 };
 

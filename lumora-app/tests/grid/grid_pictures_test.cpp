@@ -1,6 +1,7 @@
-// The grid with the fake photo service's feed and pictures, through the program's caching
-// image client: the previews are painted inside their cards at two window widths, and the drag
-// preview of a card. The frames are written next to the test program as grid-<width>.png.
+// The grid with the fake photo service's feed and pictures, its jobs run for real and its
+// pictures through the program's caching image client: the previews are painted inside their
+// cards at two window widths, and the drag preview of a card. The frames are written next to
+// the test program as grid-<width>.png.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,10 @@
 
 #include "fake_service/photo_service.hpp"
 #include "grid/grid_fixture.hpp"
-#include "http/http_test_support.hpp"
-#include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
-#include "lumora/core/state/operations.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "test_support/files.hpp"
+#include "ui/root_view_fixture.hpp"
 #include "uikit/drag.hpp"
 #include "uikit/drag_data.hpp"
 
@@ -29,13 +29,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::GridFixture;
-using testing::pump_until;
+
+// The grid's jobs run on the network runtime, against the service.
+GridFixture served_grid(uikit::Size viewport, uikit::HttpClient& pictures) {
+  return GridFixture(viewport, &pictures, {.jobs = testing::Jobs::OnRuntime});
+}
 
 // The service's feed and pictures, through a caching client in a folder of its own.
 struct ServedPictures {
   std::unique_ptr<fake_service::PhotoService> service =
       fake_service::PhotoService::start(fake_service::PhotoServiceConfig{.photo_count = 60});
-  testing::TempFolder cache_folder;
+  lumora::testing::TempDir cache_folder;
   std::optional<http::CachingHttpClient> pictures;
 
   ServedPictures() {
@@ -49,23 +53,26 @@ struct ServedPictures {
 
   // The first page shown in the grid, the items at the `selected` places selected, and every
   // picture of the band decoded, within a bound.
+  // The first page alone (the frames ask for no other).
   ::testing::AssertionResult show_first_page(GridFixture& grid,
                                              const std::vector<std::size_t>& selected) {
     Lumora& view = grid.view();
+    AppState& state = view.core.state;
     auto client = new_api_client_with_base(service->base_url(), app_user_agent());
     if (!client) return ::testing::AssertionFailure() << "no client";
-    view.api_client = *client;
-    run_effects(view, show_all(view.state));
-    if (!pump_until(*grid.bare.executor, [&] { return !view.state.loading; }))
+    grid.t.services().api_client = *client;
+    grid.t.send(msg::ShowAll{});
+    if (!grid.t.pump_until([&] { return !state.loading; }))
       return ::testing::AssertionFailure() << "the feed did not come";
-    if (view.state.items.size() != 30u)
-      return ::testing::AssertionFailure() << view.state.items.size() << " items";
-    for (const std::size_t i : selected) view.state.selection.insert(view.state.items[i].id);
+    if (state.items.size() != 30u)
+      return ::testing::AssertionFailure() << state.items.size() << " items";
+    state.has_more = false;
+    for (const std::size_t i : selected) state.selection.insert(state.items[i].id);
     grid.frame();
-    const bool loaded = pump_until(grid.image_ui, [&] {
+    const bool loaded = testing::pump_images_until(grid.image_ui, [&] {
       grid.window().notify();
       grid.window().frame();
-      for (const std::string& url : view.band_image_urls) {
+      for (const std::string& url : view.frame.band_image_urls) {
         if (!grid.decoded(url)) return false;
       }
       return true;
@@ -80,22 +87,22 @@ TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
   ASSERT_TRUE(served.ready());
   for (const float width : {1000.f, 1800.f}) {
     SCOPED_TRACE(width);
-    GridFixture grid({width, 760}, testing::Paging::Off, &*served.pictures);
+    GridFixture grid = served_grid({width, 760}, *served.pictures);
     Lumora& view = grid.view();
-    if (width > 1000) view.settings.theme = Theme::White;  // both themes on the two frames
+    if (width > 1000) view.core.settings.theme = Theme::White;  // both themes on the two frames
     ASSERT_TRUE(served.show_first_page(grid, {1}));
-    grid.window().move_to({uikit::id("card", view.state.items[3].id)});
+    grid.window().move_to({uikit::id("card", view.core.state.items[3].id)});
     const QImage frame = grid.window().render();
     const QString path = QDir(QCoreApplication::applicationDirPath())
                              .filePath(QString("grid-%1.png").arg(static_cast<int>(width)));
     EXPECT_TRUE(frame.save(path, "PNG")) << path.toStdString();
 
     // Inside each visible card, away from the tick, the preview covers the placeholder.
-    const QColor placeholder =
-        QColor::fromRgbF(ui::palette_for_theme(view.settings.theme).image_placeholder_background.r,
-                         ui::palette_for_theme(view.settings.theme).image_placeholder_background.g,
-                         ui::palette_for_theme(view.settings.theme).image_placeholder_background.b);
-    for (const Item& item : view.state.items) {
+    const QColor placeholder = QColor::fromRgbF(
+        ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.r,
+        ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.g,
+        ui::palette_for_theme(view.core.settings.theme).image_placeholder_background.b);
+    for (const Item& item : view.core.state.items) {
       const auto box = grid.window().visible_bounds({uikit::id("card", item.id)});
       if (!box || box->size.height < 60) continue;
       const QColor inside = frame.pixelColor(static_cast<int>(box->left() + box->size.width * 0.7f),
@@ -122,12 +129,12 @@ TEST(DragPreviewPictures, TheCountBadgeIsWholeOverTheCorner) {
     const std::string name =
         std::string(row.theme == Theme::White ? "white" : "dark") + "-" + std::to_string(count);
     SCOPED_TRACE(name);
-    GridFixture grid({1200, 760}, testing::Paging::Off, &*served.pictures);
+    GridFixture grid = served_grid({1200, 760}, *served.pictures);
     Lumora& view = grid.view();
-    view.settings.theme = row.theme;
+    view.core.settings.theme = row.theme;
     ASSERT_TRUE(served.show_first_page(grid, row.selected));
 
-    const uikit::IdPath card{uikit::id("card", view.state.items[1].id)};
+    const uikit::IdPath card{uikit::id("card", view.core.state.items[1].id)};
     const uikit::Point start = grid.window().center_of(card);
     const uikit::Bounds bounds = *grid.window().bounds(card);
     grid.window().mouse_down(start, uikit::MouseButton::Left);

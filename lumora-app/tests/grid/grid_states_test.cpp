@@ -15,8 +15,8 @@
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
-#include "ui/drawn_tree.hpp"
 #include "support/ui_test_support.hpp"
+#include "ui/drawn_tree.hpp"
 
 namespace lumora::app {
 namespace {
@@ -45,7 +45,7 @@ std::vector<std::string> overlays(const DrawnTree& tree) {
 TEST(GridStates, EmptyStateTextByGridStatusAndTheCoverWhileLoading) {
   const auto entries = [](Lumora& v, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
-      v.state.ledger_entries.push_back(Entry{.item = Item{.id = i + 1}});
+      v.core.state.ledger_entries.push_back(Entry{.item = Item{.id = i + 1}});
   };
   struct Row {
     const char* name;
@@ -54,53 +54,53 @@ TEST(GridStates, EmptyStateTextByGridStatusAndTheCoverWhileLoading) {
   };
   const Row rows[] = {
       {"all, nothing listed", [](Lumora&) {}, {"No Photos Found"}},
-      {"all, nothing listed yet", [](Lumora& v) { v.state.loading = true; }, {"spinner"}},
-      {"all, listed", [](Lumora& v) { v.state.items = testing::listed_photos(3); }, {}},
+      {"all, nothing listed yet", [](Lumora& v) { v.core.state.loading = true; }, {"spinner"}},
+      {"all, listed", [](Lumora& v) { v.core.state.items = testing::listed_photos(3); }, {}},
       {"search results, none",
-       [](Lumora& v) { v.state.view_mode = lumora::view::SearchResults{}; },
+       [](Lumora& v) { v.core.state.view_mode = lumora::view::SearchResults{}; },
        {"No Photos Found"}},
       {"a source, none",
-       [](Lumora& v) { v.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
+       [](Lumora& v) { v.core.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
        {"No Photos Found"}},
       {"favorites counted 0, while its list is fetched",
        [](Lumora& v) {
-         v.state.view_mode = lumora::view::Favorites{};
-         v.state.loading = true;
+         v.core.state.view_mode = lumora::view::Favorites{};
+         v.core.state.loading = true;
        },
        {"No Favorite Photos", "spinner"}},
       {"favorites counted 2, nothing listed",
        [](Lumora& v) {
-         v.state.view_mode = lumora::view::Favorites{};
-         v.state.favorites_count = 2;
+         v.core.state.view_mode = lumora::view::Favorites{};
+         v.core.state.favorites_count = 2;
        },
        {}},
       {"downloads, empty ledger, after a fetch of another list",
        [](Lumora& v) {
-         v.state.loading = true;
-         (void)show_downloads(v.state);
+         v.core.state.loading = true;
+         (void)show_downloads(v.core.state);
        },
        {"No Downloads Yet"}},
       {"downloads, a search matching none",
        [&](Lumora& v) {
          entries(v, 4);
-         v.state.view_mode = lumora::view::Downloads{};
+         v.core.state.view_mode = lumora::view::Downloads{};
        },
        {"No Photos Found"}},
       {"collection of 0 with photos listed",
        [](Lumora& v) {
-         v.state.collections = {Collection{.id = 7, .title = "Trip"}};
-         v.state.view_mode = lumora::view::Collection{.id = 7};
-         v.state.items = testing::listed_photos(2);
+         v.core.state.collections = {Collection{.id = 7, .title = "Trip"}};
+         v.core.state.view_mode = lumora::view::Collection{.id = 7};
+         v.core.state.items = testing::listed_photos(2);
        },
        {"No Photos in Collection"}},
       {"collection of 5, nothing listed",
        [](Lumora& v) {
-         v.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 5}};
-         v.state.view_mode = lumora::view::Collection{.id = 7};
+         v.core.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 5}};
+         v.core.state.view_mode = lumora::view::Collection{.id = 7};
        },
        {}},
       {"collection not in the list, nothing listed",
-       [](Lumora& v) { v.state.view_mode = lumora::view::Collection{.id = 7}; },
+       [](Lumora& v) { v.core.state.view_mode = lumora::view::Collection{.id = 7}; },
        {"No Photos Found"}},
   };
   for (const Row& row : rows) {
@@ -122,9 +122,9 @@ TEST(GridStates, TheCoverLeavesTheTopBarStripFree) {
   for (const Theme theme : {Theme::White, Theme::Dark}) {
     GridFixture grid({1200, 800});
     Lumora& view = grid.view();
-    view.settings.theme = theme;
-    view.state.items = testing::listed_photos(6);
-    view.state.loading = true;
+    view.core.settings.theme = theme;
+    view.core.state.items = testing::listed_photos(6);
+    view.core.state.loading = true;
     grid.frame();
     const DrawnTree tree(grid.window());
     const int spinner = tree.find("spinner");
@@ -146,8 +146,8 @@ TEST(GridStates, TheCoverLeavesTheTopBarStripFree) {
 TEST(GridStates, LoadingPillIsTheLastOfTheScrolledPhotos) {
   GridFixture grid({1200, 800});
   Lumora& view = grid.view();
-  view.state.items = testing::listed_photos(40);
-  view.state.loading_more = true;
+  view.core.state.items = testing::listed_photos(40);
+  view.core.state.loading_more = true;
   grid.frame();
 
   DrawnTree tree(grid.window());
@@ -165,7 +165,7 @@ TEST(GridStates, LoadingPillIsTheLastOfTheScrolledPhotos) {
   EXPECT_GT(pill.top(), 800) << "below the photos, out of sight";
 
   // Scrolled to the end it is the last thing in sight.
-  grid.scroll_to(-view.grid_scroll_handle.max_offset().height);
+  grid.scroll_to(-view.controls.grid_scroll_handle.max_offset().height);
   tree = DrawnTree(grid.window());
   const int pill_text = [&] {
     for (std::size_t i = 0; i < tree.nodes().size(); ++i)
@@ -178,7 +178,7 @@ TEST(GridStates, LoadingPillIsTheLastOfTheScrolledPhotos) {
 
   // In both themes: the control colour and the fixed grey text.
   for (const Theme theme : {Theme::White, Theme::Dark}) {
-    view.settings.theme = theme;
+    view.core.settings.theme = theme;
     grid.frame();
     const QImage frame = grid.window().render();
     const uikit::Rgba fill = ui::palette_for_theme(theme).control_background;
@@ -186,7 +186,7 @@ TEST(GridStates, LoadingPillIsTheLastOfTheScrolledPhotos) {
               rgb_of(fill));
   }
 
-  view.state.loading_more = false;
+  view.core.state.loading_more = false;
   grid.frame();
   EXPECT_EQ(DrawnTree(grid.window()).children(DrawnTree(grid.window()).find("main")).size(), 2u);
 }

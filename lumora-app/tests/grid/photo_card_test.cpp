@@ -11,6 +11,7 @@
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "support/ui_test_support.hpp"
+#include "uikit/platform.hpp"
 
 namespace lumora::app {
 namespace {
@@ -34,9 +35,9 @@ TEST(PhotoCard, SelectionAndHoverShowInTheBorderAndTheTick) {
     SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
     const ui::ThemePalette& palette = ui::palette_for_theme(theme);
     GridFixture grid({1000, 800});
-    grid.view().settings.theme = theme;
-    grid.view().state.items = listed_photos(4);
-    grid.view().state.selection = {2};
+    grid.view().core.settings.theme = theme;
+    grid.view().core.state.items = listed_photos(4);
+    grid.view().core.state.selection = {2};
     grid.frame();
     grid.window().mouse_move({5, 5});  // over nothing
 
@@ -106,24 +107,26 @@ TEST(PhotoCard, ClicksSelectToggleExtendOrOpen) {
     SCOPED_TRACE(row.name);
     GridFixture grid({1000, 800});
     Lumora& view = grid.view();
-    view.state.items = listed_photos(9);
-    view.state.selection = row.selection;
-    view.state.range_anchor = row.anchor;
-    view.color_menu_open = view.bulk_collections_menu_open = view.recent_menu_open = true;
+    view.core.state.items = listed_photos(9);
+    view.core.state.selection = row.selection;
+    view.core.state.range_anchor = row.anchor;
+    view.popups.color_menu_open = view.popups.bulk_collections_menu_open =
+        view.popups.recent_menu_open = true;
     grid.frame();
     grid.window().move_to(card(row.clicked));  // the tick only takes clicks while shown
     grid.window().click(row.target == Target::Tick ? tick(row.clicked) : card(row.clicked),
                         row.modifiers);
-    EXPECT_EQ(view.state.selection, row.selection_after);
-    EXPECT_EQ(view.state.range_anchor, row.anchor_after);
-    EXPECT_EQ(view.state.opened_item ? std::optional(view.state.opened_item->id) : std::nullopt,
-              row.opened);
-    EXPECT_FALSE(view.color_menu_open);
-    EXPECT_FALSE(view.bulk_collections_menu_open);
-    EXPECT_TRUE(view.recent_menu_open) << "left as it was";
+    EXPECT_EQ(view.core.state.selection, row.selection_after);
+    EXPECT_EQ(view.core.state.range_anchor, row.anchor_after);
+    EXPECT_EQ(
+        view.core.state.opened_item ? std::optional(view.core.state.opened_item->id) : std::nullopt,
+        row.opened);
+    EXPECT_FALSE(view.popups.color_menu_open);
+    EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+    EXPECT_TRUE(view.popups.recent_menu_open) << "left as it was";
     EXPECT_TRUE(grid.window().dirty()) << "re-rendered";
     if (row.opened) {
-      EXPECT_EQ(*view.state.opened_item, view.state.items[*row.opened - 1]);
+      EXPECT_EQ(*view.core.state.opened_item, view.core.state.items[*row.opened - 1]);
     }
   }
 }
@@ -131,58 +134,60 @@ TEST(PhotoCard, ClicksSelectToggleExtendOrOpen) {
 TEST(PhotoCard, APlainClickTakesTheFocusFromTheSearchInput) {
   GridFixture grid({1000, 800});
   Lumora& view = grid.view();
-  view.state.items = listed_photos(3);
+  view.core.state.items = listed_photos(3);
   grid.frame();
-  view.search_input.focus(grid.window());
-  ASSERT_TRUE(view.search_input.is_focused(grid.window()));
+  view.controls.search_input.focus(grid.window());
+  ASSERT_TRUE(view.controls.search_input.is_focused(grid.window()));
   grid.window().click(card(2));
-  EXPECT_TRUE(grid.window().is_focused(view.focus_handle));
-  EXPECT_FALSE(view.search_input.is_focused(grid.window()));
-  ASSERT_TRUE(view.state.opened_item);
-  EXPECT_EQ(view.state.opened_item->id, 2u);
+  EXPECT_TRUE(grid.window().is_focused(view.controls.focus_handle));
+  EXPECT_FALSE(view.controls.search_input.is_focused(grid.window()));
+  ASSERT_TRUE(view.core.state.opened_item);
+  EXPECT_EQ(view.core.state.opened_item->id, 2u);
 
   // Selection clicks leave the focus where it is.
   GridFixture other({1000, 800});
-  other.view().state.items = listed_photos(3);
+  other.view().core.state.items = listed_photos(3);
   other.frame();
-  other.view().search_input.focus(other.window());
+  other.view().controls.search_input.focus(other.window());
   other.window().click(card(2), uikit::Modifiers{.control = true});
-  EXPECT_TRUE(other.view().search_input.is_focused(other.window()));
+  EXPECT_TRUE(other.view().controls.search_input.is_focused(other.window()));
 }
 
 TEST(PhotoCard, ARightPressOpensTheContextMenuAtThePointer) {
   GridFixture grid({1000, 800});
   Lumora& view = grid.view();
-  view.state.items = listed_photos(4);
-  view.state.selection = {1};
-  view.state.range_anchor = 1;
-  view.color_menu_open = true;
+  view.core.state.items = listed_photos(4);
+  view.core.state.selection = {1};
+  view.core.state.range_anchor = 1;
+  view.popups.color_menu_open = true;
   grid.frame();
   const uikit::Bounds box = *grid.window().bounds(card(3));
   const uikit::Point at{box.left() + 30, box.top() + 40};
+  (void)grid.steps();
   grid.window().mouse_down(at, uikit::MouseButton::Right);
   grid.window().mouse_up(at, uikit::MouseButton::Right);
 
-  ASSERT_EQ(grid.shell.recording_platform.popups.size(), 1u);
-  EXPECT_EQ(grid.shell.recording_platform.popups[0].at, at);
-  EXPECT_EQ(grid.shell.recording_platform.popups[0].style,
-            ui::menu_style(ui::palette_for_theme(Theme::Dark)));
-  EXPECT_EQ(view.context_menu_item, view.state.items[2]);
-  EXPECT_EQ(view.share_anchor, at);
-  EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1}));
-  EXPECT_EQ(view.state.range_anchor, 1u);
-  EXPECT_FALSE(view.state.opened_item);
-  EXPECT_TRUE(view.color_menu_open) << "no flag is cleared";
+  EXPECT_EQ(testing::steps_of<step::ShowMenu>(grid.steps()),
+            (std::vector<step::ShowMenu>{
+                {.menu = MenuKind::Item,
+                 .at = at,
+                 .style = ui::menu_style(ui::palette_for_theme(Theme::Dark))}}));
+  EXPECT_EQ(view.popups.context_menu_item, view.core.state.items[2]);
+  EXPECT_EQ(view.popups.share_anchor, at);
+  EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{1}));
+  EXPECT_EQ(view.core.state.range_anchor, 1u);
+  EXPECT_FALSE(view.core.state.opened_item);
+  EXPECT_TRUE(view.popups.color_menu_open) << "no flag is cleared";
 
   // On the tick too: the press is the card's. The menu follows the theme.
-  view.settings.theme = Theme::White;
+  view.core.settings.theme = Theme::White;
   grid.frame();
   grid.window().move_to(card(4));
   grid.window().right_press(tick(4));
-  ASSERT_EQ(grid.shell.recording_platform.popups.size(), 2u);
-  EXPECT_EQ(view.context_menu_item, view.state.items[3]);
-  EXPECT_EQ(grid.shell.recording_platform.popups[1].style,
-            ui::menu_style(ui::palette_for_theme(Theme::White)));
+  const auto menus = testing::steps_of<step::ShowMenu>(grid.steps());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(view.popups.context_menu_item, view.core.state.items[3]);
+  EXPECT_EQ(menus[0].style, ui::menu_style(ui::palette_for_theme(Theme::White)));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The grid's columns, the height estimate against the real layout, the render band and the
-// release of decoded images that left it.
+// release of decoded images that left it, as the frame's bookkeeping asks for it.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
-#include "lumora/app/app/cache_commands.hpp"
+#include "lumora/app/commands/root_view.hpp"
 
 namespace lumora::app {
 namespace {
@@ -61,7 +61,7 @@ Item photo_with(std::optional<double> ratio, std::optional<std::uint32_t> width 
 TEST(GridEstimate, BeforeTheFirstLayoutTheWindowWidthLessTheSidebarIsUsed) {
   Lumora view;
   EXPECT_NEAR(ui::card_width_estimate(view, {1000, 700}), 254.1f, 1e-3);
-  view.settings.sidebar_hidden = true;
+  view.core.settings.sidebar_hidden = true;
   EXPECT_NEAR(ui::card_width_estimate(view, {1000, 700}), 323.4f, 1e-3);
 
   struct Row {
@@ -95,9 +95,10 @@ Placed placed(GridFixture& grid, std::uint64_t id) {
   const std::optional<uikit::Bounds> card = grid.window().bounds({uikit::id("card", id)});
   EXPECT_TRUE(card) << id;
   if (!card) return {};
-  return Placed{card->left(),
-                card->top() - main.top() - 10 - 7 - grid.view().grid_scroll_handle.offset().y,
-                card->size.width, card->size.height};
+  return Placed{
+      card->left(),
+      card->top() - main.top() - 10 - 7 - grid.view().controls.grid_scroll_handle.offset().y,
+      card->size.width, card->size.height};
 }
 
 TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
@@ -112,8 +113,8 @@ TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     GridFixture grid(row.window);
-    grid.view().settings.sidebar_hidden = row.sidebar_hidden;
-    grid.view().state.items = listed_photos(40, [](std::size_t i) -> std::optional<double> {
+    grid.view().core.settings.sidebar_hidden = row.sidebar_hidden;
+    grid.state().items = listed_photos(40, [](std::size_t i) -> std::optional<double> {
       if (i % 5 == 4) return std::nullopt;
       return 0.5 + static_cast<double>(i % 4) * 0.6;
     });
@@ -122,8 +123,8 @@ TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
     const ui::GridColumns columns = ui::grid_columns(row.window.width);
     const float card_width = ui::card_width_estimate(grid.view(), row.window);
     std::vector<float> running(columns.count, 40.f);
-    for (std::size_t i = 0; i < grid.view().state.items.size(); ++i) {
-      const Item& item = grid.view().state.items[i];
+    for (std::size_t i = 0; i < grid.state().items.size(); ++i) {
+      const Item& item = grid.state().items[i];
       SCOPED_TRACE(item.id);
       const Placed card = placed(grid, item.id);
       const float estimate = ui::estimated_card_height(item, card_width);
@@ -139,7 +140,7 @@ TEST(GridLayout, PhotosGoRoundRobinWhateverTheirHeights) {
   GridFixture grid({1000, 700});  // 3 columns
   // The first photo is very tall and the second very flat: a shortest-column rule would
   // put the next ones elsewhere.
-  grid.view().state.items = listed_photos(8, [](std::size_t i) -> std::optional<double> {
+  grid.state().items = listed_photos(8, [](std::size_t i) -> std::optional<double> {
     if (i == 0) return 0.1;
     if (i == 1) return 10.0;
     return 1.0;
@@ -179,6 +180,19 @@ TEST(RenderBand, RunsOneAndAHalfViewportsEitherSideWithInclusiveEdges) {
   }
 }
 
+// The URLs the frames asked to release, in order.
+std::vector<std::string> released(const std::vector<Step>& steps) {
+  std::vector<std::string> urls;
+  for (const step::ReleaseImages& release : testing::steps_of<step::ReleaseImages>(steps)) {
+    urls.insert(urls.end(), release.urls.begin(), release.urls.end());
+  }
+  return urls;
+}
+
+bool contains(const std::vector<std::string>& urls, const std::string& url) {
+  return std::find(urls.begin(), urls.end(), url) != urls.end();
+}
+
 bool has_image(GridFixture& grid, std::uint64_t id) {
   const uikit::Element* card = grid.window().element({uikit::id("card", id)});
   return card && card->first_child() && card->first_child()->kind() == uikit::ElementKind::Img;
@@ -186,32 +200,34 @@ bool has_image(GridFixture& grid, std::uint64_t id) {
 
 TEST(GridBand, ImagesLeaveTheCacheWithTheirCardsAndComeBackWithThem) {
   GridFixture grid({1000, 800});
-  grid.view().state.items = listed_photos(600);
+  grid.state().items = listed_photos(600);
   grid.frame();
   grid.frame();
   ASSERT_TRUE(grid.decoded(preview_url(1)));
   ASSERT_TRUE(has_image(grid, 1));
   EXPECT_FALSE(has_image(grid, 600)) << "the end of the list is far below the band";
   EXPECT_FALSE(grid.cached(preview_url(600)));
+  EXPECT_TRUE(released(grid.steps()).empty());
 
   grid.scroll_to(-30000);
+  EXPECT_TRUE(contains(released(grid.steps()), preview_url(1))) << "let go on leaving the band";
   EXPECT_FALSE(grid.cached(preview_url(1))) << "released after leaving the band";
   EXPECT_FALSE(has_image(grid, 1));
-  EXPECT_EQ(grid.view().band_image_urls.count(preview_url(1)), 0u);
+  EXPECT_EQ(grid.view().frame.band_image_urls.count(preview_url(1)), 0u);
   // What the viewport shows is in the band and decoded.
   std::size_t shown = 0;
-  for (const Item& item : grid.view().state.items) {
+  for (const Item& item : grid.state().items) {
     const auto visible = grid.window().visible_bounds({uikit::id("card", item.id)});
     if (!visible || visible->size.height <= 0) continue;
     ++shown;
     EXPECT_TRUE(grid.decoded(item.preview_url)) << item.id;
-    EXPECT_EQ(grid.view().band_image_urls.count(item.preview_url), 1u) << item.id;
+    EXPECT_EQ(grid.view().frame.band_image_urls.count(item.preview_url), 1u) << item.id;
   }
   EXPECT_GT(shown, 0u);
   // Every decoded image belongs to the band.
-  for (const Item& item : grid.view().state.items) {
+  for (const Item& item : grid.state().items) {
     if (grid.cached(item.preview_url)) {
-      EXPECT_EQ(grid.view().band_image_urls.count(item.preview_url), 1u) << item.id;
+      EXPECT_EQ(grid.view().frame.band_image_urls.count(item.preview_url), 1u) << item.id;
     }
   }
 
@@ -229,14 +245,15 @@ TEST(GridBand, AUrlSharedByTwoCardsIsReleasedOnlyWhenBothHaveLeft) {
   auto items = listed_photos(600);
   const std::string shared = items[0].preview_url;
   items[297].preview_url = shared;  // the first column, far down
-  grid.view().state.items = items;
+  grid.state().items = items;
   grid.frame();
   grid.frame();
-  EXPECT_EQ(grid.view().band_image_urls.count(shared), 1u);
+  EXPECT_EQ(grid.view().frame.band_image_urls.count(shared), 1u);
   std::set<std::string> distinct;
   for (std::size_t i = 0; i < 30; ++i) distinct.insert(items[i].preview_url);
-  EXPECT_TRUE(std::includes(grid.view().band_image_urls.begin(), grid.view().band_image_urls.end(),
-                            distinct.begin(), distinct.end()));
+  EXPECT_TRUE(std::includes(grid.view().frame.band_image_urls.begin(),
+                            grid.view().frame.band_image_urls.end(), distinct.begin(),
+                            distinct.end()));
 
   // Card 298 (index 297) is the 100th card of the first column: scroll it into view, far
   // below the first card.
@@ -244,23 +261,30 @@ TEST(GridBand, AUrlSharedByTwoCardsIsReleasedOnlyWhenBothHaveLeft) {
   grid.scroll_to(-(card_top - 100));
   ASSERT_TRUE(has_image(grid, 298));
   ASSERT_FALSE(has_image(grid, 1));
+  EXPECT_FALSE(contains(released(grid.steps()), shared));
   EXPECT_TRUE(grid.decoded(shared)) << "the other card still shows it";
 
   grid.scroll_to(-(card_top + 5000));
+  EXPECT_TRUE(contains(released(grid.steps()), shared));
   EXPECT_FALSE(grid.cached(shared));
 }
 
 TEST(GridBand, AnEmptyListReleasesTheOldBandAndTheItemViewsUrls) {
   GridFixture grid({1000, 800});
-  grid.view().state.items = listed_photos(6);
+  grid.state().items = listed_photos(6);
   grid.frame();
   ASSERT_TRUE(grid.decoded(preview_url(1)));
-  grid.view().opened_item_image_urls = {"https://img.test/full/1.jpg"};
-  grid.view().state.items.clear();
+  grid.view().frame.opened_item_image_urls = {"https://img.test/full/1.jpg"};
+  grid.state().items.clear();
+  (void)grid.steps();
   grid.frame();
-  for (std::uint64_t id = 1; id <= 6; ++id) EXPECT_FALSE(grid.cached(preview_url(id))) << id;
-  EXPECT_TRUE(grid.view().band_image_urls.empty());
-  EXPECT_TRUE(grid.view().opened_item_image_urls.empty());
+  const std::vector<std::string> let_go = released(grid.steps());
+  for (std::uint64_t id = 1; id <= 6; ++id) {
+    EXPECT_TRUE(contains(let_go, preview_url(id))) << id;
+    EXPECT_FALSE(grid.cached(preview_url(id))) << id;
+  }
+  EXPECT_TRUE(grid.view().frame.band_image_urls.empty());
+  EXPECT_TRUE(grid.view().frame.opened_item_image_urls.empty());
   // The columns row still holds its three (empty) columns.
   const uikit::Element* main = grid.window().element({"main"});
   ASSERT_NE(main, nullptr);
@@ -274,17 +298,21 @@ TEST(GridBand, AnEmptyListReleasesTheOldBandAndTheItemViewsUrls) {
   EXPECT_EQ(columns, 3u);
 }
 
-TEST(ReleaseCachedImage, DropsAnyEntryAndSkipsWhatIsNotThere) {
-  GridFixture grid({1000, 800});
+// The program's executor runs the bookkeeping's releases on the window's image cache.
+TEST(ReleaseImages, DropsAnyEntryAndSkipsWhatIsNotThere) {
+  GridFixture grid({1000, 800}, nullptr, {.jobs = testing::Jobs::OnRuntime});
   grid.frame();
   const std::string url = "https://img.test/elsewhere.jpg";
+  const auto release = [&] {
+    run_on_view(grid.view(), testing::effects_of(step::ReleaseImages{{url}}));
+  };
   (void)grid.cache.request(uikit::image_source(url));  // loading: its decode is not in yet
   ASSERT_TRUE(grid.cached(url));
-  release_cached_image(grid.view(), url);
+  release();
   EXPECT_FALSE(grid.cached(url));
   grid.image_ui.run_pending();
   EXPECT_FALSE(grid.cached(url)) << "a late decode belongs to no entry";
-  release_cached_image(grid.view(), url);  // nothing held: nothing happens
+  release();  // nothing held: nothing happens
 
   (void)grid.cache.request(uikit::image_source(url));
   grid.image_ui.run_pending();
@@ -292,7 +320,7 @@ TEST(ReleaseCachedImage, DropsAnyEntryAndSkipsWhatIsNotThere) {
   const uikit::ImageEntry* entry = grid.cache.find(uikit::image_source(url));
   (void)grid.cache.texture(*entry->image, uikit::TextureShape{.box = QSize(40, 30)});
   const std::size_t textures = grid.cache.texture_count();
-  release_cached_image(grid.view(), url);
+  release();
   EXPECT_FALSE(grid.cached(url));
   EXPECT_EQ(grid.cache.texture_count(), textures - 1) << "its texture went with it";
 }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/command_fixture.hpp"
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/ui/grid/view_header.hpp"
-#include "ui/drawn_tree.hpp"
 #include "support/ui_test_support.hpp"
+#include "test_support/files.hpp"
+#include "ui/drawn_tree.hpp"
 
 namespace lumora::app {
 namespace {
@@ -27,10 +27,11 @@ using testing::GridFixture;
 Entry entry_of(std::uint64_t id) { return Entry{.item = Item{.id = id}}; }
 
 void set_ledger(Lumora& view, std::size_t entries, std::size_t listed) {
-  view.state.view_mode = lumora::view::Downloads{};
-  view.state.ledger_entries.clear();
-  for (std::size_t i = 0; i < entries; ++i) view.state.ledger_entries.push_back(entry_of(i + 1));
-  view.state.items = testing::listed_photos(listed);
+  view.core.state.view_mode = lumora::view::Downloads{};
+  view.core.state.ledger_entries.clear();
+  for (std::size_t i = 0; i < entries; ++i)
+    view.core.state.ledger_entries.push_back(entry_of(i + 1));
+  view.core.state.items = testing::listed_photos(listed);
 }
 
 struct Header {
@@ -56,22 +57,22 @@ TEST(ViewHeader, TitleSubtitleAndButtonsByViewAndCounts) {
   const Row rows[] = {
       {"all, whatever its counts",
        [](Lumora& v) {
-         v.state.favorites_count = 3;
-         v.state.items = testing::listed_photos(4);
+         v.core.state.favorites_count = 3;
+         v.core.state.items = testing::listed_photos(4);
        },
        std::nullopt},
       {"search results",
        [](Lumora& v) {
-         v.state.view_mode = lumora::view::SearchResults{};
-         v.state.items = testing::listed_photos(4);
+         v.core.state.view_mode = lumora::view::SearchResults{};
+         v.core.state.items = testing::listed_photos(4);
        },
        std::nullopt},
-      {"favorites counted 0", [](Lumora& v) { v.state.view_mode = lumora::view::Favorites{}; },
+      {"favorites counted 0", [](Lumora& v) { v.core.state.view_mode = lumora::view::Favorites{}; },
        std::nullopt},
       {"favorites counted 1, nothing listed yet",
        [](Lumora& v) {
-         v.state.view_mode = lumora::view::Favorites{};
-         v.state.favorites_count = 1;
+         v.core.state.view_mode = lumora::view::Favorites{};
+         v.core.state.favorites_count = 1;
        },
        Header{{"Favorites", "1 photos", "Download", "Mood Board"},
               {"download-favorites", "moodboard-favorites"}}},
@@ -85,26 +86,26 @@ TEST(ViewHeader, TitleSubtitleAndButtonsByViewAndCounts) {
        Header{{"Downloads", "12 photos", "Copy Credits", "Mood Board", "Open Folder"},
               {"copy-credits", "moodboard-downloads", "open-downloads"}}},
       {"source without a URL",
-       [](Lumora& v) { v.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
+       [](Lumora& v) { v.core.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3}; },
        Header{{"Pexels", "Go to the site"}, {"visit-source"}}},
       {"collection of 0",
        [](Lumora& v) {
-         v.state.collections = {Collection{.id = 7, .title = "Trip"}};
-         v.state.view_mode = lumora::view::Collection{.id = 7};
-         v.state.items = testing::listed_photos(2);
+         v.core.state.collections = {Collection{.id = 7, .title = "Trip"}};
+         v.core.state.view_mode = lumora::view::Collection{.id = 7};
+         v.core.state.items = testing::listed_photos(2);
        },
        Header{{"Trip", "Edit"}, {"edit-collection"}}},
       {"collection of 250",
        [](Lumora& v) {
-         v.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
-         v.state.view_mode = lumora::view::Collection{.id = 7};
+         v.core.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
+         v.core.state.view_mode = lumora::view::Collection{.id = 7};
        },
        Header{{"Trip", "250 photos", "Download", "Mood Board", "Edit"},
               {"download-collection", "moodboard-collection", "edit-collection"}}},
       {"collection not in the list",
        [](Lumora& v) {
-         v.state.collections = {Collection{.id = 8, .title = "Other", .items_count = 2}};
-         v.state.view_mode = lumora::view::Collection{.id = 7};
+         v.core.state.collections = {Collection{.id = 8, .title = "Other", .items_count = 2}};
+         v.core.state.view_mode = lumora::view::Collection{.id = 7};
        },
        std::nullopt},
   };
@@ -113,7 +114,7 @@ TEST(ViewHeader, TitleSubtitleAndButtonsByViewAndCounts) {
     GridFixture grid({1200, 800});
     row.setup(grid.view());
     // The header does not look at the loading flags.
-    grid.view().state.loading = true;
+    grid.view().core.state.loading = true;
     grid.frame();
     const std::optional<Header> header = drawn_header(grid.window());
     ASSERT_EQ(header.has_value(), row.header.has_value());
@@ -127,9 +128,9 @@ TEST(ViewHeader, SitsAboveTheColumnsWithTheButtonsAtTheRightEnd) {
   GridFixture grid({1200, 800});
   Lumora& view = grid.view();
   {
-    view.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
-    view.state.view_mode = lumora::view::Collection{.id = 7};
-    view.state.items = testing::listed_photos(3);
+    view.core.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
+    view.core.state.view_mode = lumora::view::Collection{.id = 7};
+    view.core.state.items = testing::listed_photos(3);
     grid.frame();
     const DrawnTree tree(grid.window());
     const std::vector<int> children = tree.children(tree.find("main"));
@@ -165,151 +166,175 @@ TEST(ViewHeader, SitsAboveTheColumnsWithTheButtonsAtTheRightEnd) {
   }
 }
 
-// A grid whose commands reach a loopback picture server, a download folder and a fake
-// xdg-open.
+// A grid with a download folder whose buttons' jobs are kept.
 struct ActingGrid : GridFixture {
-  testing::ScratchDir dir;
-  testing::FakeOpener opener{dir.path};
-  std::unique_ptr<fake_service::FakeService> server = fake_service::FakeService::start();
-  testing::RecordingPlatform& platform = shell.recording_platform;
+  lumora::testing::TempDir dir;
 
-  ActingGrid() : GridFixture({1200, 800}) {
-    view().settings.download_folder = folder();
-    view().download_client = *net::HttpClient::build("Lumora/4.1.0 (linux)");
-  }
-  fs::path folder() const { return dir.path / "Pictures"; }
-  // Photos whose full file and preview the server gives.
+  ActingGrid() : GridFixture({1200, 800}) { view().core.settings.download_folder = folder(); }
+  fs::path folder() const { return dir.path() / "Pictures"; }
   std::vector<Item> photos(std::initializer_list<std::uint64_t> ids) {
     std::vector<Item> items;
     for (const std::uint64_t id : ids) {
-      Item item = testing::photo(id, server->base_url());
+      Item item;
+      item.id = id;
+      item.preview_url = "https://img.test/preview/" + std::to_string(id);
+      item.full_url = "https://img.test/full/" + std::to_string(id);
       item.preview_width = 40;
       item.preview_height = 30;
-      const std::string picture = testing::png_bytes(40, 30);
-      server->route("GET", "/full/" + std::to_string(id), testing::body(picture));
-      server->route("GET", "/preview/" + std::to_string(id), testing::body(picture));
       items.push_back(std::move(item));
     }
     return items;
   }
   std::vector<std::string> toasts() { return testing::toast_texts(view()); }
-  bool pump_toasts(std::size_t count) {
-    return testing::pump_until(*bare.executor, [&] { return view().toasts.size() >= count; });
-  }
-  // Drawn, with the pictures in, so that the window stays clean until the next change.
+  // Drawn, so that the window stays clean until the next change; the frame's steps are dropped.
   void draw() {
     frame();
     window().frame();
-  }
-  std::size_t photos_in(const fs::path& folder) const {
-    if (!fs::is_directory(folder)) return 0;
-    std::size_t count = 0;
-    for (const auto& file : fs::directory_iterator(folder))
-      count += file.path().extension() == ".jpg";
-    return count;
+    (void)steps();
   }
 };
+
+// The photos of a kept export, in board order.
+std::vector<std::uint64_t> board_ids(const step::ExportMoodBoard& board) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& [item, credit] : board.photos) ids.push_back(item.id);
+  return ids;
+}
+
+std::vector<std::uint64_t> ids_of(const std::vector<Item>& items) {
+  std::vector<std::uint64_t> ids;
+  for (const Item& item : items) ids.push_back(item.id);
+  return ids;
+}
 
 TEST(ViewHeaderClicks, FavoritesAndCollectionDownloadAndBoardTheListedPhotos) {
   ActingGrid grid;
   Lumora& view = grid.view();
   // 100 favourites, of which one page is listed: the buttons act on what is listed.
-  view.state.view_mode = lumora::view::Favorites{};
-  view.state.favorites_count = 100;
-  view.state.items = grid.photos({1, 2, 3});
+  view.core.state.view_mode = lumora::view::Favorites{};
+  view.core.state.favorites_count = 100;
+  view.core.state.items = grid.photos({1, 2, 3});
   grid.draw();
   grid.window().click({"download-favorites"});
-  EXPECT_EQ(grid.toasts().front(),
-            "Favorites would be downloaded to " + (grid.folder() / "Favorites").string());
-  ASSERT_TRUE(grid.pump_toasts(2));
+  EXPECT_EQ(grid.toasts(), (std::vector<std::string>{"Favorites would be downloaded to " +
+                                                     (grid.folder() / "Favorites").string()}));
+  EXPECT_EQ(testing::steps_of<step::DownloadPhotos>(grid.steps()),
+            (std::vector<step::DownloadPhotos>{
+                {.items = view.core.state.items, .folder = grid.folder() / "Favorites"}}));
+  // The job's answer: each photo recorded, then the count.
+  msg::PhotosDownloaded done{.succeeded = 3};
+  for (const Item& item : view.core.state.items) {
+    done.downloaded.emplace_back(item,
+                                 grid.folder() / "Favorites" / (std::to_string(item.id) + ".jpg"));
+  }
+  grid.t.send(done);
   EXPECT_EQ(grid.toasts()[1], "Download complete 3 photos");
-  EXPECT_EQ(grid.photos_in(grid.folder() / "Favorites"), 3u);
+  EXPECT_EQ(view.core.state.ledger_entries.size(), 3u);
+  EXPECT_EQ(testing::steps_of<step::WriteMetadata>(grid.steps()).size(), 3u);
 
   grid.window().click({"moodboard-favorites"});
   EXPECT_EQ(grid.toasts()[2], "Building mood board: 3 photos");
-  ASSERT_TRUE(grid.pump_toasts(4));
+  std::vector<step::ExportMoodBoard> boards =
+      testing::steps_of<step::ExportMoodBoard>(grid.steps());
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].board_folder, grid.folder() / "Mood boards" / "Favorites");
+  EXPECT_EQ(boards[0].title, "Favorites");
+  EXPECT_EQ(board_ids(boards[0]), (std::vector<std::uint64_t>{1, 2, 3}));
+  const fs::path html = boards[0].board_folder / "board.html";
+  grid.t.send(msg::MoodBoardBuilt{.html_path = html, .photos = 3});
   EXPECT_EQ(grid.toasts()[3], "Mood board saved: 3 photos");
-  EXPECT_TRUE(fs::is_regular_file(grid.folder() / "Mood boards" / "Favorites" / "board.html"));
+  EXPECT_EQ(testing::steps_of<step::OpenPath>(grid.steps()),
+            (std::vector<step::OpenPath>{{.kind = ShellOpenKind::Reveal, .path = html}}));
 
-  view.toasts.clear();
-  view.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
-  view.state.view_mode = lumora::view::Collection{.id = 7};
-  view.state.items = grid.photos({4, 5});
+  view.core.toasts.clear();
+  view.core.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
+  view.core.state.view_mode = lumora::view::Collection{.id = 7};
+  view.core.state.items = grid.photos({4, 5});
   grid.draw();
   grid.window().click({"download-collection"});
   EXPECT_EQ(grid.toasts().front(), "Collection Trip is currently being downloaded to " +
                                        (grid.folder() / "Trip").string());
-  ASSERT_TRUE(grid.pump_toasts(2));
-  EXPECT_EQ(grid.photos_in(grid.folder() / "Trip"), 2u);
+  EXPECT_EQ(testing::steps_of<step::DownloadPhotos>(grid.steps()),
+            (std::vector<step::DownloadPhotos>{
+                {.items = view.core.state.items, .folder = grid.folder() / "Trip"}}));
   grid.window().click({"moodboard-collection"});
-  EXPECT_EQ(grid.toasts()[2], "Building mood board: 2 photos");
-  ASSERT_TRUE(grid.pump_toasts(4));
-  EXPECT_TRUE(fs::is_regular_file(grid.folder() / "Mood boards" / "Trip" / "board.html"));
+  EXPECT_EQ(grid.toasts()[1], "Building mood board: 2 photos");
+  boards = testing::steps_of<step::ExportMoodBoard>(grid.steps());
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].board_folder, grid.folder() / "Mood boards" / "Trip");
+  EXPECT_EQ(board_ids(boards[0]), (std::vector<std::uint64_t>{4, 5}));
 
   // The collection left the list after the header was drawn: nothing at all.
-  view.toasts.clear();
-  grid.draw();
-  view.state.collections.clear();
-  grid.window().click({"download-collection"});
-  grid.window().click({"moodboard-collection"});
-  EXPECT_TRUE(grid.toasts().empty());
+  view.core.toasts.clear();
+  for (const char* button : {"download-collection", "moodboard-collection"}) {
+    SCOPED_TRACE(button);
+    view.core.state.collections = {Collection{.id = 7, .title = "Trip", .items_count = 250}};
+    grid.draw();
+    view.core.state.collections.clear();
+    grid.window().click({button});
+    EXPECT_TRUE(grid.toasts().empty());
+    const std::vector<Step> after = grid.steps();
+    EXPECT_TRUE(testing::steps_of<step::DownloadPhotos>(after).empty());
+    EXPECT_TRUE(testing::steps_of<step::ExportMoodBoard>(after).empty());
+  }
 }
 
 TEST(ViewHeaderClicks, DownloadsCreditsBoardAndFolderUseTheListAtClickTime) {
   ActingGrid grid;
   Lumora& view = grid.view();
-  view.state.view_mode = lumora::view::Downloads{};
+  view.core.state.view_mode = lumora::view::Downloads{};
   std::vector<Item> listed = grid.photos({1, 2, 3});
-  for (const Item& item : listed) view.state.ledger_entries.push_back(Entry{.item = item});
-  view.state.items = listed;
+  for (const Item& item : listed) view.core.state.ledger_entries.push_back(Entry{.item = item});
+  view.core.state.items = listed;
   grid.draw();
 
   // The list shrinks after the header was drawn; the click reads it as it is then.
-  view.state.items.pop_back();
+  view.core.state.items.pop_back();
   grid.window().click({"copy-credits"});
-  ASSERT_EQ(grid.platform.clipboard.size(), 1u);
-  EXPECT_EQ(std::count(grid.platform.clipboard[0].begin(), grid.platform.clipboard[0].end(), '\n'),
-            1);
+  const std::vector<step::WriteClipboardText> copied =
+      testing::steps_of<step::WriteClipboardText>(grid.steps());
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_EQ(std::count(copied[0].text.begin(), copied[0].text.end(), '\n'), 1);
   EXPECT_EQ(grid.toasts(), (std::vector<std::string>{"Copied 2 credits to clipboard"}));
 
   grid.window().click({"moodboard-downloads"});
   EXPECT_EQ(grid.toasts()[1], "Building mood board: 2 photos");
-  ASSERT_TRUE(grid.pump_toasts(3));
-  EXPECT_TRUE(fs::is_regular_file(grid.folder() / "Mood boards" / "Downloads" / "board.html"));
-  grid.opener.next_run();  // the board's reveal
+  const std::vector<step::ExportMoodBoard> boards =
+      testing::steps_of<step::ExportMoodBoard>(grid.steps());
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0].board_folder, grid.folder() / "Mood boards" / "Downloads");
+  EXPECT_EQ(board_ids(boards[0]), ids_of(view.core.state.items));
 
-  // The folder is made when missing and handed to the desktop.
-  fs::remove_all(grid.folder());
+  // The folder goes to the desktop (made there when missing).
   grid.window().click({"open-downloads"});
-  EXPECT_TRUE(fs::is_directory(grid.folder()));
-  const auto run = grid.opener.next_run();
-  ASSERT_TRUE(run);
-  EXPECT_EQ(*run, (std::vector<std::string>{grid.folder().string()}));
+  EXPECT_EQ(testing::steps_of<step::OpenPath>(grid.steps()),
+            (std::vector<step::OpenPath>{{.kind = ShellOpenKind::Folder, .path = grid.folder()}}));
 }
 
 TEST(ViewHeaderClicks, EditOpensTheDialogAndTheSiteOpensOnlyWithAUrl) {
   ActingGrid grid;
   Lumora& view = grid.view();
-  view.state.collections = {Collection{.id = 7, .title = "Trip"}};
-  view.state.view_mode = lumora::view::Collection{.id = 7};
+  view.core.state.collections = {Collection{.id = 7, .title = "Trip"}};
+  view.core.state.view_mode = lumora::view::Collection{.id = 7};
   grid.draw();
   grid.window().click({"edit-collection"});
-  EXPECT_EQ(view.collection_dialog,
+  EXPECT_EQ(view.popups.collection_dialog,
             (CollectionDialog{.kind = CollectionDialogKind::EditCollection, .collection_id = 7}));
-  EXPECT_EQ(view.collection_name_input.text(), "Trip");
+  EXPECT_EQ(view.controls.collection_name_input.text(), "Trip");
 
-  view.collection_dialog.reset();
-  view.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3};
+  view.popups.collection_dialog.reset();
+  view.core.state.view_mode = lumora::view::Source{.title = "Pexels", .id = 3};
   grid.draw();
   grid.window().click({"visit-source"});
-  EXPECT_TRUE(grid.platform.opened.empty());
+  EXPECT_TRUE(testing::steps_of<step::OpenUrl>(grid.steps()).empty());
   EXPECT_TRUE(grid.toasts().empty());
 
-  view.state.view_mode =
+  view.core.state.view_mode =
       lumora::view::Source{.title = "Pexels", .url = "https://pexels.test/", .id = 3};
   grid.draw();
   grid.window().click({"visit-source"});
-  EXPECT_EQ(grid.platform.opened, (std::vector<std::string>{"https://pexels.test/"}));
+  EXPECT_EQ(testing::steps_of<step::OpenUrl>(grid.steps()),
+            (std::vector<step::OpenUrl>{{"https://pexels.test/"}}));
 }
 
 }  // namespace

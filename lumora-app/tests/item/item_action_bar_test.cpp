@@ -21,26 +21,26 @@ using testing::text_of;
 
 constexpr uikit::Rgba white = uikit::hex(0xffffff);
 
-// Signed in with the service's first listed photo open.
+// Signed in with the first listed photo open, and the user's collections.
 struct OpenedPhoto {
   ItemViewFixture f;
   Lumora& view = f.view();
   uikit::TestWindow& window = *f.window;
 
-  explicit OpenedPhoto(std::vector<fake_service::SeedCollection> collections = {})
-      : f(testing::Pictures::Instant, {}, std::move(collections)) {
-    EXPECT_TRUE(f.sign_in());
-    (void)open_item(view.state, f.listed(0));
-    f.frame();
+  explicit OpenedPhoto(std::vector<Collection> collections = {}) {
+    view.core.state.collections = std::move(collections);
+    f.open(f.listed(0));
+    (void)f.kept_steps();
   }
-  std::uint64_t photo_id() const { return view.state.opened_item->id; }
+  std::uint64_t photo_id() const { return view.core.state.opened_item->id; }
+  std::vector<Step> steps() { return f.kept_steps(); }
 };
 
 TEST(ItemActionBar, LabelsColoursAndTheWhiteBorder) {
   for (const Theme theme : {Theme::White, Theme::Dark}) {
     SCOPED_TRACE(theme == Theme::White ? "white" : "dark");
     OpenedPhoto p;
-    p.view.settings.theme = theme;
+    p.view.core.settings.theme = theme;
     const ui::ThemePalette& palette = ui::palette_for_theme(theme);
     p.f.frame();
     EXPECT_EQ(text_of(p.window, {"collectionize"}), "Add to Collections");
@@ -66,8 +66,8 @@ TEST(ItemActionBar, LabelsColoursAndTheWhiteBorder) {
     EXPECT_EQ(open_original.right(), 1200 - 15);
     EXPECT_EQ(p.window.style({"collectionize"})->style.background, palette.control_background);
 
-    p.view.collections_menu_open = true;
-    p.view.state.opened_is_favorite = true;
+    p.view.popups.collections_menu_open = true;
+    p.view.core.state.opened_is_favorite = true;
     p.f.frame();
     EXPECT_EQ(p.window.style({"collectionize"})->style.background,
               palette.control_pressed_background);
@@ -96,50 +96,65 @@ TEST(ItemActionBar, EachButtonClearsItsOwnFlags) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.button);
     OpenedPhoto p;
-    p.view.color_menu_open = p.view.collections_menu_open = p.view.bulk_collections_menu_open =
-        true;
+    p.view.popups.color_menu_open = p.view.popups.collections_menu_open =
+        p.view.popups.bulk_collections_menu_open = true;
     p.f.frame();
     p.window.click({row.button});
-    EXPECT_EQ((Flags{p.view.color_menu_open, p.view.collections_menu_open,
-                     p.view.bulk_collections_menu_open}),
+    EXPECT_EQ((Flags{p.view.popups.color_menu_open, p.view.popups.collections_menu_open,
+                     p.view.popups.bulk_collections_menu_open}),
               row.after);
-    EXPECT_EQ(p.view.state.opened_item.has_value(), row.still_open);
+    EXPECT_EQ(p.view.core.state.opened_item.has_value(), row.still_open);
   }
-  // The favourite handler itself leaves the collections menu as it is.
+  // The favourite message itself leaves the collections menu as it is.
   OpenedPhoto p;
-  p.view.collections_menu_open = true;
-  ui::on_item_favorite_click(p.view, p.photo_id(), false);
-  EXPECT_TRUE(p.view.collections_menu_open);
-  EXPECT_TRUE(is_favorite(p.view.state, p.photo_id()));
+  p.view.popups.collections_menu_open = true;
+  p.f.send(msg::ToggleFavorite{.photo_id = p.photo_id(), .favorite = false});
+  EXPECT_TRUE(p.view.popups.collections_menu_open);
+  EXPECT_TRUE(is_favorite(p.view.core.state, p.photo_id()));
 }
 
 TEST(ItemActionBar, ButtonsActOnTheShownPhoto) {
   OpenedPhoto p;
-  const Item shown = *p.view.state.opened_item;
+  const Item shown = *p.view.core.state.opened_item;
   const std::uint64_t id = shown.id;
 
   p.window.click({"favorite"});
-  EXPECT_TRUE(is_favorite(p.view.state, id));
+  EXPECT_TRUE(is_favorite(p.view.core.state, id));
   p.f.frame();
   EXPECT_EQ(text_of(p.window, {"favorite"}), "Unfavorite");
   p.window.click({"favorite"});
-  EXPECT_FALSE(is_favorite(p.view.state, id));
-  ASSERT_TRUE(p.f.settle());
-  EXPECT_EQ(p.f.requests_for("/api/v2/favorites", "POST"), 1u);
-  EXPECT_EQ(p.f.requests_for("/api/v2/favorites/" + std::to_string(id) + ".json", "DELETE"), 1u);
+  EXPECT_FALSE(is_favorite(p.view.core.state, id));
+  EXPECT_EQ(
+      testing::library_edits(p.steps()),
+      (std::vector<LibraryEdit>{library_edit::AddFavorite{id}, library_edit::RemoveFavorite{id}}));
 
   p.window.click({"open-original"});
-  EXPECT_EQ(p.f.platform.opened, (std::vector<std::string>{item_preferred_url(shown)}));
+  EXPECT_EQ(testing::steps_of<step::OpenUrl>(p.steps()),
+            (std::vector<step::OpenUrl>{{item_preferred_url(shown)}}));
 
+  const std::string file_name = std::to_string(id) + ".jpg";
   p.window.click({"download"});
-  ASSERT_FALSE(p.view.toasts.empty());
-  EXPECT_EQ(p.view.toasts.back().message, "Download started " + std::to_string(id) + ".jpg");
-  ASSERT_TRUE(p.f.settle());
-  EXPECT_TRUE(
-      std::filesystem::is_regular_file(p.f.folder / "downloads" / (std::to_string(id) + ".jpg")));
+  ASSERT_FALSE(p.view.core.toasts.empty());
+  EXPECT_EQ(p.view.core.toasts.back().message, "Download started " + file_name);
+  EXPECT_EQ(testing::steps_of<step::DownloadPhoto>(p.steps()),
+            (std::vector<step::DownloadPhoto>{
+                {.item = shown, .file_name = file_name, .folder = p.f.download_folder()}}));
+  p.f.send(msg::PhotoDownloaded{
+      .item = shown, .file_name = file_name, .path = p.f.download_folder() / file_name});
+  EXPECT_EQ(p.view.core.toasts.back().message, "Download complete " + file_name);
+  EXPECT_EQ(p.view.core.state.ledger_entries.size(), 1u);
+
   p.window.click({"copy"});
-  ASSERT_TRUE(p.f.settle());
-  EXPECT_EQ(p.view.toasts.back().message, "Image copied to clipboard");
+  EXPECT_EQ(testing::steps_of<step::LoadPhotoImage>(p.steps()),
+            (std::vector<step::LoadPhotoImage>{{.item = shown, .folder = p.f.download_folder()}}));
+  const uikit::ClipboardImage image{
+      .width = 2, .height = 1, .rgba = std::vector<std::uint8_t>(8, 255)};
+  p.f.send(msg::PhotoImageLoaded{
+      .item = shown, .path = p.f.download_folder() / file_name, .image = image});
+  EXPECT_EQ(testing::steps_of<step::WriteClipboardImage>(p.steps()),
+            (std::vector<step::WriteClipboardImage>{{image}}));
+  p.f.send(msg::ClipboardImageWritten{.written = true});
+  EXPECT_EQ(p.view.core.toasts.back().message, "Image copied to clipboard");
 }
 
 TEST(ItemActionBar, OpenOriginalOpensOnlyWebLinks) {
@@ -169,13 +184,17 @@ TEST(ItemActionBar, OpenOriginalOpensOnlyWebLinks) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     OpenedPhoto p;
-    Item item = *p.view.state.opened_item;
+    Item item = *p.view.core.state.opened_item;
     item.link = row.link;
     item.full_url = row.full_url;
-    p.view.state.opened_item = item;
+    p.view.core.state.opened_item = item;
     p.f.frame();
     p.window.click({"open-original"});
-    EXPECT_EQ(p.f.platform.opened, row.opened);
+    std::vector<std::string> opened;
+    for (const step::OpenUrl& open : testing::steps_of<step::OpenUrl>(p.steps())) {
+      opened.push_back(open.url);
+    }
+    EXPECT_EQ(opened, row.opened);
   }
 }
 
@@ -183,16 +202,16 @@ TEST(ItemCollectionsMenu, HighlightsCollectionsHoldingThePhotoAsAWholePiece) {
   OpenedPhoto p;
   const std::uint64_t id = p.photo_id();
   const std::string text = std::to_string(id);
-  p.view.state.collections = {
+  p.view.core.state.collections = {
       Collection{.id = 1, .title = "Whole piece", .items_flat = "5," + text + ",7"},
       Collection{.id = 2, .title = "Inside a number", .items_flat = "1" + text + "0"},
       Collection{.id = 3, .title = "Last piece", .items_flat = "9," + text},
       Collection{.id = 4, .title = "Empty", .items_flat = ""},
       Collection{.id = 5, .title = "Exactly sixteen!", .items_flat = ""},
       Collection{.id = 6, .title = "Seventeen letters", .items_flat = ""}};
-  p.view.collections_menu_open = true;
+  p.view.popups.collections_menu_open = true;
   p.f.frame();
-  const ui::ThemePalette& palette = ui::palette_for_theme(p.view.settings.theme);
+  const ui::ThemePalette& palette = ui::palette_for_theme(p.view.core.settings.theme);
   for (const auto& [collection, member] :
        std::vector<std::pair<std::uint64_t, bool>>{{1, true}, {2, false}, {3, true}, {4, false}}) {
     SCOPED_TRACE(collection);
@@ -211,63 +230,62 @@ TEST(ItemCollectionsMenu, HighlightsCollectionsHoldingThePhotoAsAWholePiece) {
 }
 
 TEST(ItemCollectionsMenu, TogglingKeepsItOpenAndAPressOutsideClosesIt) {
-  OpenedPhoto p({fake_service::SeedCollection{.title = "Trips"}});
-  ASSERT_EQ(p.view.state.collections.size(), 1u);
-  const std::uint64_t collection = p.view.state.collections[0].id;
+  OpenedPhoto p({Collection{.id = 31, .title = "Trips"}});
+  const std::uint64_t collection = 31;
   const uikit::IdPath row{uikit::id("collect", collection)};
   p.window.click({"collectionize"});
-  ASSERT_TRUE(p.view.collections_menu_open);
+  ASSERT_TRUE(p.view.popups.collections_menu_open);
 
   p.window.click(row);
-  EXPECT_TRUE(collection_contains_item(p.view.state, collection, p.photo_id()));
+  EXPECT_TRUE(collection_contains_item(p.view.core.state, collection, p.photo_id()));
   p.f.frame();
   EXPECT_EQ(p.window.style(row)->style.background, ui::palette_for_theme(Theme::Dark).accent);
   p.window.click(row);
-  EXPECT_FALSE(collection_contains_item(p.view.state, collection, p.photo_id()));
-  EXPECT_TRUE(p.view.collections_menu_open);
-  EXPECT_TRUE(p.view.toasts.empty());
-  ASSERT_TRUE(p.f.settle());
-  const std::string base = "/api/v2/collections/" + std::to_string(collection);
-  EXPECT_EQ(p.f.requests_for(base + "/add_item.json", "POST"), 1u);
-  EXPECT_EQ(p.f.requests_for(base + "/remove_item.json", "POST"), 1u);
+  EXPECT_FALSE(collection_contains_item(p.view.core.state, collection, p.photo_id()));
+  EXPECT_TRUE(p.view.popups.collections_menu_open);
+  EXPECT_TRUE(p.view.core.toasts.empty());
+  EXPECT_EQ(
+      testing::library_edits(p.steps()),
+      (std::vector<LibraryEdit>{library_edit::AddToCollection{collection, p.photo_id()},
+                                library_edit::RemoveFromCollection{collection, p.photo_id()}}));
 
   // A press on the image beneath the menu closes it and does nothing else.
   p.window.press({"preview"});
   p.window.release({"preview"});
-  EXPECT_FALSE(p.view.collections_menu_open);
+  EXPECT_FALSE(p.view.popups.collections_menu_open);
   p.f.frame();
   EXPECT_EQ(p.window.bounds({"collections-menu"}), std::nullopt);
-  EXPECT_TRUE(p.view.state.opened_item.has_value());
+  EXPECT_TRUE(p.view.core.state.opened_item.has_value());
 }
 
 TEST(ItemCollectionsMenu, WithoutCollectionsAPressInsideKeepsItOpen) {
   OpenedPhoto p;
-  p.view.collections_menu_open = true;
+  p.view.popups.collections_menu_open = true;
   p.f.frame();
   const uikit::Bounds menu = *p.window.bounds({"collections-menu"});
   EXPECT_EQ(menu.size, (uikit::Size{170, 104}));
   p.window.click(uikit::Point{menu.left() + 20, menu.top() + 20});
-  EXPECT_TRUE(p.view.collections_menu_open);
+  EXPECT_TRUE(p.view.popups.collections_menu_open);
   p.window.click(uikit::Point{menu.right() + 5, menu.bottom() + 5});
-  EXPECT_FALSE(p.view.collections_menu_open);
+  EXPECT_FALSE(p.view.popups.collections_menu_open);
 }
 
 TEST(ItemCollectionsMenu, EscapeClosesTheMenuBeforeTheView) {
   OpenedPhoto p;
   p.window.click({"collectionize"});
-  ASSERT_TRUE(p.view.collections_menu_open);
+  ASSERT_TRUE(p.view.popups.collections_menu_open);
   p.window.dispatch_action(Dismiss{});
-  EXPECT_FALSE(p.view.collections_menu_open);
-  EXPECT_TRUE(p.view.state.opened_item.has_value());
+  EXPECT_FALSE(p.view.popups.collections_menu_open);
+  EXPECT_TRUE(p.view.core.state.opened_item.has_value());
   p.window.dispatch_action(Dismiss{});
-  EXPECT_FALSE(p.view.state.opened_item.has_value());
+  EXPECT_FALSE(p.view.core.state.opened_item.has_value());
 }
 
 TEST(ItemCollectionsMenu, StaysOpenWhileSteppingAndFollowsThePhoto) {
   OpenedPhoto p;
   const std::uint64_t first = p.photo_id();
   const std::uint64_t second = p.f.listed(1).id;
-  p.view.state.collections = {
+  p.view.core.state.collections = {
       Collection{.id = 1, .title = "Second only", .items_flat = std::to_string(second)}};
   p.window.click({"collectionize"});
   p.f.frame();
@@ -276,7 +294,7 @@ TEST(ItemCollectionsMenu, StaysOpenWhileSteppingAndFollowsThePhoto) {
   EXPECT_EQ(p.window.style(row)->style.background, palette.control_background);
   EXPECT_TRUE(p.window.press_keys("right"));
   ASSERT_NE(p.photo_id(), first);
-  EXPECT_TRUE(p.view.collections_menu_open);
+  EXPECT_TRUE(p.view.popups.collections_menu_open);
   p.f.frame();
   EXPECT_EQ(p.window.style(row)->style.background, palette.accent);
 }

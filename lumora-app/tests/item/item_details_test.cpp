@@ -19,18 +19,35 @@ namespace {
 using testing::ItemViewFixture;
 using testing::text_of;
 
+constexpr const char* service_url = "https://service.test";
+
 struct Details {
   ItemViewFixture f;
   Lumora& view = f.view();
   uikit::TestWindow& window = *f.window;
 
   explicit Details(Item item) {
-    view.state.signed_in = true;
-    const std::string base = f.service->base_url() + "/images/";
+    f.services().api_client.base_url = service_url;
+    const std::string base = "https://img.test/images/";
     if (item.full_url.empty()) item.full_url = base + "full/1000.jpg";
     if (item.preview_url.empty()) item.preview_url = base + "preview/1000.jpg";
-    (void)open_item(view.state, std::move(item));
-    f.frame();
+    f.open(std::move(item));
+    (void)f.kept_steps();
+  }
+  // The links the clicks asked to open since the last look.
+  std::vector<std::string> opened() {
+    std::vector<std::string> urls;
+    for (const step::OpenUrl& open : testing::steps_of<step::OpenUrl>(f.kept_steps())) {
+      urls.push_back(open.url);
+    }
+    return urls;
+  }
+  std::vector<std::string> copied() {
+    std::vector<std::string> texts;
+    for (const auto& copy : testing::steps_of<step::WriteClipboardText>(f.kept_steps())) {
+      texts.push_back(copy.text);
+    }
+    return texts;
   }
 };
 
@@ -55,9 +72,8 @@ TEST(ItemDetails, LicenceLabelsAndPages) {
     }
     EXPECT_EQ(text_of(d.window, {"license"}), row.label);
     d.window.click({"license"});
-    EXPECT_EQ(d.f.platform.opened,
-              (std::vector<std::string>{d.f.service->base_url() + "/licenses/" +
-                                        std::to_string(row.license_id)}));
+    EXPECT_EQ(d.opened(), (std::vector<std::string>{std::string(service_url) + "/licenses/" +
+                                                    std::to_string(row.license_id)}));
   }
 }
 
@@ -74,7 +90,7 @@ TEST(ItemDetails, AuthorWithoutPhotoOrPageIsAGreyCircleAndTheName) {
   EXPECT_EQ(text_of(d.window, {"author"}), "");
   EXPECT_NE(d.window.dump_tree().find("Ada Lovelace"), std::string::npos);
   d.window.click({"author"});
-  EXPECT_TRUE(d.f.platform.opened.empty());
+  EXPECT_TRUE(d.opened().empty());
 }
 
 TEST(ItemDetails, AuthorPageAndPhoto) {
@@ -83,7 +99,7 @@ TEST(ItemDetails, AuthorPageAndPhoto) {
                  .author = Author{
                      .name = "Ada", .photo_url = "https://people.test/ada.jpg", .page_url = page}});
   d.window.click({"author"});
-  EXPECT_EQ(d.f.platform.opened, (std::vector<std::string>{page}));
+  EXPECT_EQ(d.opened(), (std::vector<std::string>{page}));
   const uikit::Element* avatar = d.window.element({"author"})->first_child();
   EXPECT_EQ(avatar->kind(), uikit::ElementKind::Img);
   EXPECT_EQ(d.window.bounds({"author"})->size.height, 24);
@@ -92,14 +108,15 @@ TEST(ItemDetails, AuthorPageAndPhoto) {
 TEST(ItemDetails, SourceLinkOnceTheSourcesAreKnown) {
   Details d(Item{.id = 1000, .source_id = 4});
   EXPECT_EQ(d.window.bounds({"source-link"}), std::nullopt);
-  d.view.state.sources = {Source{.id = 3, .title = "Other", .url = "https://other.test"},
-                          Source{.id = 4, .title = "Meadow Stock", .url = "https://meadow.test"}};
+  d.view.core.state.sources = {
+      Source{.id = 3, .title = "Other", .url = "https://other.test"},
+      Source{.id = 4, .title = "Meadow Stock", .url = "https://meadow.test"}};
   d.f.frame();
   ASSERT_NE(d.window.bounds({"source-link"}), std::nullopt);
   EXPECT_EQ(d.window.bounds({"source-link"})->left(), 210 + 15) << "no author before it";
   EXPECT_NE(d.window.dump_tree().find("Meadow Stock"), std::string::npos);
   d.window.click({"source-link"});
-  EXPECT_EQ(d.f.platform.opened, (std::vector<std::string>{"https://meadow.test"}));
+  EXPECT_EQ(d.opened(), (std::vector<std::string>{"https://meadow.test"}));
 }
 
 TEST(ItemDetails, PrimaryColour) {
@@ -140,17 +157,18 @@ TEST(ItemDetails, CopyCreditPutsTheCreditLineOnTheClipboard) {
             .link = "https://site.test/p/1000",
             .author = Author{.name = "Ada"}};
   Details d(item);
-  d.view.state.sources = {Source{.id = 4, .title = "Meadow Stock"}};
+  d.view.core.state.sources = {Source{.id = 4, .title = "Meadow Stock"}};
   d.f.frame();
   EXPECT_EQ(text_of(d.window, {"copy-credit"}), "COPY CREDIT");
   d.window.click({"copy-credit"});
-  ASSERT_EQ(d.f.platform.clipboard.size(), 1u);
-  EXPECT_EQ(d.f.platform.clipboard[0],
-            format_credit_line(item_credit(d.view.state, *d.view.state.opened_item)));
-  EXPECT_EQ(d.f.platform.clipboard[0],
+  const std::vector<std::string> copied = d.copied();
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_EQ(copied[0],
+            format_credit_line(item_credit(d.view.core.state, *d.view.core.state.opened_item)));
+  EXPECT_EQ(copied[0],
             "Photo by Ada on Meadow Stock (Public Domain) \u2014 https://site.test/p/1000");
-  ASSERT_EQ(d.view.toasts.size(), 1u);
-  EXPECT_EQ(d.view.toasts[0].message, "Credit copied to clipboard");
+  ASSERT_EQ(d.view.core.toasts.size(), 1u);
+  EXPECT_EQ(d.view.core.toasts[0].message, "Credit copied to clipboard");
 }
 
 }  // namespace

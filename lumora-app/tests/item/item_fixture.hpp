@@ -1,9 +1,11 @@
 #pragma once
 
-// The whole root render with a photo open, signed in to the photo service on loopback: the
-// view's download client and service client point at it, an image cache draws the pictures
-// (at once from a small picture, or from the service through the program's caching client),
-// and the view's jobs are counted so that a test can wait for their answers.
+// The whole root render, signed in, with a photo open. By default its jobs are kept and its
+// pictures arrive at once from a small picture; the listed photos are made here.
+//
+// With Pictures::FromService the fake photo service runs on loopback: the pictures come from it
+// through the program's caching client, and the view's jobs run for real against it (sign-in,
+// palette, library edits), for the tests where the service's pictures are the subject.
 
 #include <atomic>
 #include <cstdint>
@@ -16,12 +18,12 @@
 
 #include "fake_service/photo_service.hpp"
 #include "grid/grid_fixture.hpp"
-#include "http/http_test_support.hpp"
-#include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "test_support/files.hpp"
 #include "ui/root_view_fixture.hpp"
+#include "ui/view_steps.hpp"
 #include "uikit/image.hpp"
 
 namespace lumora::app::testing {
@@ -52,6 +54,23 @@ inline std::uint64_t catalogue_photo_id(std::size_t index) {
   return catalogue.photos.at(index).id;
 }
 
+// The photos listed in the grid behind the item view: 101..106 from source 4, each with tags.
+inline std::vector<Item> item_photos() {
+  std::vector<Item> items;
+  for (std::uint64_t id = 101; id <= 106; ++id) {
+    Item item;
+    item.id = id;
+    item.preview_url = "https://img.test/preview/" + std::to_string(id) + ".jpg";
+    item.full_url = "https://img.test/full/" + std::to_string(id) + ".jpg";
+    item.preview_ratio = 1.5;
+    item.source_id = 4;
+    item.description = "tag" + std::to_string(id);
+    item.extension = "jpg";
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 // Passes requests on and counts those not yet answered, so that the fixture can wait for
 // them: an answer posts to the image cache's executor, which must still be there.
 class CountedPictures final : public uikit::HttpClient {
@@ -74,36 +93,39 @@ class CountedPictures final : public uikit::HttpClient {
 };
 
 struct ItemViewFixture : RenderedRoot {
-  std::unique_ptr<fake_service::PhotoService> service;
-  TempFolder folder;  // the image cache's files and the download folder
-  net::HttpClient http;
+  lumora::testing::TempDir folder;  // the image cache's files and the download folder
+  std::unique_ptr<fake_service::PhotoService> service;  // with Pictures::FromService
+  std::optional<net::HttpClient> http;
   std::unique_ptr<http::CachingHttpClient> service_pictures;
   std::unique_ptr<CountedPictures> counted_pictures;
   InstantPictures instant_pictures;
   uikit::ManualExecutor image_ui;
   std::unique_ptr<uikit::ImageCache> image_cache;
-  std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+  std::vector<Step> kept;  // taken from the view, not yet looked at
 
   explicit ItemViewFixture(Pictures pictures = Pictures::Instant,
                            fake_service::PhotoServiceOptions options = {},
                            std::vector<fake_service::SeedCollection> collections = {})
-      : service(start_service(std::move(options), std::move(collections))),
-        http(*net::HttpClient::build("item-test/1.0")) {
+      : RenderedRoot({},
+                     TestViewOptions{.jobs = pictures == Pictures::FromService ? Jobs::OnRuntime
+                                                                               : Jobs::Recorded}) {
     Lumora& v = view();
-    v.api_client = *new_api_client_with_base(service->base_url(), app_user_agent());
-    v.download_client = http;
-    v.settings.download_folder = folder / "downloads";
-    std::filesystem::create_directories(folder / "downloads");
-    v.hand_back = HandBack<Lumora>(executor, handle(), [counter = running] {
-      counter->fetch_add(1);
-      return std::shared_ptr<void>(nullptr, [counter](void*) { counter->fetch_sub(1); });
-    });
+    v.core.settings.download_folder = download_folder();
+    std::filesystem::create_directories(download_folder());
     uikit::HttpClient* source = &instant_pictures;
     if (pictures == Pictures::FromService) {
+      service = start_service(std::move(options), std::move(collections));
+      http.emplace(*net::HttpClient::build("item-test/1.0"));
+      services().api_client = *new_api_client_with_base(service->base_url(), app_user_agent());
+      services().download_client = *http;
       service_pictures = std::make_unique<http::CachingHttpClient>(
-          std::make_shared<const std::filesystem::path>(folder / "images"), http, "item-test/1.0");
+          std::make_shared<const std::filesystem::path>(folder.path() / "images"), *http,
+          "item-test/1.0");
       counted_pictures = std::make_unique<CountedPictures>(*service_pictures);
       source = counted_pictures.get();
+    } else {
+      v.core.state.signed_in = true;
+      v.core.state.items = item_photos();
     }
     image_cache =
         std::make_unique<uikit::ImageCache>(source, nullptr, image_ui, uikit::inline_runner());
@@ -112,7 +134,7 @@ struct ItemViewFixture : RenderedRoot {
 
   ~ItemViewFixture() {
     settle();
-    if (counted_pictures) wait_until([this] { return counted_pictures->idle(); });
+    if (counted_pictures) pump_images_until(image_ui, [this] { return counted_pictures->idle(); });
     uikit::set_image_cache(*window, nullptr);
   }
 
@@ -125,29 +147,57 @@ struct ItemViewFixture : RenderedRoot {
     return fake_service::PhotoService::start(config, std::move(options));
   }
 
-  // Signed in with the account's token; the start-up feed, the sources and the library are in.
+  std::filesystem::path download_folder() const { return folder.path() / "downloads"; }
+
+  // On the service: signed in with the account's token; the start-up feed, the sources and the
+  // library are in.
   bool sign_in() {
     Lumora& v = view();
-    run_effects(v, sign_in_with_token(v.state, service->library().token_of(item_account_email)));
-    return pump_until(*executor, [&] {
-      return v.state.signed_in && !v.state.loading && !v.state.items.empty() &&
-             !v.state.sources.empty() && running->load() == 0;
+    AppState& state = v.core.state;
+    run_on_view(v, ShellEffects{}.add(
+                       sign_in_with_token(state, service->library().token_of(item_account_email))));
+    return pump_until([&] {
+      return state.signed_in && !state.loading && !state.items.empty() && !state.sources.empty() &&
+             running->load() == 0;
     });
   }
 
-  // One of the service's photos as its feed lists it.
-  const Item& listed(std::size_t index) { return view().state.items.at(index); }
+  // One of the photos as the grid lists it.
+  const Item& listed(std::size_t index) { return view().core.state.items.at(index); }
 
-  // A frame, then the decodes it started are finished.
+  // Opens the photo as the state machine does, and draws.
+  void open(Item item) {
+    (void)open_item(view().core.state, std::move(item));
+    frame();
+  }
+
+  // A frame, then the decodes it started are finished and the images it let go dropped.
   void frame() {
     window->notify();
     window->frame();
     image_ui.run_pending();
+    take_steps();
+  }
+
+  // The kept steps are taken; the images they let go are dropped from the cache, as the
+  // program's executor does.
+  void take_steps() {
+    for (Step& step : steps()) {
+      if (const auto* release = std::get_if<step::ReleaseImages>(&step)) {
+        for (const std::string& url : release->urls) image_cache->remove(uikit::image_source(url));
+      }
+      kept.push_back(std::move(step));
+    }
+  }
+  // Every step kept since the last call, the frames' included, oldest first.
+  std::vector<Step> kept_steps() {
+    take_steps();
+    return std::exchange(kept, {});
   }
 
   // Frames, with both executors' work run, until `done` holds; false after the time-out.
   bool frame_until(const std::function<bool()>& done) {
-    return pump_until(image_ui, [&] {
+    return pump_images_until(image_ui, [&] {
       executor->run_pending();
       window->notify();
       window->frame();
@@ -166,13 +216,12 @@ struct ItemViewFixture : RenderedRoot {
     });
   }
 
-  // Runs the UI executor until every job of the view has handed its answer back.
-  bool settle() {
-    return pump_until(*executor, [this] { return running->load() == 0; });
-  }
-
   bool cached(const std::string& url) const {
     return image_cache->find(uikit::image_source(url)) != nullptr;
+  }
+  bool decoded(const std::string& url) const {
+    const uikit::ImageEntry* entry = image_cache->find(uikit::image_source(url));
+    return entry && entry->state == uikit::LoadState::Loaded;
   }
 
   // The direct children of the drawn element whose outline line holds `marker`, one a line,
@@ -200,10 +249,6 @@ struct ItemViewFixture : RenderedRoot {
       count += request.path == path && request.method == method;
     }
     return count;
-  }
-
-  std::string path_of(const std::string& url) const {
-    return url.substr(service->base_url().size());
   }
 };
 

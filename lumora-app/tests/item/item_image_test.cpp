@@ -30,8 +30,9 @@ class HeldPictures final : public uikit::HttpClient {
   }
 };
 
+// On the service's pictures when it runs, else on the instant ones.
 Item photo_with(const ItemViewFixture& f, const std::string& full, const std::string& preview) {
-  const std::string base = f.service->base_url() + "/images/";
+  const std::string base = (f.service ? f.service->base_url() : "https://img.test") + "/images/";
   return Item{
       .id = testing::catalogue_photo_id(0), .preview_url = base + preview, .full_url = base + full};
 }
@@ -48,8 +49,7 @@ TEST(ItemImage, SpinnerWhileTheFullImageLoads) {
   f.image_cache =
       std::make_unique<uikit::ImageCache>(&held, nullptr, f.image_ui, uikit::inline_runner());
   uikit::set_image_cache(*f.window, f.image_cache.get());
-  f.view().state.signed_in = true;
-  (void)open_item(f.view().state,
+  (void)open_item(f.view().core.state,
                   photo_with(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg"));
   f.frame();
   const uikit::Bounds area = *f.window->bounds({"preview"});
@@ -82,9 +82,9 @@ TEST(ItemImage, FallbacksWhenTheServiceAnswers404) {
     SCOPED_TRACE(row.name);
     ItemViewFixture f(Pictures::FromService);
     Lumora& view = f.view();
-    view.state.signed_in = true;
+    view.core.state.signed_in = true;
     const Item item = photo_with(f, row.full, row.preview);
-    (void)open_item(view.state, item);
+    (void)open_item(view.core.state, item);
     std::vector<std::string> urls{item.full_url};
     if (row.fallback) urls.push_back(item.preview_url);
     ASSERT_TRUE(f.frame_until_settled(urls));
@@ -129,13 +129,13 @@ TEST(ItemImage, FallbacksWhenTheServiceAnswers404) {
 TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
   ItemViewFixture f(Pictures::FromService);
   Lumora& view = f.view();
-  view.state.signed_in = true;
-  view.state.has_more = false;
+  view.core.state.signed_in = true;
+  view.core.state.has_more = false;
   Item item = photo_with(f, "full/1.jpg", "preview/" + shown_id + ".jpg");
   const fake_service::Photo& photo = *f.service->library().catalogue().find_photo(item.id);
   item.preview_width = photo.preview_width;  // the card's shape
   item.preview_height = photo.preview_height;
-  view.state.items = {item};
+  view.core.state.items = {item};
   ASSERT_TRUE(f.frame_until_settled({item.preview_url}));
   auto preview = [&]() -> const uikit::Image* {
     const uikit::ImageEntry* entry = f.image_cache->find(uikit::image_source(item.preview_url));
@@ -145,7 +145,7 @@ TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
   const QSize full = preview()->full_size();
   EXPECT_LT(preview()->bitmap().width(), full.width()) << "decoded no larger than its card";
 
-  (void)open_item(view.state, item);
+  (void)open_item(view.core.state, item);
   ASSERT_TRUE(f.frame_until([&] { return preview() && preview()->bitmap().size() == full; }))
       << "the item view's box needs all of it";
   EXPECT_NE(f.window->element({"preview-fallback"}), nullptr);
@@ -154,20 +154,22 @@ TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
 TEST(ItemImage, RightPressOnTheImageOpensTheContextMenu) {
   ItemViewFixture f;
   Lumora& view = f.view();
-  view.state.signed_in = true;
   Item item = photo_with(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg");
   item.description = "sea";
-  (void)open_item(view.state, item);
-  f.frame();
+  f.open(item);
+  (void)f.kept_steps();
   f.window->right_press({"tag-strip"});
   f.window->mouse_down(uikit::Point{700, 790}, uikit::MouseButton::Right);  // the details bar
-  EXPECT_TRUE(f.platform.popups.empty());
+  f.window->mouse_up(uikit::Point{700, 790}, uikit::MouseButton::Right);
+  EXPECT_TRUE(testing::steps_of<step::ShowMenu>(f.kept_steps()).empty());
   const uikit::Point at = f.window->center_of({"preview"});
   f.window->right_press({"preview"});
-  ASSERT_EQ(f.platform.popups.size(), 1u);
-  EXPECT_EQ(f.platform.popups[0].at, at);
-  EXPECT_EQ(f.platform.popups[0].style, ui::menu_style(ui::palette_for_theme(Theme::Dark)));
-  EXPECT_EQ(view.context_menu_item, item);
+  EXPECT_EQ(testing::steps_of<step::ShowMenu>(f.kept_steps()),
+            (std::vector<step::ShowMenu>{
+                {.menu = MenuKind::Item,
+                 .at = at,
+                 .style = ui::menu_style(ui::palette_for_theme(Theme::Dark))}}));
+  EXPECT_EQ(view.popups.context_menu_item, item);
 }
 
 }  // namespace

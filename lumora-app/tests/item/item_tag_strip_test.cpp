@@ -24,14 +24,12 @@ struct Strip {
   uikit::TestWindow& window = *f.window;
 
   Strip(std::optional<std::string> description, std::vector<PaletteColor> colors = {}) {
-    EXPECT_TRUE(f.sign_in());
     Item item = f.listed(0);
     item.description = std::move(description);
-    (void)open_item(view.state, std::move(item));
+    f.open(std::move(item));
+    f.send(msg::PaletteFetched{.photo_id = f.listed(0).id, .colors = std::move(colors)});
     f.frame();
-    EXPECT_TRUE(f.settle());
-    view.opened_item_palette.colors = std::move(colors);  // as if the palette had arrived
-    f.frame();
+    (void)f.kept_steps();
   }
   std::vector<std::string> chips() const {
     std::vector<std::string> texts;
@@ -58,22 +56,19 @@ TEST(ItemTagStrip, TwentyTagsGiveMoreLikeThisAndTwelveChips) {
   EXPECT_EQ(chips.back(), "tag12");
   EXPECT_EQ(s.window.bounds({uikit::id("swatch", 0)}), std::nullopt);
 
-  s.view.color_menu_open = s.view.bulk_collections_menu_open = s.view.collections_menu_open = true;
+  s.view.popups.color_menu_open = s.view.popups.bulk_collections_menu_open =
+      s.view.popups.collections_menu_open = true;
   s.f.frame();
-  const std::uint64_t source = *s.view.state.opened_item->source_id;
+  const std::uint64_t source = *s.view.core.state.opened_item->source_id;
   s.window.click({"more-like-this"});
-  EXPECT_EQ(s.view.search_input.text(), "tag1 tag2 tag3");
-  EXPECT_FALSE(s.view.state.opened_item.has_value());
-  EXPECT_FALSE(s.view.color_menu_open);
-  EXPECT_FALSE(s.view.bulk_collections_menu_open);
-  ASSERT_TRUE(s.f.settle());
-  const auto requests = s.f.service->requests();
-  ASSERT_FALSE(requests.empty());
-  const auto& search = requests.back();
-  EXPECT_EQ(search.path, "/api/v2/items/search.json");
-  const auto parsed = fake_service::parse_request(search.method, search.target);
-  EXPECT_EQ(parsed.param("query"), "tag1 tag2 tag3");
-  EXPECT_EQ(parsed.param("source_id"), std::to_string(source));
+  EXPECT_EQ(s.view.controls.search_input.text(), "tag1 tag2 tag3");
+  EXPECT_FALSE(s.view.core.state.opened_item.has_value());
+  EXPECT_FALSE(s.view.popups.color_menu_open);
+  EXPECT_FALSE(s.view.popups.bulk_collections_menu_open);
+  const std::vector<LoadItems> asked = testing::listings(s.f.kept_steps());
+  ASSERT_EQ(asked.size(), 1u);
+  const ItemsSource search = source::Search{.query = "tag1 tag2 tag3", .source_id = source};
+  EXPECT_EQ(asked[0].source, search);
 }
 
 TEST(ItemTagStrip, TagsDifferingInCaseGiveOneChip) {
@@ -83,11 +78,11 @@ TEST(ItemTagStrip, TagsDifferingInCaseGiveOneChip) {
 
 TEST(ItemTagStrip, ATagChipSearchesForItsTag) {
   Strip s("beach, Sunset");
-  const std::vector<std::string> recent = s.view.settings.recent_searches;
+  const std::vector<std::string> recent = s.view.core.settings.recent_searches;
   s.window.click({uikit::id("tag", 1)});
-  EXPECT_EQ(s.view.search_input.text(), "Sunset");
-  EXPECT_FALSE(s.view.state.opened_item.has_value());
-  EXPECT_EQ(s.view.settings.recent_searches, recent) << "a tag is no recent search";
+  EXPECT_EQ(s.view.controls.search_input.text(), "Sunset");
+  EXPECT_FALSE(s.view.core.state.opened_item.has_value());
+  EXPECT_EQ(s.view.core.settings.recent_searches, recent) << "a tag is no recent search";
 }
 
 TEST(ItemTagStrip, ColoursWithoutTagsAndTheSwatchCopy) {
@@ -102,9 +97,10 @@ TEST(ItemTagStrip, ColoursWithoutTagsAndTheSwatchCopy) {
             (uikit::Rgba{10 / 255.f, 11 / 255.f, 12 / 255.f, 1.f}));
 
   s.window.click({uikit::id("swatch", 0)});
-  EXPECT_EQ(s.f.platform.clipboard, (std::vector<std::string>{"#0A0B0C"}));
-  ASSERT_FALSE(s.view.toasts.empty());
-  EXPECT_EQ(s.view.toasts.back().message, "#0A0B0C copied to clipboard");
+  EXPECT_EQ(testing::steps_of<step::WriteClipboardText>(s.f.kept_steps()),
+            (std::vector<step::WriteClipboardText>{{"#0A0B0C"}}));
+  ASSERT_FALSE(s.view.core.toasts.empty());
+  EXPECT_EQ(s.view.core.toasts.back().message, "#0A0B0C copied to clipboard");
 }
 
 TEST(ItemTagStrip, LongTagsAreCutOffAndTheSwatchesStayWhole) {

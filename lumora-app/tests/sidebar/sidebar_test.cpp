@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/ops_fixture.hpp"
-#include "fake_service/photo_service.hpp"
-#include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
-#include "lumora/core/state/operations.hpp"
+#include "lumora/core/state/library.hpp"
 #include "ui/root_view_fixture.hpp"
+#include "ui/view_steps.hpp"
 #include "uikit/drag.hpp"
 
 namespace lumora::app {
@@ -46,9 +44,8 @@ Collection collection(std::uint64_t id, std::string title, std::uint32_t count) 
 
 struct SidebarRoot : RenderedRoot {
   SidebarRoot() {
-    view().state.signed_in = true;
-    view().api_client.base_url = "http://127.0.0.1:9";  // nothing answers
-    for (std::uint64_t i = 1; i <= 6; ++i) view().state.items.push_back(photo(i));
+    view().core.state.signed_in = true;
+    for (std::uint64_t i = 1; i <= 6; ++i) view().core.state.items.push_back(photo(i));
     window->layout();
   }
   std::string tree() {
@@ -115,10 +112,10 @@ TEST(Sidebar, HeadersCountsSpacersAndBadges) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SidebarRoot root;
-    root.view().state.collections = row.collections;
-    root.view().settings.saved_searches = row.searches;
-    root.view().state.sources = row.sources;
-    root.view().state.favorites_count = row.favorites;
+    root.view().core.state.collections = row.collections;
+    root.view().core.settings.saved_searches = row.searches;
+    root.view().core.state.sources = row.sources;
+    root.view().core.state.favorites_count = row.favorites;
     EXPECT_EQ(root.texts(), row.texts);
     EXPECT_TRUE(root.has({"sidebar", "sidebar-items", "new-collection"}));
     // The last child of the list is the 10 px spacer; one follows the collections too.
@@ -131,20 +128,21 @@ TEST(Sidebar, HeadersCountsSpacersAndBadges) {
 TEST(Sidebar, NoSidebarSignedOutOrHidden) {
   SidebarRoot root;
   EXPECT_EQ(root.window->bounds({"sidebar"})->size, (uikit::Size{210, 800}));
-  root.view().settings.sidebar_hidden = true;
+  root.view().core.settings.sidebar_hidden = true;
   EXPECT_FALSE(root.has({"sidebar"}));
-  root.view().settings.sidebar_hidden = false;
-  root.view().state.signed_in = false;
+  root.view().core.settings.sidebar_hidden = false;
+  root.view().core.state.signed_in = false;
   EXPECT_FALSE(root.has({"sidebar"}));
 }
 
 TEST(Sidebar, OnlyTheRowOfTheShownListIsActive) {
   SidebarRoot root;
   Lumora& view = root.view();
-  view.state.collections = {collection(7, "Seven", 2), collection(9, "Nine", 0)};
-  view.state.sources = {Source{.id = 3, .title = "Three"}};
-  view.settings.saved_searches = {SavedSearch{.query = "Forest"}, SavedSearch{.query = "forest"},
-                                  SavedSearch{.query = "forest", .color = "Red"}};
+  view.core.state.collections = {collection(7, "Seven", 2), collection(9, "Nine", 0)};
+  view.core.state.sources = {Source{.id = 3, .title = "Three"}};
+  view.core.settings.saved_searches = {SavedSearch{.query = "Forest"},
+                                       SavedSearch{.query = "forest"},
+                                       SavedSearch{.query = "forest", .color = "Red"}};
   struct Row {
     const char* name;
     ViewMode mode;
@@ -172,11 +170,11 @@ TEST(Sidebar, OnlyTheRowOfTheShownListIsActive) {
                                                   id("saved-search", 0),
                                                   id("saved-search", 1),
                                                   id("saved-search", 2)};
-  const ui::ThemePalette& palette = ui::palette_for_theme(view.settings.theme);
+  const ui::ThemePalette& palette = ui::palette_for_theme(view.core.settings.theme);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    view.state.view_mode = row.mode;
-    view.state.search_query = row.query;
+    view.core.state.view_mode = row.mode;
+    view.core.state.search_query = row.query;
     root.window->mouse_move({600, 400});
     root.window->notify();
     root.window->layout();
@@ -195,10 +193,10 @@ TEST(Sidebar, OnlyTheRowOfTheShownListIsActive) {
 TEST(Sidebar, HoveringARowGivesTheActiveLook) {
   SidebarRoot root;
   Lumora& view = root.view();
-  view.state.view_mode = view::Favorites{};
-  view.state.collections = {collection(7, "Seven", 2)};
+  view.core.state.view_mode = view::Favorites{};
+  view.core.state.collections = {collection(7, "Seven", 2)};
   root.window->layout();
-  const ui::ThemePalette& palette = ui::palette_for_theme(view.settings.theme);
+  const ui::ThemePalette& palette = ui::palette_for_theme(view.core.settings.theme);
   root.window->move_to({id("collection", 7)});
   root.window->layout();
   const auto row = root.window->style({id("collection", 7)});
@@ -208,59 +206,61 @@ TEST(Sidebar, HoveringARowGivesTheActiveLook) {
 
 TEST(Sidebar, TheThemeSwitchFlipsSavesAndNamesTheMode) {
   SidebarRoot root;
-  const std::filesystem::path settings =
-      std::filesystem::temp_directory_path() / ("sidebar-settings-" + std::to_string(::getpid()));
-  root.view().settings_path = settings;
-  const auto saved_theme = [&] {
-    std::ifstream in(settings);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+  // The theme the view last asked to save.
+  const auto saved_theme = [&]() -> std::optional<Theme> {
+    const auto saved = testing::steps_of<step::SaveSettings>(root.steps());
+    if (saved.empty()) return std::nullopt;
+    return saved.back().settings.theme;
   };
   EXPECT_NE(root.tree().find("\"DARK MODE\""), std::string::npos);
   root.window->click({"theme-switch"});
-  EXPECT_EQ(root.view().settings.theme, Theme::White);
-  EXPECT_NE(saved_theme().find("\"theme\": \"white\""), std::string::npos) << saved_theme();
+  EXPECT_EQ(root.view().core.settings.theme, Theme::White);
+  EXPECT_EQ(saved_theme(), Theme::White);
   EXPECT_NE(root.tree().find("\"WHITE MODE\""), std::string::npos);
   root.tree();
   EXPECT_EQ(root.window->style({"sidebar"})->style.border.right, 1);
   root.window->click({"theme-switch"});
-  EXPECT_EQ(root.view().settings.theme, Theme::Dark);
-  EXPECT_NE(saved_theme().find("\"theme\": \"dark\""), std::string::npos);
+  EXPECT_EQ(root.view().core.settings.theme, Theme::Dark);
+  EXPECT_EQ(saved_theme(), Theme::Dark);
   root.tree();
   EXPECT_EQ(root.window->style({"sidebar"})->style.border.right, 0);
-  std::filesystem::remove(settings);
 }
 
 TEST(Sidebar, FixedRowsAndNewCollection) {
   SidebarRoot root;
   Lumora& view = root.view();
-  view.search_focused = true;
-  view.color_menu_open = view.bulk_collections_menu_open = true;
-  const std::uint64_t before = view.state.request_counter;
+  view.popups.search_focused = true;
+  view.popups.color_menu_open = view.popups.bulk_collections_menu_open = true;
+  const std::uint64_t before = view.core.state.request_counter;
+  (void)root.steps();
   root.window->click({"all"});
-  EXPECT_EQ(view.state.request_counter, before + 1) << "All again asks for page 1 again";
-  EXPECT_FALSE(view.color_menu_open || view.bulk_collections_menu_open);
-  EXPECT_TRUE(view.search_focused);
+  EXPECT_EQ(view.core.state.request_counter, before + 1) << "All again asks for page 1 again";
+  const std::vector<LoadItems> asked = testing::listings(root.steps());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].source, ItemsSource{source::All{}});
+  EXPECT_FALSE(view.popups.color_menu_open || view.popups.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.search_focused);
   root.window->click({"downloads"});
-  EXPECT_TRUE(std::holds_alternative<view::Downloads>(view.state.view_mode));
+  EXPECT_TRUE(std::holds_alternative<view::Downloads>(view.core.state.view_mode));
   root.window->click({"favorites"});
-  EXPECT_TRUE(std::holds_alternative<view::Favorites>(view.state.view_mode));
+  EXPECT_TRUE(std::holds_alternative<view::Favorites>(view.core.state.view_mode));
   root.window->click({"new-collection"});
-  ASSERT_TRUE(view.collection_dialog);
-  EXPECT_EQ(view.collection_dialog->kind, CollectionDialogKind::NewCollection);
+  ASSERT_TRUE(view.popups.collection_dialog);
+  EXPECT_EQ(view.popups.collection_dialog->kind, CollectionDialogKind::NewCollection);
 }
 
 TEST(Sidebar, RemovingASavedSearchNeverSearchesAndTheRowsMoveUp) {
   SidebarRoot root;
   Lumora& view = root.view();
-  view.settings.saved_searches = {SavedSearch{.query = "one"}, SavedSearch{.query = "two"},
-                                  SavedSearch{.query = "three"}};
-  const std::uint64_t before = view.state.request_counter;
+  view.core.settings.saved_searches = {SavedSearch{.query = "one"}, SavedSearch{.query = "two"},
+                                       SavedSearch{.query = "three"}};
+  const std::uint64_t before = view.core.state.request_counter;
   root.window->layout();
+  (void)root.steps();
   root.window->click({id("remove-search", 0)});
-  EXPECT_EQ(view.state.request_counter, before);
-  EXPECT_EQ(view.settings.saved_searches.size(), 2u);
+  EXPECT_EQ(view.core.state.request_counter, before);
+  EXPECT_TRUE(testing::listings(root.steps()).empty());
+  EXPECT_EQ(view.core.settings.saved_searches.size(), 2u);
   const std::vector<std::string> texts = root.texts();
   const auto at = std::find(texts.begin(), texts.end(), "SEARCHES (2)");
   ASSERT_NE(at, texts.end());
@@ -269,9 +269,9 @@ TEST(Sidebar, RemovingASavedSearchNeverSearchesAndTheRowsMoveUp) {
   EXPECT_FALSE(root.has({id("saved-search", 2)}));
 
   root.window->click({id("saved-search", 1)});
-  EXPECT_EQ(view.state.request_counter, before + 1);
-  EXPECT_EQ(view.state.search_query, "three");
-  EXPECT_EQ(view.search_input.text(), "three");
+  EXPECT_EQ(view.core.state.request_counter, before + 1);
+  EXPECT_EQ(view.core.state.search_query, "three");
+  EXPECT_EQ(view.controls.search_input.text(), "three");
 }
 
 TEST(Sidebar, PhotosDroppedOnFavoritesOrACollectionOnly) {
@@ -303,69 +303,48 @@ TEST(Sidebar, PhotosDroppedOnFavoritesOrACollectionOnly) {
     Lumora& view = root.view();
     Collection trips = collection(7, "Trips", 1);
     trips.items_flat = "9";
-    view.state.collections = {trips};
-    view.state.sources = {Source{.id = 4, .title = "Four"}};
-    view.state.selection = {row.selection.begin(), row.selection.end()};
-    view.search_focused = true;
+    view.core.state.collections = {trips};
+    view.core.state.sources = {Source{.id = 4, .title = "Four"}};
+    view.core.state.selection = {row.selection.begin(), row.selection.end()};
+    view.popups.search_focused = true;
     root.window->layout();
     // Opened once the drag is under way: the press itself closes menus it lands outside of.
     root.drag({id("card", row.grabbed)}, {row.target},
-              [&] { view.color_menu_open = view.bulk_collections_menu_open = true; });
-    EXPECT_EQ(view.state.favorite_ids, row.favorites);
-    EXPECT_EQ(view.state.collections[0].items_flat, row.collection_items);
+              [&] { view.popups.color_menu_open = view.popups.bulk_collections_menu_open = true; });
+    EXPECT_EQ(view.core.state.favorite_ids, row.favorites);
+    EXPECT_EQ(view.core.state.collections[0].items_flat, row.collection_items);
     const bool dropped = !row.favorites.empty() || row.collection_items != "9";
-    EXPECT_EQ(view.color_menu_open, !dropped);
-    EXPECT_TRUE(view.search_focused);
+    EXPECT_EQ(view.popups.color_menu_open, !dropped);
+    EXPECT_TRUE(view.popups.search_focused);
   }
 }
 
+// Three selected photos dragged onto a collection: one addition each is asked of the service,
+// and the row counts them at once; the service's answers change nothing more.
 TEST(Sidebar, ThreePhotosDraggedOntoACollectionReachTheService) {
-  fake_service::PhotoServiceConfig config;
-  config.accounts = {
-      fake_service::Account{.email = "ann@lumora.test",
-                            .password = "pw",
-                            .collections = {fake_service::SeedCollection{.title = "Trips"}}}};
-  auto service = fake_service::PhotoService::start(config);
-  ASSERT_NE(service, nullptr);
-  const std::string token = service->library().token_of("ann@lumora.test");
-
-  RenderedRoot root;
+  SidebarRoot root;
   Lumora& view = root.view();
-  view.api_client = *new_api_client_with_base(service->base_url(), app_user_agent());
-  run_effects(view, sign_in_with_token(view.state, token));
-  ASSERT_TRUE(testing::pump_until(*root.executor, [&] {
-    return !view.state.signing_in && view.state.items.size() >= 3 &&
-           !view.state.collections.empty() && !view.state.loading;
-  }));
-  const std::uint64_t collection_id = view.state.collections[0].id;
-  const std::vector<std::uint64_t> dragged = {view.state.items[0].id, view.state.items[1].id,
-                                              view.state.items[2].id};
-  view.state.selection = {dragged.begin(), dragged.end()};
+  view.core.state.collections = {collection(7, "Trips", 0)};
+  const std::vector<std::uint64_t> dragged = {2, 3, 5};
+  view.core.state.selection = {dragged.begin(), dragged.end()};
   root.window->notify();
   root.window->layout();
+  (void)root.steps();
   const uikit::Point start = root.window->center_of({id("card", dragged[1])});
   root.window->mouse_down(start, uikit::MouseButton::Left);
   root.window->mouse_move({start.x + uikit::drag_distance() + 2, start.y});
-  root.window->move_to({id("collection", collection_id)});
-  root.window->release({id("collection", collection_id)});
+  root.window->move_to({id("collection", 7)});
+  root.window->release({id("collection", 7)});
 
-  const auto added = [&] {
-    std::size_t count = 0;
-    for (const auto& request : service->requests())
-      count += request.path.ends_with("/add_item.json") ? 1 : 0;
-    return count;
-  };
-  // The service logs a request as it arrives, before it is handled: wait for its library.
-  const auto library_says = [&] {
-    fake_service::ServiceRequest ask =
-        fake_service::parse_request("GET", "/api/v2/endpoint/user.json?integration_token=" + token);
-    return service->library().handle(ask, service->base_url()).body;
-  };
-  EXPECT_TRUE(testing::pump_until(*root.executor, [&] {
-    return added() == 3 && library_says().find("\"items_count\":3") != std::string::npos;
-  })) << library_says();
-  EXPECT_EQ(added(), 3u);
-  EXPECT_EQ(view.state.collections[0].items_count, 3u);
+  const std::vector<LibraryEdit> added = testing::library_edits(root.steps());
+  EXPECT_EQ(added, (std::vector<LibraryEdit>{library_edit::AddToCollection{7, 2},
+                                             library_edit::AddToCollection{7, 3},
+                                             library_edit::AddToCollection{7, 5}}));
+  EXPECT_EQ(view.core.state.collections[0].items_count, 3u);
+  for (const LibraryEdit& edit : added) {
+    root.send(msg::RequestAnswered{LibraryEdited{.edit = edit}});
+  }
+  EXPECT_EQ(view.core.state.collections[0].items_count, 3u);
   root.window->notify();
   root.window->layout();
   EXPECT_NE(root.window->dump_tree().find("\"3\""), std::string::npos) << "the row's badge";
@@ -375,16 +354,16 @@ TEST(SidebarPictures, BothThemes) {
   for (const Theme theme : {Theme::White, Theme::Dark}) {
     SidebarRoot root;
     Lumora& view = root.view();
-    view.settings.theme = theme;
-    view.state.view_mode = view::Collection{.id = 8};
-    view.state.favorites_count = 24;
-    view.state.ledger_entries.resize(3);
-    view.state.collections = {collection(7, "Trips", 0),
-                              collection(8, "Mountains at dawn light", 128)};
-    view.settings.saved_searches = {SavedSearch{.query = "forest"},
-                                    SavedSearch{.query = "a very long saved search"}};
-    view.state.sources = {Source{.id = 3, .title = "Open Photos"},
-                          Source{.id = 4, .title = "Free Pictures"}};
+    view.core.settings.theme = theme;
+    view.core.state.view_mode = view::Collection{.id = 8};
+    view.core.state.favorites_count = 24;
+    view.core.state.ledger_entries.resize(3);
+    view.core.state.collections = {collection(7, "Trips", 0),
+                                   collection(8, "Mountains at dawn light", 128)};
+    view.core.settings.saved_searches = {SavedSearch{.query = "forest"},
+                                         SavedSearch{.query = "a very long saved search"}};
+    view.core.state.sources = {Source{.id = 3, .title = "Open Photos"},
+                               Source{.id = 4, .title = "Free Pictures"}};
     root.window->notify();
     root.window->layout();
     root.window->move_to({"downloads"});

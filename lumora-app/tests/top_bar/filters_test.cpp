@@ -62,14 +62,14 @@ TEST(ColorFilter, FieldLabelAndHighlightedEntryPerFilter) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (white ? ", white" : ", dark"));
       TopBarRoot root(theme);
-      root.view().state.color_filter = row.filter;
+      root.view().core.state.color_filter = row.filter;
       root.window->layout();
       EXPECT_TRUE(root.window->find({"color-menu"}).empty());
       EXPECT_EQ(first_text(*root.window, {"color-field"}), row.label);
       EXPECT_EQ(svg_path(*root.window, {"color-field"}), "") << "the label comes first";
 
       open_color_menu(root);
-      ASSERT_TRUE(root.view().color_menu_open);
+      ASSERT_TRUE(root.view().popups.color_menu_open);
       EXPECT_EQ(root.window->style({"color-field"})->style.background,
                 white ? hex(0xe7e7e7) : hex(0x26292d));
       EXPECT_EQ(root.window->style({"color-none"})->style.background,
@@ -129,18 +129,18 @@ TEST(ColorFilter, ChoosingReloadsTheListingAndClosesBothMenus) {
   TopBarRoot root;
   Lumora& view = root.view();
   ASSERT_TRUE(root.show_feed());
-  ASSERT_FALSE(view.state.items.empty());
+  ASSERT_FALSE(view.core.state.items.empty());
 
-  view.bulk_collections_menu_open = true;
+  view.popups.bulk_collections_menu_open = true;
   open_color_menu(root);
   // The entry lies over the grid's cards: the click must not open one.
   root.window->click({id("color", 0)});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(view.state.color_filter, "Red");
-  EXPECT_FALSE(view.color_menu_open);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
-  EXPECT_FALSE(view.state.opened_item);
-  EXPECT_EQ(root.last_listing()->param("color"), "Red");
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(view.core.state.color_filter, "Red");
+  EXPECT_FALSE(view.popups.color_menu_open);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+  EXPECT_FALSE(view.core.state.opened_item);
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), "Red");
   root.window->layout();
   EXPECT_EQ(first_text(*root.window, {"color-field"}), "Red");
   EXPECT_TRUE(root.window->find({"color-menu"}).empty());
@@ -148,23 +148,23 @@ TEST(ColorFilter, ChoosingReloadsTheListingAndClosesBothMenus) {
   // The highlighted colour again: back to all colours.
   open_color_menu(root);
   root.window->click({id("color", 0)});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(view.state.color_filter, std::nullopt);
-  EXPECT_EQ(root.last_listing()->param("color"), std::nullopt);
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(view.core.state.color_filter, std::nullopt);
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), std::nullopt);
   root.window->layout();
   EXPECT_EQ(first_text(*root.window, {"color-field"}), "All Colors");
 
   // "All Colors" clears a filter.
   open_color_menu(root);
   root.window->click({id("color", 5)});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(root.last_listing()->param("color"), "Blue");
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), "Blue");
   open_color_menu(root);
   root.window->click({"color-none"});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(view.state.color_filter, std::nullopt);
-  EXPECT_EQ(root.last_listing()->param("color"), std::nullopt);
-  EXPECT_FALSE(view.color_menu_open);
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(view.core.state.color_filter, std::nullopt);
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "color"), std::nullopt);
+  EXPECT_FALSE(view.popups.color_menu_open);
 }
 
 TEST(ColorFilter, MenuTakesTheMouseFromTheCardsBeneath) {
@@ -172,7 +172,7 @@ TEST(ColorFilter, MenuTakesTheMouseFromTheCardsBeneath) {
   ASSERT_TRUE(root.show_feed());
   open_color_menu(root);
   uikit::TestWindow& window = *root.window;
-  const uikit::IdPath card{id("card", root.view().state.items[0].id)};
+  const uikit::IdPath card{id("card", root.view().core.state.items[0].id)};
   const uikit::Point at = window.center_of({id("color", 1)});
   ASSERT_TRUE(window.bounds(card)->contains(at));
   window.mouse_move(at);
@@ -185,14 +185,14 @@ TEST(ColorFilter, PressOutsideTheMenuClosesIt) {
   open_color_menu(root);
   root.window->mouse_down(nowhere, uikit::MouseButton::Right);
   root.window->mouse_up(nowhere, uikit::MouseButton::Right);
-  EXPECT_FALSE(root.view().color_menu_open);
+  EXPECT_FALSE(root.view().popups.color_menu_open);
   root.window->layout();
   EXPECT_TRUE(root.window->find({"color-menu"}).empty());
 
   // A press inside keeps it.
   open_color_menu(root);
   root.window->press({"color-menu"});
-  EXPECT_TRUE(root.view().color_menu_open);
+  EXPECT_TRUE(root.view().popups.color_menu_open);
 }
 
 TEST(AspectChips, ActiveChipRadiiIconsAndHover) {
@@ -205,7 +205,7 @@ TEST(AspectChips, ActiveChipRadiiIconsAndHover) {
     for (std::size_t active = 0; active < 4; ++active) {
       SCOPED_TRACE(std::string(icons[active]) + (white ? ", white" : ", dark"));
       TopBarRoot root(theme);
-      root.view().state.aspect_filter = all_aspects[active];
+      root.view().core.state.aspect_filter = all_aspects[active];
       root.window->layout();
       uikit::TestWindow& window = *root.window;
       for (std::size_t i = 0; i < 4; ++i) {
@@ -245,30 +245,30 @@ TEST(AspectChips, ClickSetsTheFilterReloadsAndClosesTheMenus) {
   TopBarRoot root;
   Lumora& view = root.view();
   ASSERT_TRUE(root.show_feed());
-  view.bulk_collections_menu_open = true;
-  view.color_menu_open = true;
+  view.popups.bulk_collections_menu_open = true;
+  view.popups.color_menu_open = true;
   root.window->layout();
   root.window->click({id("aspect", 2)});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(view.state.aspect_filter, Aspect::Portrait);
-  EXPECT_FALSE(view.color_menu_open);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(view.core.state.aspect_filter, Aspect::Portrait);
+  EXPECT_FALSE(view.popups.color_menu_open);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   auto listing = root.last_listing();
-  EXPECT_EQ(listing->param("aspect"), "Portrait");
-  EXPECT_EQ(listing->param("shuffle"), "false");
+  EXPECT_EQ(testing::listing_param(*listing, "aspect"), "Portrait");
+  EXPECT_EQ(testing::listing_param(*listing, "shuffle"), "false");
 
   // The active chip again asks once more and keeps the aspect.
-  const std::size_t asked = root.listings().size();
+  const std::size_t asked = root.first_pages().size();
   root.window->click({id("aspect", 2)});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(root.listings().size(), asked + 1);
-  EXPECT_EQ(view.state.aspect_filter, Aspect::Portrait);
-  EXPECT_EQ(root.last_listing()->param("aspect"), "Portrait");
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(root.first_pages().size(), asked + 1);
+  EXPECT_EQ(view.core.state.aspect_filter, Aspect::Portrait);
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "aspect"), "Portrait");
 
   root.window->click({id("aspect", 0)});
-  ASSERT_TRUE(root.settle());
-  EXPECT_EQ(view.state.aspect_filter, Aspect::All);
-  EXPECT_EQ(root.last_listing()->param("aspect"), std::nullopt);
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_EQ(view.core.state.aspect_filter, Aspect::All);
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "aspect"), std::nullopt);
 }
 
 }  // namespace

@@ -83,11 +83,11 @@ TEST(SearchBox, InactiveAndActiveFormsAndTheStar) {
       TopBarRoot root(theme);
       Lumora& view = root.view();
       uikit::TestWindow& window = *root.window;
-      view.search_input.set_text(form.text);
-      if (form.focused) view.search_input.focus(window);
+      view.controls.search_input.set_text(form.text);
+      if (form.focused) view.controls.search_input.focus(window);
       window.layout();
       window.layout();  // the focus event's re-render
-      ASSERT_EQ(view.search_focused, form.focused);
+      ASSERT_EQ(view.popups.search_focused, form.focused);
 
       const uikit::Bounds box = *window.bounds({"search"});
       EXPECT_EQ(box.size, (uikit::Size{207, 22}));
@@ -105,7 +105,7 @@ TEST(SearchBox, InactiveAndActiveFormsAndTheStar) {
       EXPECT_EQ(icon->style().inset.top, 5);
 
       // The input fills the box between its paddings.
-      const QLineEdit* edit = window.input_widget(view.search_input);
+      const QLineEdit* edit = window.input_widget(view.controls.search_input);
       ASSERT_NE(edit, nullptr);
       EXPECT_EQ(edit->placeholderText(), "Search");
       const float left = form.active ? 30 : 81;
@@ -131,7 +131,7 @@ TEST(SearchBox, FocusListsEveryRecentSearchNewestFirst) {
     SCOPED_TRACE(how);
     TopBarRoot root(Theme::White);
     Lumora& view = root.view();
-    view.settings.recent_searches = {"black cat", "dog", "CATS"};
+    view.core.settings.recent_searches = {"black cat", "dog", "CATS"};
     if (std::string(how) == "click") {
       root.click_into_search();
     } else {
@@ -139,8 +139,8 @@ TEST(SearchBox, FocusListsEveryRecentSearchNewestFirst) {
       root.window->layout();
       root.window->layout();
     }
-    EXPECT_TRUE(view.search_focused);
-    EXPECT_TRUE(view.recent_menu_open);
+    EXPECT_TRUE(view.popups.search_focused);
+    EXPECT_TRUE(view.popups.recent_menu_open);
     EXPECT_EQ(dropdown_rows(*root.window),
               (std::vector<Row>{{0, "black cat"}, {1, "dog"}, {2, "CATS"}}));
     const uikit::Bounds box = *root.window->bounds({"search"});
@@ -157,7 +157,7 @@ TEST(SearchBox, FocusListsEveryRecentSearchNewestFirst) {
   // Nothing remembered: nothing drops down, though the flag is up.
   TopBarRoot empty;
   empty.click_into_search();
-  EXPECT_TRUE(empty.view().recent_menu_open);
+  EXPECT_TRUE(empty.view().popups.recent_menu_open);
   EXPECT_TRUE(empty.window->find({"recent-menu"}).empty());
 }
 
@@ -165,29 +165,29 @@ TEST(SearchBox, TypingFiltersTheDropdownAndAMatchBringsItBack) {
   TopBarRoot root;
   Lumora& view = root.view();
   uikit::TestWindow& window = *root.window;
-  view.settings.recent_searches = {"black cat", "dog", "CATS", "sea"};
+  view.core.settings.recent_searches = {"black cat", "dog", "CATS", "sea"};
   root.click_into_search();
-  window.type(view.search_input, " Cat ");
+  window.type(view.controls.search_input, " Cat ");
   window.layout();
   EXPECT_EQ(dropdown_rows(window), (std::vector<Row>{{0, "black cat"}, {2, "CATS"}}));
 
-  window.type(view.search_input, "zz");
+  window.type(view.controls.search_input, "zz");
   window.layout();
   EXPECT_TRUE(window.find({"recent-menu"}).empty());
-  EXPECT_TRUE(view.recent_menu_open);
-  window.key_into(view.search_input, Qt::Key_Backspace);
-  window.key_into(view.search_input, Qt::Key_Backspace);
+  EXPECT_TRUE(view.popups.recent_menu_open);
+  window.key_into(view.controls.search_input, Qt::Key_Backspace);
+  window.key_into(view.controls.search_input, Qt::Key_Backspace);
   window.layout();
   EXPECT_EQ(dropdown_rows(window).size(), 2u) << "back without another click";
 
   // Blanks list everything and show the star, which then saves nothing.
-  view.search_input.set_text("   ");
+  view.controls.search_input.set_text("   ");
   window.notify();
   window.layout();
   EXPECT_EQ(dropdown_rows(window).size(), 4u);
   window.click({"save-search"});
-  EXPECT_TRUE(view.settings.saved_searches.empty());
-  EXPECT_TRUE(view.toasts.empty());
+  EXPECT_TRUE(view.core.settings.saved_searches.empty());
+  EXPECT_TRUE(view.core.toasts.empty());
 }
 
 TEST(SearchBox, EnterClosesTheDropdownKeepsTheFocusAndAPressReopensIt) {
@@ -196,31 +196,31 @@ TEST(SearchBox, EnterClosesTheDropdownKeepsTheFocusAndAPressReopensIt) {
     TopBarRoot root;
     Lumora& view = root.view();
     uikit::TestWindow& window = *root.window;
-    view.settings.recent_searches = {"cat"};
+    view.core.settings.recent_searches = {"cat"};
     root.click_into_search();
-    window.type(view.search_input, "ca");
-    view.color_menu_open = true;
-    view.bulk_collections_menu_open = true;
-    view.collections_menu_open = true;
-    window.key_into(view.search_input, Qt::Key_Return, modifiers);
-    ASSERT_TRUE(root.settle());
+    window.type(view.controls.search_input, "ca");
+    view.popups.color_menu_open = true;
+    view.popups.bulk_collections_menu_open = true;
+    view.popups.collections_menu_open = true;
+    window.key_into(view.controls.search_input, Qt::Key_Return, modifiers);
+    ASSERT_TRUE(root.answer_listings());
     window.layout();
-    EXPECT_FALSE(view.recent_menu_open);
-    EXPECT_FALSE(view.color_menu_open);
-    EXPECT_FALSE(view.bulk_collections_menu_open);
-    EXPECT_TRUE(view.collections_menu_open) << "not a flag a search clears";
-    EXPECT_TRUE(view.search_focused);
-    EXPECT_TRUE(view.search_input.is_focused(window));
+    EXPECT_FALSE(view.popups.recent_menu_open);
+    EXPECT_FALSE(view.popups.color_menu_open);
+    EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+    EXPECT_TRUE(view.popups.collections_menu_open) << "not a flag a search clears";
+    EXPECT_TRUE(view.popups.search_focused);
+    EXPECT_TRUE(view.controls.search_input.is_focused(window));
     EXPECT_TRUE(window.find({"recent-menu"}).empty());
-    EXPECT_EQ(view.settings.recent_searches, (std::vector<std::string>{"ca", "cat"}));
+    EXPECT_EQ(view.core.settings.recent_searches, (std::vector<std::string>{"ca", "cat"}));
 
     root.click_into_search();
-    EXPECT_TRUE(view.recent_menu_open);
+    EXPECT_TRUE(view.popups.recent_menu_open);
     EXPECT_EQ(dropdown_rows(window), (std::vector<Row>{{0, "ca"}, {1, "cat"}}));
     // A press on the open dropdown's box closes it and opens it again.
     window.press({"search"});
     window.release({"search"});
-    EXPECT_TRUE(view.recent_menu_open);
+    EXPECT_TRUE(view.popups.recent_menu_open);
   }
 }
 
@@ -229,25 +229,25 @@ TEST(SearchBox, StarPressReachesNothingBeneathAndSavesOnce) {
   Lumora& view = root.view();
   uikit::TestWindow& window = *root.window;
   root.click_into_search();
-  window.type(view.search_input, "  sunset ");
-  window.key_into(view.search_input, Qt::Key_Return);
-  ASSERT_TRUE(root.settle());
+  window.type(view.controls.search_input, "  sunset ");
+  window.key_into(view.controls.search_input, Qt::Key_Return);
+  ASSERT_TRUE(root.answer_listings());
   window.layout();
-  ASSERT_FALSE(view.recent_menu_open);
+  ASSERT_FALSE(view.popups.recent_menu_open);
 
   window.press({"save-search"});
-  EXPECT_FALSE(view.recent_menu_open) << "the box's own press handler ran";
-  EXPECT_TRUE(view.search_input.is_focused(window)) << "the root took the focus";
+  EXPECT_FALSE(view.popups.recent_menu_open) << "the box's own press handler ran";
+  EXPECT_TRUE(view.controls.search_input.is_focused(window)) << "the root took the focus";
   window.release({"save-search"});
-  ASSERT_EQ(view.settings.saved_searches.size(), 1u);
-  EXPECT_EQ(view.settings.saved_searches[0].query, "sunset");
-  EXPECT_EQ(root.saved_settings().saved_searches.size(), 1u);
-  ASSERT_FALSE(view.toasts.empty());
-  EXPECT_EQ(view.toasts.back().message, "Search saved");
+  ASSERT_EQ(view.core.settings.saved_searches.size(), 1u);
+  EXPECT_EQ(view.core.settings.saved_searches[0].query, "sunset");
+  EXPECT_EQ(root.saved_settings()->saved_searches.size(), 1u);
+  ASSERT_FALSE(view.core.toasts.empty());
+  EXPECT_EQ(view.core.toasts.back().message, "Search saved");
 
   window.click({"save-search"});
-  EXPECT_EQ(view.settings.saved_searches.size(), 1u);
-  EXPECT_EQ(view.toasts.back().message, "Already saved");
+  EXPECT_EQ(view.core.settings.saved_searches.size(), 1u);
+  EXPECT_EQ(view.core.toasts.back().message, "Already saved");
 }
 
 TEST(SearchBox, RowClickSearchesTheQueryAndMovesItToTheFront) {
@@ -255,18 +255,20 @@ TEST(SearchBox, RowClickSearchesTheQueryAndMovesItToTheFront) {
   Lumora& view = root.view();
   uikit::TestWindow& window = *root.window;
   ASSERT_TRUE(root.show_feed());
-  view.settings.recent_searches = {"sea", "cat", "sky"};
+  view.core.settings.recent_searches = {"sea", "cat", "sky"};
   root.click_into_search();
   // The row lies over the grid's cards: the click must not open one.
   window.click({id("recent", 1)});
-  EXPECT_EQ(view.search_input.text(), "cat");
-  EXPECT_FALSE(view.recent_menu_open);
-  ASSERT_TRUE(root.settle());
-  EXPECT_FALSE(view.state.opened_item);
-  EXPECT_EQ(view.settings.recent_searches, (std::vector<std::string>{"cat", "sea", "sky"}));
-  const auto search = root.last_listing();
-  EXPECT_EQ(search->path, "/api/v2/items/search.json");
-  EXPECT_EQ(search->param("query"), "cat");
+  EXPECT_EQ(view.controls.search_input.text(), "cat");
+  EXPECT_FALSE(view.popups.recent_menu_open);
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_FALSE(view.core.state.opened_item);
+  EXPECT_EQ(view.core.settings.recent_searches, (std::vector<std::string>{"cat", "sea", "sky"}));
+  const std::optional<LoadItems> listing = root.last_listing();
+  ASSERT_TRUE(listing);
+  const auto* search = std::get_if<source::Search>(&listing->source);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->query, "cat");
   window.layout();
   EXPECT_TRUE(window.find({"recent-menu"}).empty());
 }
@@ -276,14 +278,14 @@ TEST(SearchBox, PressOnTheDropdownHeaderOpensNoCardBeneath) {
   Lumora& view = root.view();
   uikit::TestWindow& window = *root.window;
   ASSERT_TRUE(root.show_feed());
-  view.settings.recent_searches = {"sea"};
+  view.core.settings.recent_searches = {"sea"};
   // Scrolled a little, so that cards pass under the bar and the header.
-  view.grid_scroll_handle.set_offset({0, -40});
+  view.controls.grid_scroll_handle.set_offset({0, -40});
   root.click_into_search();
   const uikit::Bounds menu = *window.bounds({"recent-menu"});
   const uikit::Point at{menu.left() + 100, menu.top() + 12};
   bool over_a_card = false;
-  for (const Item& item : view.state.items) {
+  for (const Item& item : view.core.state.items) {
     const auto card = window.bounds({id("card", item.id)});
     over_a_card = over_a_card || (card && card->contains(at));
   }
@@ -291,62 +293,63 @@ TEST(SearchBox, PressOnTheDropdownHeaderOpensNoCardBeneath) {
   window.mouse_down(at, uikit::MouseButton::Left);
   window.mouse_up(at, uikit::MouseButton::Left);
   window.layout();
-  EXPECT_FALSE(view.state.opened_item);
-  EXPECT_TRUE(view.recent_menu_open);
+  EXPECT_FALSE(view.core.state.opened_item);
+  EXPECT_TRUE(view.popups.recent_menu_open);
 }
 
 TEST(SearchBox, LosingTheFocusClosesTheDropdown) {
   TopBarRoot root;
   Lumora& view = root.view();
   uikit::TestWindow& window = *root.window;
-  view.settings.recent_searches = {"sea"};
+  view.core.settings.recent_searches = {"sea"};
   root.click_into_search();
   // Opened again by a press on the box, then the focus goes elsewhere without a press.
   window.press({"search"});
   window.release({"search"});
-  ASSERT_TRUE(view.recent_menu_open);
-  window.focus(view.focus_handle);
+  ASSERT_TRUE(view.popups.recent_menu_open);
+  window.focus(view.controls.focus_handle);
   window.layout();
   window.layout();
-  EXPECT_FALSE(view.search_focused);
-  EXPECT_FALSE(view.recent_menu_open);
+  EXPECT_FALSE(view.popups.search_focused);
+  EXPECT_FALSE(view.popups.recent_menu_open);
   EXPECT_TRUE(window.find({"recent-menu"}).empty());
 
   // A press on the grid takes the focus to the root and closes it too.
   root.click_into_search();
-  ASSERT_TRUE(view.recent_menu_open);
+  ASSERT_TRUE(view.popups.recent_menu_open);
   window.mouse_down(nowhere, uikit::MouseButton::Left);
   window.mouse_up(nowhere, uikit::MouseButton::Left);
   window.layout();
-  EXPECT_FALSE(view.search_focused);
-  EXPECT_FALSE(view.recent_menu_open);
+  EXPECT_FALSE(view.popups.search_focused);
+  EXPECT_FALSE(view.popups.recent_menu_open);
 }
 
+// The round trip to the service: its answer is what the grid then lists.
 TEST(SearchBox, TypedQueryAndEnterListTheServicesResults) {
-  TopBarRoot root;
+  testing::ServedTopBar root;
   Lumora& view = root.view();
   uikit::TestWindow& window = *root.window;
   ASSERT_TRUE(root.show_feed());
   root.click_into_search();
-  window.type(view.search_input, "cat");
-  window.key_into(view.search_input, Qt::Key_Return);
-  ASSERT_TRUE(root.settle());
+  window.type(view.controls.search_input, "cat");
+  window.key_into(view.controls.search_input, Qt::Key_Return);
+  ASSERT_TRUE(root.lists_settled());
 
   const auto search = root.last_listing();
   ASSERT_TRUE(search);
   EXPECT_EQ(search->path, "/api/v2/items/search.json");
   EXPECT_EQ(search->param("query"), "cat");
-  EXPECT_TRUE(std::holds_alternative<view::SearchResults>(view.state.view_mode));
-  ASSERT_FALSE(view.state.items.empty());
-  for (const Item& item : view.state.items) {
+  EXPECT_TRUE(std::holds_alternative<view::SearchResults>(view.core.state.view_mode));
+  ASSERT_FALSE(view.core.state.items.empty());
+  for (const Item& item : view.core.state.items) {
     EXPECT_NE(item.description.value_or("").find("cat"), std::string::npos) << item.id;
   }
-  EXPECT_EQ(view.settings.recent_searches, (std::vector<std::string>{"cat"}));
+  EXPECT_EQ(view.core.settings.recent_searches, (std::vector<std::string>{"cat"}));
   EXPECT_EQ(root.saved_settings().recent_searches, (std::vector<std::string>{"cat"}));
   // The grid shows them under the bar, and the box keeps the query.
   window.layout();
-  EXPECT_TRUE(window.bounds({id("card", view.state.items[0].id)}));
-  EXPECT_EQ(window.input_widget(view.search_input)->text(), "cat");
+  EXPECT_TRUE(window.bounds({id("card", view.core.state.items[0].id)}));
+  EXPECT_EQ(window.input_widget(view.controls.search_input)->text(), "cat");
   EXPECT_TRUE(window.find({"shuffle"}).empty());
 }
 

@@ -19,22 +19,21 @@
 namespace lumora::app {
 namespace {
 
-using testing::pump_until;
-using testing::TopBarRoot;
+using testing::ServedTopBar;
 
 QColor qcolor(uikit::Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b); }
 
-// The root with its pictures from the service through the program's caching client.
-struct PicturedRoot : TopBarRoot {
+// The root on the service, with its pictures from it through the program's caching client.
+struct PicturedRoot : ServedTopBar {
   std::unique_ptr<http::CachingHttpClient> pictures;
   uikit::ManualExecutor image_ui;
   std::unique_ptr<uikit::ImageCache> cache;
 
-  explicit PicturedRoot(Theme theme) : TopBarRoot(theme) {
+  explicit PicturedRoot(Theme theme) : ServedTopBar(theme) {
     auto client = net::HttpClient::build("test-agent/1.0");
     EXPECT_TRUE(client);
     pictures = std::make_unique<http::CachingHttpClient>(
-        std::make_shared<const std::filesystem::path>(folder / "images"), std::move(*client),
+        std::make_shared<const std::filesystem::path>(folder.path() / "images"), std::move(*client),
         "test-agent/1.0");
     cache = std::make_unique<uikit::ImageCache>(pictures.get(), nullptr, image_ui,
                                                 uikit::inline_runner());
@@ -42,12 +41,13 @@ struct PicturedRoot : TopBarRoot {
   }
   ~PicturedRoot() { uikit::set_image_cache(*window, nullptr); }
 
-  // Frames until every picture of the band is decoded, within a bound.
+  // Frames until every picture of the band is decoded, within a bound. The view's own answers
+  // wait: a next page asked for meanwhile stays on its way in the pictures.
   bool pictures_in() {
-    return pump_until(image_ui, [this] {
+    return testing::pump_images_until(image_ui, [this] {
       window->notify();
       window->frame();
-      for (const std::string& url : view().band_image_urls) {
+      for (const std::string& url : view().frame.band_image_urls) {
         const uikit::ImageEntry* entry = cache->find(uikit::image_source(url));
         if (!entry || entry->state != uikit::LoadState::Loaded) return false;
       }
@@ -71,8 +71,8 @@ TEST(TopBarPictures, ColourMenuAndRecentSearchesOverTheGrid) {
     PicturedRoot root(theme);
     Lumora& view = root.view();
     const ui::ThemePalette& palette = ui::palette_for_theme(theme);
-    view.settings.recent_searches = {"black cat", "misty forest", "CATS", "sunset beach"};
-    view.state.aspect_filter = Aspect::Landscape;
+    view.core.settings.recent_searches = {"black cat", "misty forest", "CATS", "sunset beach"};
+    view.core.state.aspect_filter = Aspect::Landscape;
     ASSERT_TRUE(root.show_feed());
     ASSERT_TRUE(root.pictures_in());
 
@@ -91,7 +91,7 @@ TEST(TopBarPictures, ColourMenuAndRecentSearchesOverTheGrid) {
     root.window->mouse_down({700, 600}, uikit::MouseButton::Right);  // closes the colour menu
     root.window->mouse_up({700, 600}, uikit::MouseButton::Right);
     root.click_into_search();
-    root.window->type(view.search_input, "cat");
+    root.window->type(view.controls.search_input, "cat");
     root.window->layout();
     root.window->move_to({uikit::id("recent", 2)});
     const QImage recent = root.save("top-bar-recent-" + theme_name + ".png");

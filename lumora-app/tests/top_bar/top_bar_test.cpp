@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "lumora/app/app/global_actions.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/main/global_actions.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "top_bar/top_bar_fixture.hpp"
 #include "uikit/element.hpp"
 
@@ -87,8 +87,8 @@ TEST(TopBar, ShuffleOnlyInAllAndSourceFeedsSelectedByTheFlag) {
     for (const bool shuffle : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (shuffle ? ", shuffled" : ""));
       TopBarRoot root(Theme::White);
-      root.view().state.view_mode = row.mode;
-      root.view().state.shuffle = shuffle;
+      root.view().core.state.view_mode = row.mode;
+      root.view().core.state.shuffle = shuffle;
       root.window->layout();
       const uikit::Element* field = root.window->element({"nav", "color-field"});
       ASSERT_NE(field, nullptr);
@@ -109,21 +109,23 @@ TEST(TopBar, ShuffleClickClosesTheMenusAndReloadsShuffled) {
   TopBarRoot root;
   Lumora& view = root.view();
   // Without a listing there is nothing to shuffle: the flag stays.
-  view.bulk_collections_menu_open = true;
+  view.popups.bulk_collections_menu_open = true;
   root.window->click({"shuffle"});
-  EXPECT_FALSE(view.state.shuffle);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
+  EXPECT_FALSE(view.core.state.shuffle);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   EXPECT_TRUE(root.listings().empty());
 
   ASSERT_TRUE(root.show_feed());
-  view.bulk_collections_menu_open = true;
-  view.recent_menu_open = true;  // nothing to list, so nothing drawn to close it
+  const std::size_t asked = root.first_pages().size();
+  view.popups.bulk_collections_menu_open = true;
+  view.popups.recent_menu_open = true;  // nothing to list, so nothing drawn to close it
   root.window->click({"shuffle"});
-  ASSERT_TRUE(root.settle());
-  EXPECT_TRUE(view.state.shuffle);
-  EXPECT_FALSE(view.bulk_collections_menu_open);
-  EXPECT_TRUE(view.recent_menu_open);
-  EXPECT_EQ(root.last_listing()->param("shuffle"), "true");
+  EXPECT_EQ(root.first_pages().size(), asked + 1);
+  ASSERT_TRUE(root.answer_listings());
+  EXPECT_TRUE(view.core.state.shuffle);
+  EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.recent_menu_open);
+  EXPECT_EQ(testing::listing_param(*root.last_listing(), "shuffle"), "true");
   root.window->layout();
   EXPECT_EQ(root.window->style({"shuffle"})->style.background, hex(0x007aff));
 }
@@ -134,31 +136,32 @@ TEST(TopBar, SidebarToggleFlipsSwapsItsIconAndSavesTheSettings) {
     TopBarRoot root(theme);
     Lumora& view = root.view();
     const std::string folder = theme == Theme::White ? "images/white/" : "images/dark/";
-    view.settings.sidebar_hidden = true;
-    view.bulk_collections_menu_open = true;
+    view.core.settings.sidebar_hidden = true;
+    view.popups.bulk_collections_menu_open = true;
     root.window->layout();
     EXPECT_EQ(root.window->bounds({"nav"})->left(), 0) << "the bar spans the window";
     EXPECT_EQ(icon_path(*root.window, {"toggle-sidebar"}), folder + "sidebar-show.svg");
 
     root.window->click({"toggle-sidebar"});
     root.window->layout();
-    EXPECT_FALSE(view.settings.sidebar_hidden);
-    EXPECT_FALSE(root.saved_settings().sidebar_hidden);
-    EXPECT_TRUE(std::filesystem::exists(root.folder / "settings.json"));
+    EXPECT_FALSE(view.core.settings.sidebar_hidden);
+    ASSERT_TRUE(root.saved_settings());
+    EXPECT_FALSE(root.saved_settings()->sidebar_hidden);
     EXPECT_EQ(icon_path(*root.window, {"toggle-sidebar"}), folder + "sidebar-hide.svg");
     EXPECT_EQ(root.window->bounds({"nav"})->left(), 210);
-    EXPECT_TRUE(view.bulk_collections_menu_open) << "no popup flag changes";
+    EXPECT_TRUE(view.popups.bulk_collections_menu_open) << "no popup flag changes";
 
     root.window->click({"toggle-sidebar"});
-    EXPECT_TRUE(root.saved_settings().sidebar_hidden);
+    EXPECT_TRUE(root.saved_settings()->sidebar_hidden);
   }
 }
 
+// The menu is shown by the program's executor.
 TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
-  TopBarRoot root(Theme::White);
+  TopBarRoot root(Theme::White, {.jobs = testing::Jobs::OnRuntime});
   Lumora& view = root.view();
-  view.bulk_collections_menu_open = true;
-  view.recent_menu_open = true;
+  view.popups.bulk_collections_menu_open = true;
+  view.popups.recent_menu_open = true;
   const uikit::Point at = root.window->center_of({"app-menu"});
   root.window->click({"app-menu"});
   ASSERT_EQ(root.platform.popups.size(), 1u);
@@ -168,8 +171,8 @@ TEST(TopBar, AppMenuOpensAtThePointerAndLeavesTheFlags) {
   for (const uikit::MenuItem& item : root.platform.popups[0].items) labels.push_back(item.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"About Lumora", "", "Log Out", "Clear Cache",
                                               "Change Download Folder", "", "Quit"}));
-  EXPECT_TRUE(view.bulk_collections_menu_open);
-  EXPECT_TRUE(view.recent_menu_open);
+  EXPECT_TRUE(view.popups.bulk_collections_menu_open);
+  EXPECT_TRUE(view.popups.recent_menu_open);
 }
 
 // The chips stay centred on the whole bar while they clear the left group, and follow it 10
@@ -192,8 +195,8 @@ TEST(TopBar, ChipsCentredWhileTheyFitAndNoControlCoversAnother) {
         SCOPED_TRACE(std::to_string(static_cast<int>(width)) +
                      (sidebar_hidden ? " alone, " : ", ") + mode_name);
         TopBarRoot root;
-        root.view().settings.sidebar_hidden = sidebar_hidden;
-        root.view().state.view_mode = mode;
+        root.view().core.settings.sidebar_hidden = sidebar_hidden;
+        root.view().core.state.view_mode = mode;
         root.window->layout({width, 650});
         const uikit::Bounds nav = *root.window->bounds({"nav"});
         const uikit::Bounds first = *root.window->bounds({uikit::id("aspect", 0)});

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/app/root_operations.hpp"
 #include "lumora/app/ui/dialogs/collection_dialog.hpp"
 #include "root_view_fixture.hpp"
 
@@ -19,7 +18,7 @@ namespace {
 using testing::RenderedRoot;
 
 void add_collection(Lumora& view, std::uint64_t id, std::string title) {
-  view.state.collections.push_back(Collection{.id = id, .title = std::move(title)});
+  view.core.state.collections.push_back(Collection{.id = id, .title = std::move(title)});
 }
 
 TEST(CollectionDialog, FootersTitlesAndButtonOrder) {
@@ -47,9 +46,9 @@ TEST(CollectionDialog, FootersTitlesAndButtonOrder) {
     SCOPED_TRACE(row.title);
     RenderedRoot root;
     Lumora& view = root.view();
-    view.state.signed_in = true;
+    view.core.state.signed_in = true;
     add_collection(view, 7, "Travel");
-    open_collection_dialog(view, row.kind, 7);
+    root.send(msg::OpenCollectionDialog{row.kind, 7});
     root.window->layout();
     const std::string tree = root.window->dump_tree();
     EXPECT_NE(tree.find(std::string("\"") + row.title + "\""), std::string::npos) << tree;
@@ -83,16 +82,16 @@ TEST(CollectionDialog, FootersTitlesAndButtonOrder) {
 TEST(CollectionDialog, EditToDeleteKeepsTheIdAndEmptiesTheName) {
   RenderedRoot root;
   Lumora& view = root.view();
-  view.state.signed_in = true;
+  view.core.state.signed_in = true;
   add_collection(view, 7, "Travel");
-  open_collection_dialog(view, CollectionDialogKind::EditCollection, 7);
-  EXPECT_EQ(view.collection_name_input.text(), "Travel");
+  root.send(msg::OpenCollectionDialog{CollectionDialogKind::EditCollection, 7});
+  EXPECT_EQ(view.controls.collection_name_input.text(), "Travel");
   root.window->layout();
   root.window->click({"modal", "delete"});
-  ASSERT_TRUE(view.collection_dialog);
-  EXPECT_EQ(*view.collection_dialog,
+  ASSERT_TRUE(view.popups.collection_dialog);
+  EXPECT_EQ(*view.popups.collection_dialog,
             (CollectionDialog{.kind = CollectionDialogKind::DeleteCollection, .collection_id = 7}));
-  EXPECT_EQ(view.collection_name_input.text(), "");
+  EXPECT_EQ(view.controls.collection_name_input.text(), "");
   root.window->layout();
   EXPECT_NE(root.window->dump_tree().find("\"Travel\""), std::string::npos);
 }
@@ -106,9 +105,9 @@ TEST(CollectionDialog, LongTitleWrapsInsideTheFixedQuestion) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
-    view.state.signed_in = true;
+    view.core.state.signed_in = true;
     add_collection(view, 7, "A very long collection title that does not fit on one line");
-    open_collection_dialog(view, CollectionDialogKind::DeleteCollection, row.id);
+    root.send(msg::OpenCollectionDialog{CollectionDialogKind::DeleteCollection, row.id});
     root.window->layout();
     const auto modal = root.window->bounds({"modal"});
     ASSERT_TRUE(modal);
@@ -122,22 +121,22 @@ TEST(CollectionDialog, LongTitleWrapsInsideTheFixedQuestion) {
 TEST(CollectionDialog, BackdropTakesClicksBeneathAndEscapeCloses) {
   RenderedRoot root;
   Lumora& view = root.view();
-  view.collection_dialog = CollectionDialog{};
+  view.popups.collection_dialog = CollectionDialog{};
   uikit::TestWindow& window = *root.window;
   window.layout();
   // The sign-in screen's link lies beneath the transparent backdrop, outside the box.
   window.click({"forgot"});
-  EXPECT_TRUE(root.platform.opened.empty());
-  EXPECT_TRUE(view.collection_dialog) << "a click outside the box leaves the dialog open";
-  window.focus(view.focus_handle);
+  EXPECT_TRUE(testing::steps_of<step::OpenUrl>(root.steps()).empty());
+  EXPECT_TRUE(view.popups.collection_dialog) << "a click outside the box leaves the dialog open";
+  window.focus(view.controls.focus_handle);
   EXPECT_TRUE(window.dispatch_action(uikit::input::Escape{}));
-  EXPECT_FALSE(view.collection_dialog);
+  EXPECT_FALSE(view.popups.collection_dialog);
 
-  open_collection_dialog(view, CollectionDialogKind::NewCollection, 0);
+  root.send(msg::OpenCollectionDialog{CollectionDialogKind::NewCollection, 0});
   window.layout();
   window.click({"modal", "cancel"});
-  EXPECT_FALSE(view.collection_dialog);
-  EXPECT_TRUE(window.is_focused(view.focus_handle));
+  EXPECT_FALSE(view.popups.collection_dialog);
+  EXPECT_TRUE(window.is_focused(view.controls.focus_handle));
 }
 
 // Pictures to look at: the sign-in screen and each dialog, in both themes.
@@ -160,11 +159,11 @@ TEST(ViewSheets, SignInAndDialogsInBothThemes) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
-    view.settings.theme = row.theme;
+    view.core.settings.theme = row.theme;
     add_collection(view, 7, "Travel and far away places");
     if (row.kind) {
-      view.state.signed_in = true;
-      open_collection_dialog(view, *row.kind, 7);
+      view.core.state.signed_in = true;
+      root.send(msg::OpenCollectionDialog{*row.kind, 7});
     }
     root.window->layout({1200, 800});
     const QImage image = root.window->render();

@@ -6,18 +6,25 @@
 #include <chrono>
 #include <string>
 
-#include "fake_service/photo_service.hpp"
-#include "lumora/app/app/root_operations.hpp"
+#include "lumora/app/shell/texts.hpp"
 #include "lumora/app/ui/sign_in.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "root_view_fixture.hpp"
+#include "view_steps.hpp"
 
 namespace lumora::app {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::pump_until;
 using testing::RenderedRoot;
+using testing::steps_of;
+
+// The links the view asked to open since the last look.
+std::vector<std::string> opened(RenderedRoot& root) {
+  std::vector<std::string> urls;
+  for (const step::OpenUrl& open : steps_of<step::OpenUrl>(root.steps())) urls.push_back(open.url);
+  return urls;
+}
 
 Item item(std::uint64_t id) { return Item{.id = id}; }
 
@@ -72,11 +79,12 @@ TEST(RootRender, TreePerStateInPaintOrder) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
-    view.state.signed_in = row.signed_in;
-    view.state.signing_in = row.signing_in;
-    if (row.dialog) view.collection_dialog = CollectionDialog{};
+    view.core.state.signed_in = row.signed_in;
+    view.core.state.signing_in = row.signing_in;
+    if (row.dialog) view.popups.collection_dialog = CollectionDialog{};
     for (int i = 0; i < row.toasts; ++i)
-      view.toasts.push_back(Toast{.message = "Saved", .id = std::uint64_t(i), .fading = false});
+      view.core.toasts.push_back(
+          Toast{.message = "Saved", .id = std::uint64_t(i), .fading = false});
     const std::string outline = root.outline(1);
     if (row.toasts == 0) {
       EXPECT_EQ(outline, row.outline);
@@ -110,10 +118,10 @@ TEST(RootRender, ContentAreaBesideTheSidebarOrAtTheLeftEdge) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
-    view.state.signed_in = true;
-    view.settings.sidebar_hidden = row.sidebar_hidden;
-    view.state.items = {item(1), item(2)};
-    if (row.item_open) view.state.opened_item = item(1);
+    view.core.state.signed_in = true;
+    view.core.settings.sidebar_hidden = row.sidebar_hidden;
+    view.core.state.items = {item(1), item(2)};
+    if (row.item_open) view.core.state.opened_item = item(1);
     const std::string outline = root.outline(3);
     // The content area is the layout's last child.
     const std::size_t content = outline.rfind("\n    div [");
@@ -131,8 +139,8 @@ TEST(RootRender, FrameStyleAndRootFocus) {
   for (const Row& row :
        {Row{Theme::White, uikit::hex(0xf4f4f4)}, Row{Theme::Dark, uikit::hex(0x111213)}}) {
     RenderedRoot root;
-    root.view().settings.theme = row.theme;
-    root.view().state.signing_in = true;
+    root.view().core.settings.theme = row.theme;
+    root.view().core.state.signing_in = true;
     root.window->layout();
     const auto frame = root.window->style({"root"});
     ASSERT_TRUE(frame);
@@ -148,10 +156,10 @@ TEST(RootRender, LoadingOverlayTakesTheMouseFromTheSignInScreen) {
   for (const bool loading : {false, true}) {
     SCOPED_TRACE(loading ? "overlay up" : "no overlay");
     RenderedRoot root;
-    root.view().state.signing_in = loading;
+    root.view().core.state.signing_in = loading;
     root.window->layout();
     root.window->click({"forgot"});
-    EXPECT_EQ(root.platform.opened.size(), loading ? 0u : 1u);
+    EXPECT_EQ(opened(root).size(), loading ? 0u : 1u);
     root.window->move_to({"sign-in-btn"});
     EXPECT_EQ(root.window->is_hovered({"sign-in-btn"}), !loading);
     root.window->press({"sign-in-btn"});
@@ -167,13 +175,13 @@ TEST(SignInScreen, PressesOnTheControlsKeepTheFieldsFocus) {
     SCOPED_TRACE(target);
     RenderedRoot root;
     uikit::TestWindow& window = *root.window;
-    root.view().email_input.focus(window);
+    root.view().controls.email_input.focus(window);
     window.layout();
     window.click({target});
     if (std::string(target) != "password") {
-      EXPECT_TRUE(root.view().email_input.is_focused(window));
+      EXPECT_TRUE(root.view().controls.email_input.is_focused(window));
     }
-    EXPECT_FALSE(window.is_focused(root.view().focus_handle)) << "the root took the focus";
+    EXPECT_FALSE(window.is_focused(root.view().controls.focus_handle)) << "the root took the focus";
   }
 }
 
@@ -184,24 +192,25 @@ TEST(SignInScreen, TextsLinksAndMaskedPassword) {
                            "\"CONTACT US\"", "\"Sign in\"", "\"CREATE ACCOUNT\"", "\"or\""}) {
     EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
   }
-  EXPECT_EQ(root.view().password_input.mode(), uikit::InputMode::Masked);
-  EXPECT_EQ(root.window->input_widget(root.view().password_input)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(root.view().controls.password_input.mode(), uikit::InputMode::Masked);
+  EXPECT_EQ(root.window->input_widget(root.view().controls.password_input)->echoMode(),
+            QLineEdit::Password);
 
   struct Link {
     const char* id;
     std::string opens;
   };
-  const std::string site(ui::site_address);
+  const std::string site(app::site_address);
   const Link links[] = {{"forgot", site + "/users/password/new"},
                         {"help", site + "/help"},
-                        {"contact", std::string(ui::contact_address)},
+                        {"contact", std::string(app::contact_address)},
                         {"sign-up", site + "/cabinet/sign_up"},
-                        {"credit", std::string(ui::background_credit_address)}};
+                        {"credit", std::string(app::background_credit_address)}};
   for (const Link& link : links) {
     SCOPED_TRACE(link.id);
-    root.platform.opened.clear();
+    (void)root.steps();
     root.window->click({link.id});
-    EXPECT_EQ(root.platform.opened, std::vector<std::string>{link.opens});
+    EXPECT_EQ(opened(root), std::vector<std::string>{link.opens});
   }
   const auto forgot = root.window->bounds({"forgot"});
   const auto help = root.window->bounds({"help"});
@@ -210,33 +219,26 @@ TEST(SignInScreen, TextsLinksAndMaskedPassword) {
   EXPECT_EQ(forgot->bottom(), 800 - 40);
 }
 
-// Against the fake service: once a sign-in is on its way, neither the button nor Enter in
-// either field sends another.
+// Once a sign-in is on its way, neither the button nor Enter in either field sends another;
+// its answer leaves the sign-in screen.
 TEST(SignInScreen, ClickOrEnterWhilePendingSendsNothingMore) {
-  fake_service::PhotoServiceConfig config;
-  config.accounts = {fake_service::Account{.email = "ann@lumora.test", .password = "pw"}};
-  auto service = fake_service::PhotoService::start(config);
-  ASSERT_NE(service, nullptr);
   RenderedRoot root;
   Lumora& view = root.view();
-  auto client = new_api_client_with_base(service->base_url(), "Lumora-test");
-  ASSERT_TRUE(client.has_value());
-  view.api_client = *client;
   uikit::TestWindow& window = *root.window;
-  window.type(view.email_input, "ann@lumora.test");
-  window.type(view.password_input, "pw");
+  window.type(view.controls.email_input, "ann@lumora.test");
+  window.type(view.controls.password_input, "pw");
 
   window.click({"sign-in-btn"});
-  ASSERT_TRUE(view.state.signing_in);
+  ASSERT_TRUE(view.core.state.signing_in);
   window.click({"sign-in-btn"});
-  window.key_into(view.password_input, Qt::Key_Return);
-  window.key_into(view.email_input, Qt::Key_Return);
-  ASSERT_TRUE(
-      pump_until(*root.executor, [&] { return view.state.signed_in && !view.state.signing_in; }));
-  int sign_ins = 0;
-  for (const auto& request : service->requests())
-    sign_ins += request.path == "/api/v1/users/sign_in";
-  EXPECT_EQ(sign_ins, 1);
+  window.key_into(view.controls.password_input, Qt::Key_Return);
+  window.key_into(view.controls.email_input, Qt::Key_Return);
+  const std::vector<SignIn> sign_ins = testing::requests_of<SignIn>(root.steps());
+  EXPECT_EQ(sign_ins, (std::vector<SignIn>{{.email = "ann@lumora.test", .password = "pw"}}));
+
+  root.send(msg::RequestAnswered{SignedIn{SignInResponse{.integration_token = "t0k"}}});
+  EXPECT_TRUE(view.core.state.signed_in);
+  EXPECT_EQ(testing::requests_of<LoadBootstrap>(root.steps()).size(), 1u);
   EXPECT_EQ(root.outline(1).find("#sign-in"), std::string::npos);
 }
 
@@ -290,24 +292,24 @@ TEST(RootKeys, ArrowsAndSelectAll) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
-    view.state.signed_in = true;
-    view.state.items = {item(1), item(2), item(3)};
-    if (row.opened) view.state.opened_item = item(*row.opened);
-    view.search_focused = row.search_focused;
-    if (row.dialog) view.collection_dialog = CollectionDialog{};
-    view.color_menu_open = true;
-    view.bulk_collections_menu_open = true;
-    view.collections_menu_open = true;
+    view.core.state.signed_in = true;
+    view.core.state.items = {item(1), item(2), item(3)};
+    if (row.opened) view.core.state.opened_item = item(*row.opened);
+    view.popups.search_focused = row.search_focused;
+    if (row.dialog) view.popups.collection_dialog = CollectionDialog{};
+    view.popups.color_menu_open = true;
+    view.popups.bulk_collections_menu_open = true;
+    view.popups.collections_menu_open = true;
     root.window->layout();
-    root.window->focus(view.focus_handle);
+    root.window->focus(view.controls.focus_handle);
     EXPECT_EQ(root.window->press_keys(row.keys), row.handled);
     const std::optional<std::uint64_t> opened =
-        view.state.opened_item ? std::optional(view.state.opened_item->id) : std::nullopt;
+        view.core.state.opened_item ? std::optional(view.core.state.opened_item->id) : std::nullopt;
     EXPECT_EQ(opened, row.opened_after);
-    EXPECT_EQ(view.state.selection, row.selection_after);
-    EXPECT_EQ(view.color_menu_open, !row.handled);
-    EXPECT_EQ(view.bulk_collections_menu_open, !row.handled);
-    EXPECT_TRUE(view.collections_menu_open) << "not the item view's menu";
+    EXPECT_EQ(view.core.state.selection, row.selection_after);
+    EXPECT_EQ(view.popups.color_menu_open, !row.handled);
+    EXPECT_EQ(view.popups.bulk_collections_menu_open, !row.handled);
+    EXPECT_TRUE(view.popups.collections_menu_open) << "not the item view's menu";
   }
 }
 

@@ -4,8 +4,11 @@
 // bookkeeping, then the render. With the embedded assets, a platform that records what it is
 // asked to open, and outlines of the drawn tree.
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,20 @@
 #include "uikit/platform.hpp"
 
 namespace lumora::app::testing {
+
+// Runs the work an image client's threads hand back to `images` (the decodes of arrived
+// pictures), and not the view's, until `done` holds; false after the time-out. The answers come
+// from other threads, so the loop sleeps a little between rounds.
+inline bool pump_images_until(uikit::ManualExecutor& images, const std::function<bool()>& done,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    images.run_pending();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 struct RenderedRoot : TestView {
   EmbeddedAssets assets{kit_assets()};

@@ -8,8 +8,9 @@
 // drags. Every wait is bounded.
 //
 // A scenario is a test whose body is `run_scenario("name", [](Scenario& s) { ... })`; each
-// `s.shot("step")` paints the window, and writes it to $LUMORA_SCENARIO_SHOTS/name-NN-step.png
-// when that variable names a folder.
+// start of the program is `s.run_program([&] { ... })`, whose steps are the program's run
+// loop (app_main runs the start-up, then them); each `s.shot("step")` paints the window, and
+// writes it to $LUMORA_SCENARIO_SHOTS/name-NN-step.png when that variable names a folder.
 
 // GLib's headers first: they use names that Qt's headers define as macros.
 #include <libsecret/secret.h>
@@ -40,9 +41,7 @@
 #include "lumora/app/shell/lumora.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/app/ui/widgets/toast_view.hpp"
-#include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/credential_store.hpp"
-#include "lumora/core/updates/release_check.hpp"
 #include "support/test_application.hpp"
 #include "test_support/files.hpp"
 #include "uikit/executor.hpp"

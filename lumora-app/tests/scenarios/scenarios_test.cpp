@@ -12,6 +12,7 @@
 #include "lumora/app/shell/texts.hpp"
 #include "lumora/app/shell/toast.hpp"
 #include "lumora/core/settings/settings.hpp"
+#include "lumora/core/token/token_store.hpp"
 
 namespace lumora::app::testing {
 namespace {

@@ -15,11 +15,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bench_program.hpp"
+#include "lumora/app/commands/root_view.hpp"
+#include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
-#include "lumora/app/ui/grid/infinite_scroll.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/http.hpp"
@@ -62,8 +63,6 @@ class DeferredPictures final : public uikit::HttpClient {
   std::vector<uikit::HttpCallback> waiting_;
 };
 
-using bench::NoShell;
-
 std::vector<Item> listed_photos() {
   std::vector<Item> items;
   for (std::size_t i = 0; i < photo_count; ++i) {
@@ -79,30 +78,35 @@ std::vector<Item> listed_photos() {
   return items;
 }
 
+// The frame as the main window draws it, for the grid alone: the frame's bookkeeping (the
+// paging check, the band's images kept and released), then the grid's render of the view.
+uikit::Element& draw_grid(uikit::Cx& cx, app::Lumora& view) {
+  app::prepare_root_frame(view, cx.window().viewport());
+  return ui::render_photo_grid(cx, std::as_const(view));
+}
+
 struct Scene {
   uikit::TestWindow window{window_size};
   DeferredPictures pictures;
   uikit::ManualExecutor ui;
   uikit::ImageCache cache{&pictures, nullptr, ui, uikit::inline_runner()};
-  NoShell shell;
-  std::shared_ptr<uikit::ManualExecutor> hand_back_ui = std::make_shared<uikit::ManualExecutor>();
-  app::RootView root;
+  uikit::ManualExecutor hand_back_ui;
+  // The program's executor: it releases the images that left the band.
+  app::RootView root = app::make_root_view(
+      {}, app::RootWiring{.window = &window, .make_executor = [this](app::Send send) {
+                            return app::make_runtime_executor(hand_back_ui, std::move(send));
+                          }});
 
   Scene() {
     app::Lumora& view = root.get();
-    view.window = &window;
-    // The cards reach the view through it, as in the program (their drag payloads).
-    view.hand_back = app::HandBack<app::Lumora>(hand_back_ui, root.weak());
-    view.state.signed_in = true;
-    view.state.items = listed_photos();
-    view.state.selection = {100004, 100017, 100250};
-    view.last_seen_item_count = photo_count;
+    view.core.state.signed_in = true;
+    view.core.state.items = listed_photos();
+    view.core.state.selection = {100004, 100017, 100250};
+    view.frame.last_seen_item_count = photo_count;
     uikit::set_image_cache(window, &cache);
     window.set_render([this](uikit::Cx& cx) -> uikit::Element& {
-      app::Lumora& v = root.get();
       uikit::Div& content = cx.div().absolute().top(0).right(0).bottom(0).left(210);
-      ui::load_more_if_scrolled_to_end(v);
-      content.child(ui::render_photo_grid(cx, v, shell));
+      content.child(draw_grid(cx, root.get()));
       return cx.div()
           .id("root")
           .relative()
@@ -126,15 +130,15 @@ struct Scene {
 
   std::size_t decoded() const {
     std::size_t count = 0;
-    for (const Item& item : root.get().state.items) {
+    for (const Item& item : root.get().core.state.items) {
       const uikit::ImageEntry* entry = cache.find(uikit::image_source(item.preview_url));
       if (entry && entry->state == uikit::LoadState::Loaded) ++count;
     }
     return count;
   }
   bool decoded_within_band() const {
-    const auto& band = root.get().band_image_urls;
-    for (const Item& item : root.get().state.items) {
+    const auto& band = root.get().frame.band_image_urls;
+    for (const Item& item : root.get().core.state.items) {
       if (cache.find(uikit::image_source(item.preview_url)) && !band.contains(item.preview_url)) {
         return false;
       }
@@ -148,7 +152,7 @@ void BM_PhotoGridScrolling(benchmark::State& state) {
   QImage target(static_cast<int>(window_size.width), static_cast<int>(window_size.height),
                 QImage::Format_ARGB32_Premultiplied);
   app::Lumora& view = scene.root.get();
-  const float end = view.grid_scroll_handle.max_offset().height;
+  const float end = view.controls.grid_scroll_handle.max_offset().height;
   float y = -2000;
   std::vector<double> frames;
   std::size_t most_decoded = 0;
@@ -157,7 +161,7 @@ void BM_PhotoGridScrolling(benchmark::State& state) {
     y -= 37;  // a new place every frame, as a wheel turn gives
     if (-y > end - 2000) y = -2000;
     const auto start = std::chrono::steady_clock::now();
-    view.grid_scroll_handle.set_offset({0, y});
+    view.controls.grid_scroll_handle.set_offset({0, y});
     scene.window.frame();
     {
       QPainter painter(&target);
@@ -176,7 +180,7 @@ void BM_PhotoGridScrolling(benchmark::State& state) {
   state.counters["frame_median_ms"] = frames[frames.size() / 2] * 1000;
   state.counters["decoded_images"] = static_cast<double>(scene.decoded());
   state.counters["decoded_images_most"] = static_cast<double>(most_decoded);
-  state.counters["band_urls"] = static_cast<double>(view.band_image_urls.size());
+  state.counters["band_urls"] = static_cast<double>(view.frame.band_image_urls.size());
   state.counters["decoded_within_band"] = within_band ? 1 : 0;
 }
 BENCHMARK(BM_PhotoGridScrolling)

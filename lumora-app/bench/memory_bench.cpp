@@ -27,14 +27,17 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_program.hpp"
 #include "fake_service/photo_service.hpp"
 #include "lumora/api/client/api_client.hpp"
-#include "lumora/app/app/effects_executor.hpp"
-#include "lumora/app/shell/lumora.hpp"
+#include "lumora/app/commands/root_view.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
+#include "lumora/app/shell/app_context.hpp"
+#include "lumora/app/shell/executor.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/app/ui/root_render.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/token/token_store.hpp"
@@ -100,23 +103,42 @@ class ServiceProcess {
   std::string base_url_;
 };
 
-using bench::NoShell;
+// The frame as the main window draws it: the frame's bookkeeping, then the root render of the
+// view.
+uikit::Element& draw_root(uikit::Cx& cx, app::Lumora& view) {
+  app::prepare_root_frame(view, cx.window().viewport());
+  return ui::render_root(cx, std::as_const(view));
+}
+
+// What the core asked for, run on the view's executor as an update's effects would be.
+void run_core(app::Lumora& view, Effects effects) {
+  app::ShellEffects fx;
+  fx.add(std::move(effects));
+  app::run_on_view(view, std::move(fx));
+}
+
+app::AppContext context_for(const std::string& base_url, const std::string& user_agent) {
+  app::AppContext context;
+  context.api_client = *new_api_client_with_base(base_url, user_agent);
+  context.token_store = std::make_unique<MemoryTokenStore>();
+  return context;
+}
 
 struct Scene {
   explicit Scene(const std::string& base_url)
       : http(*net::HttpClient::build(core_agent)),
-        pictures(std::make_shared<const std::filesystem::path>(cache_folder), http, core_agent) {
-    app::Lumora& view = root.get();
-    view.window = &window;
-    view.hand_back = app::HandBack<app::Lumora>(jobs, root.weak());
-    view.token_store = std::make_unique<MemoryTokenStore>();
-    view.state.signed_in = true;
-    view.api_client = *new_api_client_with_base(base_url, core_agent);
+        pictures(std::make_shared<const std::filesystem::path>(cache_folder), http, core_agent),
+        // The program's executor: requests on the runtime, answers handed back through `jobs`.
+        root(app::make_root_view(
+            context_for(base_url, core_agent),
+            app::RootWiring{.window = &window, .make_executor = [this](app::Send send) {
+                              return app::make_runtime_executor(jobs, std::move(send));
+                            }})) {
+    root.get().core.state.signed_in = true;
     uikit::set_executor(window, ui);
     uikit::set_image_cache(window, &cache);
-    window.set_render([this](uikit::Cx& cx) -> uikit::Element& {
-      return ui::render_root(cx, root.get(), root.weak(), shell);
-    });
+    window.set_render(
+        [this](uikit::Cx& cx) -> uikit::Element& { return draw_root(cx, root.get()); });
   }
   ~Scene() {
     uikit::set_image_cache(window, nullptr);
@@ -128,24 +150,25 @@ struct Scene {
     const Clock::time_point now = Clock::now();
     ui.advance(now - last_advance);
     last_advance = now;
-    jobs->run_pending();
+    jobs.run_pending();
   }
 
   // Pages the whole list in, as scrolling to the end page after page would.
   bool list_everything() {
     app::Lumora& view = root.get();
-    app::run_effects(view, show_all(view.state));
+    AppState& state = view.core.state;
+    run_core(view, show_all(state));
     const Clock::time_point give_up = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < give_up) {
       take_in();
-      if (!view.state.loading && !view.state.loading_more) {
-        if (view.state.items.size() >= photo_count || !view.state.has_more) break;
-        app::run_effects(view, load_next_page(view.state, 0));
+      if (!state.loading && !state.loading_more) {
+        if (state.items.size() >= photo_count || !state.has_more) break;
+        run_core(view, load_next_page(state, 0));
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    view.last_seen_item_count = view.state.items.size();
-    return view.state.items.size() >= photo_count;
+    view.frame.last_seen_item_count = state.items.size();
+    return state.items.size() >= photo_count;
   }
 
   double paint_frame() {
@@ -159,7 +182,7 @@ struct Scene {
   }
 
   bool band_decoded() {
-    for (const std::string& url : root.get().band_image_urls) {
+    for (const std::string& url : root.get().frame.band_image_urls) {
       const uikit::ImageEntry* entry = cache.find(uikit::image_source(url));
       if (!entry || entry->state == uikit::LoadState::Loading) return false;
     }
@@ -180,8 +203,7 @@ struct Scene {
   uikit::ManualExecutor ui;
   Clock::time_point last_advance = Clock::now();
   uikit::ImageCache cache{&pictures, nullptr, ui, uikit::thread_pool_runner()};
-  std::shared_ptr<uikit::ManualExecutor> jobs = std::make_shared<uikit::ManualExecutor>();
-  NoShell shell;
+  uikit::ManualExecutor jobs;
   app::RootView root;
 };
 
@@ -195,13 +217,14 @@ void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
     if (!scene.list_everything()) return state.SkipWithError("the list did not page in");
     app::Lumora& view = scene.root.get();
     scene.paint_frame();
-    const float end = view.grid_scroll_handle.max_offset().height;
+    const float end = view.controls.grid_scroll_handle.max_offset().height;
     const auto frames_needed = static_cast<std::size_t>(end / scroll_step) + 1;
 
     std::vector<double> frames;
     Clock::time_point next = Clock::now();
     for (std::size_t i = 0; i < frames_needed; ++i) {
-      view.grid_scroll_handle.set_offset({0, -std::min(end, scroll_step * static_cast<float>(i))});
+      view.controls.grid_scroll_handle.set_offset(
+          {0, -std::min(end, scroll_step * static_cast<float>(i))});
       frames.push_back(scene.paint_frame());
       if (i == frames_needed / 2) mid_scroll = status_mib("VmRSS");
       next += frame_interval;

@@ -54,7 +54,7 @@ void render_board_of_50_previews(benchmark::State& state) {
   std::vector<RgbaImage> decoded;
   std::vector<lumora::PhotoSize> sizes;
   for (const std::string& bytes : previews()) {
-    auto image = lumora::app::moodboard::decode_board_photo(bytes);
+    auto image = lumora::app::mood_board::decode_board_photo(bytes);
     if (!image) {
       state.SkipWithError("a preview did not decode");
       return;
@@ -68,7 +68,7 @@ void render_board_of_50_previews(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / "lumora-bench-board";
   fs::create_directories(folder);
   for (auto _ : state) {
-    auto done = lumora::app::moodboard::render_board_png(
+    auto done = lumora::app::mood_board::render_board_png(
         decoded, layout.tiles, layout.canvas_width, layout.canvas_height, folder / "board.png");
     if (!done) state.SkipWithError(done.error().message.c_str());
   }
@@ -81,7 +81,7 @@ BENCHMARK(render_board_of_50_previews)->Unit(benchmark::kMillisecond);
 void decode_board_photos_of_50_previews(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& bytes : previews()) {
-      auto image = lumora::app::moodboard::decode_board_photo(bytes);
+      auto image = lumora::app::mood_board::decode_board_photo(bytes);
       benchmark::DoNotOptimize(image);
     }
   }

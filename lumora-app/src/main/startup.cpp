@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/app/main/main_window.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/updates/release_check.hpp"
 
@@ -39,13 +39,17 @@ void on_launch(Application& app, const Startup& startup) {
 }
 
 void app_main(const Startup& startup) {
+  app_main(startup, [](Application& app, const Launch& launch) { app.run(launch); });
+}
+
+void app_main(const Startup& startup, const RunLoop& loop) {
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end
   const std::unique_ptr<Application> app = startup.make_application(assets);
   std::optional<std::filesystem::path> image_folder;
   if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";
   app->set_http_client(startup.make_image_client(user_agent, std::move(image_folder)));
-  app->run([&startup](Application& launched) { on_launch(launched, startup); });
+  loop(*app, [&startup](Application& launched) { on_launch(launched, startup); });
 }
 
 }  // namespace lumora::app

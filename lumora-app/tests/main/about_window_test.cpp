@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "support/root_fixture.hpp"
-#include "support/scripted_platform.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/app/main/qt_application.hpp"
+#include "support/test_application.hpp"
 #include "support/ui_test_support.hpp"
+#include "uikit/executor.hpp"
 #include "uikit/image.hpp"
+#include "uikit/native_window.hpp"
 #include "uikit/test_window.hpp"
 
 namespace lumora::app {
@@ -51,7 +53,7 @@ TEST(AboutWindow, OpensSmallAndCentredWithItsOwnOptions) {
 TEST(AboutWindow, DrawsTheIconVersionAndMakerLineThatOpensTheSite) {
   const EmbeddedAssets assets;
   uikit::ManualExecutor executor;
-  testing::ScriptedPlatform platform;
+  testing::RecordingPlatform platform;
   const AboutView view{.maker_site = "https://lumora.test/", .platform = &platform};
   uikit::TestWindow window({280, 196});
   window.set_assets(&assets);
@@ -80,7 +82,7 @@ TEST(AboutWindow, DrawsTheIconVersionAndMakerLineThatOpensTheSite) {
   std::printf("about window written to %s\n", path.toStdString().c_str());
 
   window.click({"about-maker"});
-  EXPECT_EQ(platform.opened_urls, (std::vector<std::string>{"https://lumora.test/"}));
+  EXPECT_EQ(platform.opened, (std::vector<std::string>{"https://lumora.test/"}));
   uikit::set_image_cache(window, nullptr);
 }
 

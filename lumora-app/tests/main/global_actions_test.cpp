@@ -1,27 +1,34 @@
 // The actions, their key bindings, the menus, the photo context menu and the commands behind
-// it, as the application and the root element receive them.
+// it, as the application and the root element receive them: each listener sends the main
+// window's view one message, and the view's update turns it into what the world must do.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "lumora/app/shell/actions.hpp"
 #include "lumora/app/main/global_actions.hpp"
-#include "lumora/app/app/root_operations.hpp"
+#include "lumora/app/shell/actions.hpp"
+#include "lumora/app/ui/root_render.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/library.hpp"
-#include "support/ops_fixture.hpp"
+#include "shell/test_view.hpp"
+#include "support/recording_application.hpp"
+#include "support/test_application.hpp"
+#include "uikit/test_window.hpp"
 
 namespace lumora::app {
 namespace {
 
-using testing::OpsRoot;
+using testing::effects_of;
+using testing::steps_of;
+using testing::TestView;
+using testing::TestViewOptions;
 
 Item photo(std::uint64_t id) {
   Item item;
@@ -42,17 +49,43 @@ std::vector<std::string> labels(const std::vector<uikit::MenuItem>& items) {
   return texts;
 }
 
-// Chooses the entry as the popup menu does: its action dispatched through the window.
-void choose(OpsRoot& root, std::string_view label) {
-  ASSERT_FALSE(root.app.recording_platform.popups.empty());
-  for (const uikit::MenuItem& item : root.app.recording_platform.popups.back().items) {
-    if (item.label == label) {
-      root.window.dispatch_action(*item.action);
-      return;
-    }
+// Where the messages for the main window go: written down instead of applied.
+class RecordingDispatch final : public Dispatch {
+ public:
+  std::vector<Msg> received;
+  void send(Msg msg) override { received.push_back(std::move(msg)); }
+  const Lumora* view() const override { return nullptr; }
+};
+
+// The application with its actions registered, and a window on its key map whose root has no
+// listener of its own: what the window does not handle reaches the application's listeners.
+// The main window is whatever `handle` says.
+struct ActionsApp {
+  uikit::ManualExecutor executor;
+  testing::TestApplication app{executor};
+  std::optional<MainWindowHandle> handle;
+  uikit::TestWindow window{{1200, 800}, &app.app()};
+
+  ActionsApp() {
+    register_actions_and_menus(
+        app, [this]() -> const std::optional<MainWindowHandle>& { return handle; });
+    window.set_render([](uikit::Cx& cx) -> uikit::Element& { return cx.div().id("root"); });
+    window.frame();
   }
-  FAIL() << "no entry " << label;
-}
+  // The main window's view is this Send's.
+  void main_window(Send view) { handle = MainWindowHandle{.view = std::move(view)}; }
+
+  // Chooses the entry as the popup menu does: its action dispatched through the window.
+  void choose(const std::vector<uikit::MenuItem>& items, std::string_view label) {
+    for (const uikit::MenuItem& item : items) {
+      if (!item.is_separator() && item.label == label) {
+        window.dispatch_action(*item.action);
+        return;
+      }
+    }
+    ADD_FAILURE() << "no entry " << label;
+  }
+};
 
 TEST(Actions, EighteenNamedActionsBuildFromAnyValue) {
   const std::vector<std::string> names = {"About",
@@ -87,9 +120,8 @@ TEST(Actions, EighteenNamedActionsBuildFromAnyValue) {
 }
 
 TEST(Actions, MenusAsTheyAreHandedToThePlatform) {
-  OpsRoot root;
-  root.register_actions();
-  ASSERT_EQ(root.app.log, std::vector<std::string>{"set_menus"});
+  ActionsApp actions;
+  ASSERT_EQ(actions.app.log, std::vector<std::string>{"set_menus"});
   const std::vector<std::string> lumora_menu = {
       "About Lumora lumora::About",
       "---",
@@ -98,7 +130,7 @@ TEST(Actions, MenusAsTheyAreHandedToThePlatform) {
       "Change Download Folder lumora::ChangeDownloadFolder",
       "---",
       "Quit lumora::Quit"};
-  const std::vector<uikit::Menu>& menus = root.app.menus;
+  const std::vector<uikit::Menu>& menus = actions.app.menus;
   ASSERT_EQ(menus.size(), 3u);
   EXPECT_EQ(menus[0].name, "Lumora");
   EXPECT_EQ(labels(menus[0].items), lumora_menu);
@@ -110,12 +142,18 @@ TEST(Actions, MenusAsTheyAreHandedToThePlatform) {
   EXPECT_EQ(menus[2].name, "Window");
   EXPECT_TRUE(menus[2].items.empty());
 
-  show_app_menu(640, 12, root.window, root.app, {});
-  ASSERT_EQ(root.app.recording_platform.popups.size(), 1u);
-  EXPECT_EQ(root.app.recording_platform.popups[0].at, (uikit::Point{640, 12}));
-  EXPECT_EQ(labels(root.app.recording_platform.popups[0].items), lumora_menu);
+  // The top bar's menu button: the same entries, where the button asked, from the executor.
+  TestView t({}, TestViewOptions{.jobs = testing::Jobs::OnRuntime});
+  EXPECT_EQ(t.update(msg::ShowAppMenu{{640, 12}}),
+            effects_of(step::ShowMenu{.menu = MenuKind::App, .at = {640, 12}}));
+  t.send(msg::ShowAppMenu{{640, 12}});
+  ASSERT_EQ(t.platform.popups.size(), 1u);
+  EXPECT_EQ(t.platform.popups[0].at, (uikit::Point{640, 12}));
+  EXPECT_EQ(labels(t.platform.popups[0].items), lumora_menu);
 }
 
+// Each key reaches its action: the root element's listeners send the main window's view a
+// message, the application's Quit listener quits without one.
 TEST(Actions, EachKeyBindingDispatchesItsAction) {
   const std::vector<std::string> strokes = {"cmd-f", "ctrl-f", "cmd-q", "ctrl-q",
                                             "cmd-w", "cmd-m",  "escape"};
@@ -131,86 +169,144 @@ TEST(Actions, EachKeyBindingDispatchesItsAction) {
 
   struct Row {
     const char* stroke;
-    std::function<void(OpsRoot&, const std::filesystem::path&)> check;
-  };
-  const auto focused_search = [](OpsRoot& root, const std::filesystem::path&) {
-    EXPECT_TRUE(root.view().search_input.is_focused(root.window));
-    EXPECT_TRUE(root.app.log.empty() || root.app.log == std::vector<std::string>{"set_menus"});
-  };
-  const auto quit_unsaved = [](OpsRoot& root, const std::filesystem::path& settings) {
-    EXPECT_EQ(root.app.log.back(), "quit");
-    EXPECT_FALSE(std::filesystem::exists(settings)) << "Quit keeps the saved bounds";
+    std::optional<Msg> sent;  // none: the application quits
   };
   const Row rows[] = {
-      {"cmd-f", focused_search},
-      {"ctrl-f", focused_search},
-      {"cmd-q", quit_unsaved},
-      {"ctrl-q", quit_unsaved},
-      {"cmd-w",
-       [](OpsRoot& root, const std::filesystem::path& settings) {
-         EXPECT_EQ(root.app.log.back(), "quit");
-         EXPECT_EQ(load_settings(settings).window, (WindowState{40, 30, 1000, 700}));
-       }},
-      {"cmd-m",
-       [](OpsRoot& root, const std::filesystem::path& settings) {
-         EXPECT_EQ(root.shell.minimized, 1);
-         EXPECT_NE(root.app.log.back(), "quit");
-         EXPECT_FALSE(std::filesystem::exists(settings));
-       }},
-      {"escape",
-       [](OpsRoot& root, const std::filesystem::path&) {
-         EXPECT_EQ(root.view().collection_dialog, std::nullopt);
-       }},
+      {"cmd-f", msg::FocusSearch{}}, {"ctrl-f", msg::FocusSearch{}}, {"cmd-q", std::nullopt},
+      {"ctrl-q", std::nullopt},      {"cmd-w", msg::CloseWindow{}},  {"cmd-m", msg::Minimize{}},
+      {"escape", msg::Dismiss{}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.stroke);
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("lumora-keys-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    OpsRoot root;
-    root.register_actions();
-    Lumora& view = root.view();
-    view.settings_path = dir / "settings.json";
-    view.state.signed_in = true;
-    view.collection_dialog = CollectionDialog{};
-    EXPECT_TRUE(root.window.press_keys(row.stroke));
-    row.check(root, dir / "settings.json");
-    std::filesystem::remove_all(dir);
+    ActionsApp actions;
+    const auto view = std::make_shared<RecordingDispatch>();
+    const Send send{view};
+    actions.main_window(send);
+    uikit::FocusHandle focus;
+    actions.window.set_render([&](uikit::Cx& cx) -> uikit::Element& {
+      return ui::on_root_actions(cx.div().id("root").track_focus(focus).size_full(), send);
+    });
+    actions.window.frame();
+    actions.window.focus(focus);
+    EXPECT_TRUE(actions.window.press_keys(row.stroke));
+    if (row.sent) {
+      EXPECT_EQ(view->received, std::vector<Msg>{*row.sent});
+      EXPECT_EQ(actions.app.log, std::vector<std::string>{"set_menus"});
+    } else {
+      EXPECT_TRUE(view->received.empty());
+      EXPECT_EQ(actions.app.log.back(), "quit");
+    }
   }
 }
 
+// What the keys' messages do to the view: closing saves the bounds (Quit did not), then quits;
+// the search box takes the keyboard only when signed in; Escape closes the dialog.
+TEST(Actions, TheKeysMessagesCloseMinimiseFocusAndDismiss) {
+  testing::RecordingWindow shell({{40, 30}, {1000, 700}});
+  {
+    TestView t({}, TestViewOptions{.shell_window = &shell});
+    const ShellEffects closing = t.update(msg::CloseWindow{});
+    EXPECT_EQ(t.view().core.settings.window, (WindowState{40, 30, 1000, 700}));
+    EXPECT_EQ(closing, effects_of(step::SaveSettings{t.view().core.settings}, step::Quit{}));
+    EXPECT_EQ(t.update(msg::Minimize{}), effects_of(step::MinimizeWindow{}));
+  }
+  for (const bool signed_in : {false, true}) {
+    SCOPED_TRACE(signed_in ? "signed in" : "signed out");
+    TestView t;
+    t.view().core.state.signed_in = signed_in;
+    t.send(msg::FocusSearch{});
+    EXPECT_EQ(t.view().controls.search_input.is_focused(*t.window), signed_in);
+  }
+  {
+    TestView t;
+    t.view().core.state.signed_in = true;
+    t.view().popups.collection_dialog = CollectionDialog{};
+    t.send(msg::Dismiss{});
+    EXPECT_EQ(t.view().popups.collection_dialog, std::nullopt);
+  }
+}
+
+TEST(Actions, TheApplicationsListenersSendTheMainWindowItsMessage) {
+  struct Row {
+    std::unique_ptr<uikit::Action> action;
+    Msg sent;
+  };
+  std::vector<Row> rows;
+  rows.push_back({std::make_unique<LogOut>(), msg::LogOut{}});
+  rows.push_back({std::make_unique<ClearCache>(), msg::ClearCache{}});
+  rows.push_back({std::make_unique<ChangeDownloadFolder>(), msg::ChangeDownloadFolder{}});
+  const auto command = [](ContextCommand c) { return msg::RunContextCommand{c}; };
+  rows.push_back({std::make_unique<CtxDownload>(), command(ContextCommand::Download)});
+  rows.push_back({std::make_unique<CtxToggleFavorite>(), command(ContextCommand::ToggleFavorite)});
+  rows.push_back({std::make_unique<CtxCopyImage>(), command(ContextCommand::CopyImage)});
+  rows.push_back({std::make_unique<CtxCopyCredit>(), command(ContextCommand::CopyCredit)});
+  rows.push_back({std::make_unique<CtxOpen>(), command(ContextCommand::Open)});
+  rows.push_back({std::make_unique<CtxReveal>(), command(ContextCommand::Reveal)});
+  rows.push_back({std::make_unique<CtxShare>(), command(ContextCommand::Share)});
+  rows.push_back({std::make_unique<CtxOpenFullUrl>(), command(ContextCommand::OpenFullUrl)});
+  rows.push_back({std::make_unique<CtxOpenPreviewUrl>(), command(ContextCommand::OpenPreviewUrl)});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action->name());
+    ActionsApp actions;
+    const auto view = std::make_shared<RecordingDispatch>();
+    actions.main_window(Send(view));
+    EXPECT_TRUE(actions.window.dispatch_action(*row.action));
+    EXPECT_EQ(view->received, std::vector<Msg>{row.sent});
+    EXPECT_EQ(actions.app.log, std::vector<std::string>{"set_menus"});
+  }
+
+  // About opens a window of its own and tells the main window nothing.
+  ActionsApp actions;
+  const auto view = std::make_shared<RecordingDispatch>();
+  actions.main_window(Send(view));
+  std::vector<std::string> opened;
+  actions.app.open_window_with = [&](const uikit::WindowOptions& options,
+                                     BuildWindow) -> Result<ShellWindow*> {
+    opened.push_back(options.title);
+    return fail(Error{"not in this test"});
+  };
+  EXPECT_TRUE(actions.window.dispatch_action(About{}));
+  EXPECT_EQ(opened, std::vector<std::string>{"About"});
+  EXPECT_TRUE(view->received.empty());
+}
+
 TEST(Actions, ForwardedActionsDoNothingWithoutTheMainWindow) {
-  OpsRoot root;
-  register_actions_and_menus(root.app, []() -> const std::optional<MainWindowHandle>& {
-    static const std::optional<MainWindowHandle> none;
-    return none;
-  });
-  Lumora& view = root.view();
-  view.state.signed_in = true;
-  view.context_menu_item = photo(3);
-  EXPECT_TRUE(root.window.dispatch_action(LogOut{}));
-  EXPECT_TRUE(root.window.dispatch_action(CtxOpenFullUrl{}));
-  EXPECT_TRUE(view.state.signed_in);
-  EXPECT_TRUE(root.app.recording_platform.opened.empty());
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "its view is gone" : "it never opened");
+    ActionsApp actions;
+    if (gone) {
+      auto view = std::make_shared<RecordingDispatch>();
+      actions.main_window(Send(view));
+      view.reset();
+    }
+    EXPECT_TRUE(actions.window.dispatch_action(LogOut{}));
+    EXPECT_TRUE(actions.window.dispatch_action(CtxOpenFullUrl{}));
+    EXPECT_EQ(actions.app.log, std::vector<std::string>{"set_menus"});
+    EXPECT_TRUE(actions.app.recording_platform.opened.empty());
+  }
 }
 
 TEST(ContextMenu, TheFavouriteEntrySaysWhatChoosingItWillDo) {
   struct Row {
     const char* name;
     bool favourite;
+    MenuKind menu;
     const char* entry;
   };
-  const Row rows[] = {{"not a favourite", false, "Add to Favorites"},
-                      {"a favourite", true, "Remove from favorites"}};
+  const Row rows[] = {{"not a favourite", false, MenuKind::Item, "Add to Favorites"},
+                      {"a favourite", true, MenuKind::FavoriteItem, "Remove from favorites"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    OpsRoot root;
-    Lumora& view = root.view();
-    if (row.favourite) view.state.favorite_ids = {"3"};
-    show_item_context_menu(view, photo(3), 210, 145, root.app, {});
-    ASSERT_EQ(root.app.recording_platform.popups.size(), 1u);
-    const testing::RecordingPlatform::Popup& popup = root.app.recording_platform.popups[0];
+    TestView t({}, TestViewOptions{.jobs = testing::Jobs::OnRuntime});
+    if (row.favourite) t.view().core.state.favorite_ids = {"3"};
+    EXPECT_EQ(t.update(msg::ShowPhotoMenu{.item = photo(3), .at = {210, 145}}),
+              effects_of(step::ShowMenu{.menu = row.menu, .at = {210, 145}}));
+    EXPECT_EQ(t.view().popups.context_menu_item, photo(3));
+    EXPECT_EQ(t.view().popups.share_anchor, (uikit::Point{210, 145}));
+
+    t.send(msg::ShowPhotoMenu{.item = photo(3), .at = {210, 145}});
+    ASSERT_EQ(t.platform.popups.size(), 1u);
+    const testing::RecordingPlatform::Popup& popup = t.platform.popups[0];
     EXPECT_EQ(popup.at, (uikit::Point{210, 145}));
     EXPECT_EQ(
         labels(popup.items),
@@ -220,39 +316,38 @@ TEST(ContextMenu, TheFavouriteEntrySaysWhatChoosingItWillDo) {
             "Copy Image lumora::CtxCopyImage", "Copy Credit lumora::CtxCopyCredit", "---",
             "Open in Default App lumora::CtxOpen", "Show in File Manager lumora::CtxReveal", "---",
             "Open Full URL lumora::CtxOpenFullUrl", "Open Preview URL lumora::CtxOpenPreviewUrl"}));
-    EXPECT_EQ(view.context_menu_item, photo(3));
-    EXPECT_EQ(view.share_anchor, (uikit::Point{210, 145}));
   }
 }
 
 TEST(ContextMenu, TheToggleDecidesByTheStateWhenChosen) {
-  OpsRoot root;
-  root.register_actions();
-  Lumora& view = root.view();
-  view.state.favorite_ids = {"3"};
-  show_item_context_menu(view, photo(3), 10, 10, root.app, {});
-  view.state.favorite_ids.clear();  // stopped being a favourite after the menu opened
-  choose(root, "Remove from favorites");
-  EXPECT_TRUE(is_favorite(view.state, 3));
-  choose(root, "Remove from favorites");  // the item stays set: the same photo again
-  EXPECT_FALSE(is_favorite(view.state, 3));
+  TestView t;
+  ActionsApp actions;
+  actions.main_window(t.view().controls.send);
+  t.view().core.state.signed_in = true;
+  t.view().core.state.favorite_ids = {"3"};
+  t.send(msg::ShowPhotoMenu{.item = photo(3), .at = {10, 10}});
+  const std::vector<uikit::MenuItem> menu = item_context_menu_items(true);
+  t.view().core.state.favorite_ids.clear();  // stopped being a favourite after the menu opened
+  actions.choose(menu, "Remove from favorites");
+  EXPECT_TRUE(is_favorite(t.view().core.state, 3));
+  actions.choose(menu, "Remove from favorites");  // the item stays set: the same photo again
+  EXPECT_FALSE(is_favorite(t.view().core.state, 3));
 }
 
 TEST(ContextMenu, OpenPreviewUrlOpensThePreviewAndDownloadsNothing) {
-  OpsRoot root;
-  root.register_actions();
-  Lumora& view = root.view();
-  show_item_context_menu(view, photo(3), 10, 10, root.app, {});
-  choose(root, "Open Preview URL");
-  EXPECT_EQ(root.app.recording_platform.opened,
-            std::vector<std::string>{"https://img.lumora.test/3-small.jpg"});
-  EXPECT_TRUE(view.toasts.empty());
-  EXPECT_TRUE(view.state.ledger_entries.empty());
-  ASSERT_TRUE(root.settle());
-  EXPECT_TRUE(root.request_paths().empty());
+  TestView t;
+  ActionsApp actions;
+  actions.main_window(t.view().controls.send);
+  t.send(msg::ShowPhotoMenu{.item = photo(3), .at = {10, 10}});
+  (void)t.steps();
+  const std::vector<uikit::MenuItem> menu = item_context_menu_items(false);
+  actions.choose(menu, "Open Preview URL");
+  EXPECT_EQ(t.steps(), std::vector<Step>{step::OpenUrl{"https://img.lumora.test/3-small.jpg"}});
+  EXPECT_TRUE(t.view().core.toasts.empty());
+  EXPECT_TRUE(t.view().core.state.ledger_entries.empty());
 
-  choose(root, "Open Full URL");
-  EXPECT_EQ(root.app.recording_platform.opened.back(), "https://img.lumora.test/3.jpg");
+  actions.choose(menu, "Open Full URL");
+  EXPECT_EQ(t.steps(), std::vector<Step>{step::OpenUrl{"https://img.lumora.test/3.jpg"}});
 }
 
 TEST(ContextMenu, OnlyWebLinksFromTheServiceAreOpened) {
@@ -268,69 +363,78 @@ TEST(ContextMenu, OnlyWebLinksFromTheServiceAreOpened) {
       {"img.lumora.test/3.jpg", false},        {"", false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.url);
-    OpsRoot root;
-    root.register_actions();
+    TestView t;
+    ActionsApp actions;
+    actions.main_window(t.view().controls.send);
     Item item = photo(3);
     item.full_url = row.url;
     item.preview_url = row.url;
     item.link = row.url;
-    show_item_context_menu(root.view(), item, 10, 10, root.app, {});
-    choose(root, "Open Full URL");
-    choose(root, "Open Preview URL");
-    open_item_original(item, root.app.recording_platform);
-    open_page_link(item.link, root.app.recording_platform);
-    const std::vector<std::string> expected =
-        row.opened ? std::vector<std::string>(4, row.url) : std::vector<std::string>{};
-    EXPECT_EQ(root.app.recording_platform.opened, expected);
+    t.send(msg::ShowPhotoMenu{.item = item, .at = {10, 10}});
+    (void)t.steps();
+    const std::vector<uikit::MenuItem> menu = item_context_menu_items(false);
+    actions.choose(menu, "Open Full URL");
+    actions.choose(menu, "Open Preview URL");
+    // The item view's original and page links.
+    t.send(msg::OpenWebLink{item.full_url});
+    t.send(msg::OpenWebLink{*item.link});
+    const std::vector<step::OpenUrl> expected =
+        row.opened ? std::vector<step::OpenUrl>(4, step::OpenUrl{row.url})
+                   : std::vector<step::OpenUrl>{};
+    EXPECT_EQ(steps_of<step::OpenUrl>(t.steps()), expected);
   }
 }
 
 TEST(ContextMenu, CommandsWithoutAMenuPhotoDoNothing) {
-  OpsRoot root;
-  root.register_actions();
-  Lumora& view = root.view();
-  const AppState before = view.state;
-  std::vector<std::unique_ptr<uikit::Action>> actions;
-  actions.push_back(std::make_unique<CtxDownload>());
-  actions.push_back(std::make_unique<CtxToggleFavorite>());
-  actions.push_back(std::make_unique<CtxCopyImage>());
-  actions.push_back(std::make_unique<CtxCopyCredit>());
-  actions.push_back(std::make_unique<CtxOpen>());
-  actions.push_back(std::make_unique<CtxReveal>());
-  actions.push_back(std::make_unique<CtxShare>());
-  actions.push_back(std::make_unique<CtxOpenFullUrl>());
-  actions.push_back(std::make_unique<CtxOpenPreviewUrl>());
-  for (const auto& action : actions) {
+  TestView t;
+  ActionsApp actions;
+  actions.main_window(t.view().controls.send);
+  t.view().core.state.signed_in = true;
+  const AppState before = t.view().core.state;
+  std::vector<std::unique_ptr<uikit::Action>> commands;
+  commands.push_back(std::make_unique<CtxDownload>());
+  commands.push_back(std::make_unique<CtxToggleFavorite>());
+  commands.push_back(std::make_unique<CtxCopyImage>());
+  commands.push_back(std::make_unique<CtxCopyCredit>());
+  commands.push_back(std::make_unique<CtxOpen>());
+  commands.push_back(std::make_unique<CtxReveal>());
+  commands.push_back(std::make_unique<CtxShare>());
+  commands.push_back(std::make_unique<CtxOpenFullUrl>());
+  commands.push_back(std::make_unique<CtxOpenPreviewUrl>());
+  for (const auto& action : commands) {
     SCOPED_TRACE(action->name());
-    EXPECT_TRUE(root.window.dispatch_action(*action));
+    EXPECT_TRUE(actions.window.dispatch_action(*action));
+    EXPECT_EQ(t.steps(), std::vector<Step>{});
   }
-  EXPECT_EQ(view.state, before);
-  EXPECT_TRUE(root.app.recording_platform.opened.empty());
-  EXPECT_TRUE(root.app.recording_platform.clipboard.empty());
-  EXPECT_TRUE(view.toasts.empty());
+  EXPECT_EQ(t.view().core.state, before);
+  EXPECT_TRUE(t.view().core.toasts.empty());
 }
 
 TEST(ContextMenu, CopyCreditWorksOnTheMenuPhotoUntilAnotherMenuOpens) {
-  OpsRoot root;
-  root.register_actions();
-  Lumora& view = root.view();
-  show_item_context_menu(view, photo(3), 10, 10, root.app, {});
-  choose(root, "Copy Credit");
-  root.window.dispatch_action(CtxCopyCredit{});  // later, without a new menu
-  show_item_context_menu(view, photo(4), 10, 10, root.app, {});
-  choose(root, "Copy Credit");
-  const std::string third = format_credit_line(item_credit(view.state, photo(3)));
-  const std::string fourth = format_credit_line(item_credit(view.state, photo(4)));
-  EXPECT_EQ(root.app.recording_platform.clipboard,
-            (std::vector<std::string>{third, third, fourth}));
+  TestView t;
+  ActionsApp actions;
+  actions.main_window(t.view().controls.send);
+  const std::vector<uikit::MenuItem> menu = item_context_menu_items(false);
+  t.send(msg::ShowPhotoMenu{.item = photo(3), .at = {10, 10}});
+  actions.choose(menu, "Copy Credit");
+  actions.window.dispatch_action(CtxCopyCredit{});  // later, without a new menu
+  t.send(msg::ShowPhotoMenu{.item = photo(4), .at = {10, 10}});
+  actions.choose(menu, "Copy Credit");
+  const std::string third = format_credit_line(item_credit(t.view().core.state, photo(3)));
+  const std::string fourth = format_credit_line(item_credit(t.view().core.state, photo(4)));
+  EXPECT_EQ(steps_of<step::WriteClipboardText>(t.steps()),
+            (std::vector<step::WriteClipboardText>{{third}, {third}, {fourth}}));
+  EXPECT_EQ(testing::toast_texts(t.view()),
+            std::vector<std::string>(3, "Credit copied to clipboard"));
 }
 
 TEST(Actions, LicencePageIsOnTheServiceSite) {
-  OpsRoot root;
-  open_license_page(root.view(), 0, root.app.recording_platform);
-  open_license_page(root.view(), 7, root.app.recording_platform);
-  EXPECT_EQ(root.app.recording_platform.opened,
-            std::vector<std::string>{root.service->base_url() + "/licenses/7"});
+  AppContext context;
+  context.api_client.base_url = "https://lumora.test";
+  TestView t(std::move(context));
+  EXPECT_EQ(t.update(msg::OpenLicensePage{0}), ShellEffects{});
+  EXPECT_EQ(t.update(msg::OpenLicensePage{7}),
+            effects_of(step::OpenUrl{"https://lumora.test/licenses/7"}));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "lumora/app/main/main_window.hpp"
 #include "lumora/core/settings/settings.hpp"
-#include "support/test_application.hpp"
 #include "support/recording_application.hpp"
 #include "support/temp_home.hpp"
+#include "support/test_application.hpp"
 
 namespace lumora::app {
 namespace {
@@ -78,13 +78,17 @@ TEST(OpenMainWindow, OpensWithTheSavedBoundsAndTheClosingHookSavesThem) {
   EXPECT_EQ(app.opened_options->bounds, (uikit::Bounds{{100, 80}, {960, 650}}));
   ASSERT_TRUE(main_window_handle());
   EXPECT_TRUE(main_window_handle()->view.alive());
-  EXPECT_TRUE(main_window_handle()->view.update(
-      [&](Lumora& view) { EXPECT_TRUE(app.window->window().is_focused(view.focus_handle)); }));
+  EXPECT_TRUE(main_window_handle()->view.read(
+      [&](const Lumora& view) {
+        return app.window->window().is_focused(view.controls.focus_handle);
+      },
+      false));
 
   // The frame shows the mark and the name.
   app.window->test_window().layout();
   EXPECT_TRUE(app.window->test_window().bounds({"root"}));
 
+  // The close hook sends the view its CloseWindow: the bounds saved, then the quit.
   app.window->set_bounds({{40, 30}, {1300, 820}});
   app.window->close();
   EXPECT_TRUE(app.window->closed());

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/main/main_window.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/app/main/main_window.hpp"
+#include "lumora/app/main/qt_application.hpp"
 #include "lumora/app/main/startup.hpp"
 #include "support/recording_application.hpp"
 #include "support/temp_home.hpp"
@@ -33,15 +34,15 @@ class NoHttp final : public uikit::HttpClient {
   }
 };
 
-// Runs app_main on a recording application; returns its log and what the image client was
-// asked for.
+// Runs app_main on a recording application (on its own loop, or on `loop`); returns its log
+// and what the image client was asked for.
 struct StartupRun {
   std::vector<std::string> log;
   std::vector<std::optional<std::filesystem::path>> image_folders;
   std::vector<std::string> user_agents;
 };
 
-StartupRun run_startup(const Environment& environment) {
+StartupRun run_startup(const Environment& environment, const RunLoop* loop = nullptr) {
   StartupRun run;
   RecordingApplication* recording = nullptr;
   Startup startup;
@@ -65,7 +66,11 @@ StartupRun run_startup(const Environment& environment) {
     app.set_menus({{"Lumora", {}}, {"Edit", {}}, {"Window", {}}});
   };
   startup.after_main_window = [&](Application&) { recording->log.push_back("after window"); };
-  app_main(startup);
+  if (loop != nullptr) {
+    app_main(startup, *loop);
+  } else {
+    app_main(startup);
+  }
   return run;
 }
 
@@ -79,6 +84,31 @@ TEST(AppMain, BindingsAndMenusComeBeforeTheWindowAndActivationAfter) {
   EXPECT_THAT(run.user_agents, ElementsAre("Lumora/4.1.0 (linux)"));
   EXPECT_THAT(run.image_folders,
               ElementsAre(home.root() / "cache" / "lumoraapp" / "Lumora" / "cache" / "images"));
+}
+
+// The scenario tests run the program this way: their steps are the loop.
+TEST(AppMain, RunsTheStartUpOnTheLoopItIsGivenAndEndsTheApplicationAfterIt) {
+  TempHome home;
+  std::vector<std::string> seen;  // by the loop, in order
+  const RunLoop loop = [&seen](Application& app, const Launch& launch) {
+    auto& recording = dynamic_cast<RecordingApplication&>(app);
+    seen.push_back("loop after " + recording.log.back());
+    launch(app);
+    seen.push_back("launched, then " + recording.log.back());
+    // The program is up for the loop's own steps: its window, and the view behind it.
+    ASSERT_TRUE(main_window_handle());
+    EXPECT_EQ(main_window_handle()->window, recording.window.get());
+    EXPECT_TRUE(main_window_handle()->view.alive());
+    seen.push_back("loop returns");
+  };
+  const StartupRun run = run_startup(home.environment(), &loop);
+  EXPECT_THAT(seen,
+              ElementsAre("loop after set_http_client", "launched, then activate", "loop returns"));
+  // The application's own loop never ran; the application went once the loop was over.
+  EXPECT_THAT(run.log, ElementsAre("created", "image client", "set_http_client", "init_widget_kit",
+                                   "add_fonts", "bind_keys 1", "set_menus Lumora Edit Window",
+                                   "open_window Lumora", "after window", "activate"));
+  EXPECT_FALSE(main_window_handle()->view.alive());
 }
 
 TEST(AppMain, WithoutPerUserFoldersTheImageClientHasNoCacheFolder) {

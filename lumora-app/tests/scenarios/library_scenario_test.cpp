@@ -13,16 +13,16 @@
 #include <set>
 #include <sstream>
 
-#include "support/command_fixture.hpp"
-#include "support/scripted_platform.hpp"
-#include "../ui/drawn_tree.hpp"
-#include "lumora/app/app/toasts.hpp"
 #include "lumora/app/mood_board/export.hpp"
+#include "lumora/app/shell/toast.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/moodboard/layout.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/library.hpp"
+#include "shell/services.hpp"
+#include "test_support/files.hpp"
+#include "ui/drawn_tree.hpp"
 
 namespace lumora::app::testing {
 namespace {
@@ -75,12 +75,12 @@ std::string add_item_path(std::uint64_t collection_id) {
 }
 
 bool toast_says(const Lumora& view, std::string_view text) {
-  return std::any_of(view.toasts.begin(), view.toasts.end(),
+  return std::any_of(view.core.toasts.begin(), view.core.toasts.end(),
                      [&](const Toast& toast) { return toast.message == text; });
 }
 
 std::optional<Collection> collection_titled(const Lumora& view, std::string_view title) {
-  for (const Collection& collection : view.state.collections) {
+  for (const Collection& collection : view.core.state.collections) {
     if (collection.title == title) return collection;
   }
   return std::nullopt;
@@ -88,7 +88,7 @@ std::optional<Collection> collection_titled(const Lumora& view, std::string_view
 
 std::vector<std::uint64_t> listed_ids(const Lumora& view) {
   std::vector<std::uint64_t> ids;
-  for (const Item& item : view.state.items) ids.push_back(item.id);
+  for (const Item& item : view.core.state.items) ids.push_back(item.id);
   return ids;
 }
 
@@ -112,244 +112,251 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
   run_scenario("library", [](Scenario& s) {
-    s.launch();
-    s.sign_in_with_demo_account();
-    s.resize_window(scenario_display);  // room for the photos of every step on one screen
-    ASSERT_TRUE(s.grid_arrived());
-    ASSERT_TRUE(s.wait_until([&] {
-      return s.view().state.favorites_count == 8 && s.view().state.collections.size() == 2;
-    }));
-    const std::optional<Collection> travel = collection_titled(s.view(), "Travel");
-    ASSERT_TRUE(travel);
-    const std::set<std::uint64_t> in_travel = id_set(travel->items_flat);
-    s.shot("feed");
+    s.run_program([&] {
+      s.sign_in_with_demo_account();
+      s.resize_window(scenario_display);  // room for the photos of every step on one screen
+      ASSERT_TRUE(s.grid_arrived());
+      ASSERT_TRUE(s.wait_until([&] {
+        return s.view().core.state.favorites_count == 8 &&
+               s.view().core.state.collections.size() == 2;
+      }));
+      const std::optional<Collection> travel = collection_titled(s.view(), "Travel");
+      ASSERT_TRUE(travel);
+      const std::set<std::uint64_t> in_travel = id_set(travel->items_flat);
+      s.shot("feed");
 
-    // Photos of the first page for each step: one to favour, three to drag, three for the
-    // bar, the last three with photographers of different names and none in "Travel".
-    const std::set<std::uint64_t> favourites = service_account(s).favorites;
-    std::optional<std::uint64_t> liked;
-    std::vector<std::uint64_t> dragged;
-    std::vector<Item> collected;
-    std::set<std::string> names;
-    for (const Item& item : s.view().state.items) {
-      // Its tick and its centre on the screen, above the place of the bulk bar.
-      const std::optional<uikit::Bounds> box = s.window().bounds(card(item.id));
-      const float bar_top = s.window().viewport().height - 80;
-      if (!box || box->top() < 0 || box->top() + box->size.height / 2 > bar_top) continue;
-      if (favourites.contains(item.id)) continue;
-      if (!liked) {
-        liked = item.id;
-      } else if (dragged.size() < 3) {
-        dragged.push_back(item.id);
-      } else if (collected.size() < 3 && has_author(item) && !in_travel.contains(item.id) &&
-                 names.insert(*item.author->name).second) {
-        collected.push_back(item);
+      // Photos of the first page for each step: one to favour, three to drag, three for the
+      // bar, the last three with photographers of different names and none in "Travel".
+      const std::set<std::uint64_t> favourites = service_account(s).favorites;
+      std::optional<std::uint64_t> liked;
+      std::vector<std::uint64_t> dragged;
+      std::vector<Item> collected;
+      std::set<std::string> names;
+      for (const Item& item : s.view().core.state.items) {
+        // Its tick and its centre on the screen, above the place of the bulk bar.
+        const std::optional<uikit::Bounds> box = s.window().bounds(card(item.id));
+        const float bar_top = s.window().viewport().height - 80;
+        if (!box || box->top() < 0 || box->top() + box->size.height / 2 > bar_top) continue;
+        if (favourites.contains(item.id)) continue;
+        if (!liked) {
+          liked = item.id;
+        } else if (dragged.size() < 3) {
+          dragged.push_back(item.id);
+        } else if (collected.size() < 3 && has_author(item) && !in_travel.contains(item.id) &&
+                   names.insert(*item.author->name).second) {
+          collected.push_back(item);
+        }
       }
-    }
-    ASSERT_TRUE(liked);
-    ASSERT_EQ(dragged.size(), 3u);
-    ASSERT_EQ(collected.size(), 3u);
+      ASSERT_TRUE(liked);
+      ASSERT_EQ(dragged.size(), 3u);
+      ASSERT_EQ(collected.size(), 3u);
 
-    // A favourite from the item view.
-    s.click(card(*liked));
-    ASSERT_TRUE(s.wait_until([&] { return s.shown({"favorite"}); }));
-    s.settle();
-    s.shot("item-view");
-    s.click({"favorite"});
-    ASSERT_TRUE(s.wait_until([&] {
-      return service_account(s).favorites.contains(*liked) && s.view().state.favorites_count == 9;
-    }));
-    EXPECT_EQ(drawn_texts(s, "favorite"), std::vector<std::string>{"Unfavorite"});
-    s.shot("favourited");
-    s.click({"back"});
-    ASSERT_TRUE(s.wait_until([&] { return s.shown(card(*liked)); }));
-    EXPECT_EQ(drawn_texts(s, "favorites"), (std::vector<std::string>{"Favorites", "9"}));
+      // A favourite from the item view.
+      s.click(card(*liked));
+      ASSERT_TRUE(s.wait_until([&] { return s.shown({"favorite"}); }));
+      s.settle();
+      s.shot("item-view");
+      s.click({"favorite"});
+      ASSERT_TRUE(s.wait_until([&] {
+        return service_account(s).favorites.contains(*liked) &&
+               s.view().core.state.favorites_count == 9;
+      }));
+      EXPECT_EQ(drawn_texts(s, "favorite"), std::vector<std::string>{"Unfavorite"});
+      s.shot("favourited");
+      s.click({"back"});
+      ASSERT_TRUE(s.wait_until([&] { return s.shown(card(*liked)); }));
+      EXPECT_EQ(drawn_texts(s, "favorites"), (std::vector<std::string>{"Favorites", "9"}));
 
-    // A new collection through the sidebar's button and its dialog.
-    const std::string title = "Autumn picks";
-    s.click({"new-collection"});
-    ASSERT_TRUE(s.shown({"modal"}));
-    s.type(s.view().collection_name_input, title);
-    s.shot("new-collection");
-    s.click({"ok"});
-    ASSERT_TRUE(
-        s.wait_until([&] { return collection_titled(s.view(), title) && !s.shown({"modal"}); }));
-    const std::uint64_t picks = collection_titled(s.view(), title)->id;
-    EXPECT_EQ(service_account(s).collections[title], std::set<std::uint64_t>{});
-    s.shot("collection-made");
+      // A new collection through the sidebar's button and its dialog.
+      const std::string title = "Autumn picks";
+      s.click({"new-collection"});
+      ASSERT_TRUE(s.shown({"modal"}));
+      s.type(s.view().controls.collection_name_input, title);
+      s.shot("new-collection");
+      s.click({"ok"});
+      ASSERT_TRUE(
+          s.wait_until([&] { return collection_titled(s.view(), title) && !s.shown({"modal"}); }));
+      const std::uint64_t picks = collection_titled(s.view(), title)->id;
+      EXPECT_EQ(service_account(s).collections[title], std::set<std::uint64_t>{});
+      s.shot("collection-made");
 
-    // Three photos ticked and dragged onto its row.
-    const std::string picks_row = "collection#" + std::to_string(picks);
-    for (const std::uint64_t id : dragged) s.click(tick(id));
-    EXPECT_EQ(s.view().state.selection, std::set<std::uint64_t>(dragged.begin(), dragged.end()));
-    s.shot("three-ticked");
-    s.drag(card(dragged[1]), {uikit::id("collection", picks)});
-    ASSERT_TRUE(s.wait_until([&] {
-      return service_account(s).collections[title] ==
-                 std::set<std::uint64_t>(dragged.begin(), dragged.end()) &&
-             collection_titled(s.view(), title)->items_count == 3;
-    }));
-    EXPECT_EQ(requests_to(s, add_item_path(picks)), 3u);
-    EXPECT_EQ(drawn_texts(s, picks_row), (std::vector<std::string>{title, "3"}));
-    EXPECT_FALSE(s.view().state.opened_item) << "a drop is not a click";
-    s.shot("dropped-on-collection");
+      // Three photos ticked and dragged onto its row.
+      const std::string picks_row = "collection#" + std::to_string(picks);
+      for (const std::uint64_t id : dragged) s.click(tick(id));
+      EXPECT_EQ(s.view().core.state.selection,
+                std::set<std::uint64_t>(dragged.begin(), dragged.end()));
+      s.shot("three-ticked");
+      s.drag(card(dragged[1]), {uikit::id("collection", picks)});
+      ASSERT_TRUE(s.wait_until([&] {
+        return service_account(s).collections[title] ==
+                   std::set<std::uint64_t>(dragged.begin(), dragged.end()) &&
+               collection_titled(s.view(), title)->items_count == 3;
+      }));
+      EXPECT_EQ(requests_to(s, add_item_path(picks)), 3u);
+      EXPECT_EQ(drawn_texts(s, picks_row), (std::vector<std::string>{title, "3"}));
+      EXPECT_FALSE(s.view().core.state.opened_item) << "a drop is not a click";
+      s.shot("dropped-on-collection");
 
-    // Three others ticked and added to "Travel" through the bulk bar's menu.
-    s.click({"bulk-clear"});
-    ASSERT_TRUE(s.view().state.selection.empty());
-    std::set<std::uint64_t> collected_ids;
-    for (const Item& item : collected) {
-      s.click(tick(item.id));
-      collected_ids.insert(item.id);
-    }
-    ASSERT_EQ(s.view().state.selection, collected_ids);
-    s.click({"bulk-collect"});
-    ASSERT_TRUE(s.shown({"bulk-collections-menu"}));
-    s.shot("bulk-collections-menu", Scenario::Themes::Both);
-    s.click({uikit::id("bulk-collect", travel->id)});
-    EXPECT_FALSE(s.shown({"bulk-collections-menu"}));
-    EXPECT_TRUE(toast_says(s.view(), "Added 3 photos to Travel"));
-    std::set<std::uint64_t> travel_after = in_travel;
-    travel_after.insert(collected_ids.begin(), collected_ids.end());
-    ASSERT_TRUE(s.wait_until([&] {
-      return service_account(s).collections["Travel"] == travel_after &&
-             collection_titled(s.view(), "Travel")->items_count == travel_after.size();
-    }));
-    EXPECT_EQ(requests_to(s, add_item_path(travel->id)), 3u);
-    EXPECT_EQ(s.view().state.selection, collected_ids) << "the bar stays";
-    s.shot("added-to-travel");
+      // Three others ticked and added to "Travel" through the bulk bar's menu.
+      s.click({"bulk-clear"});
+      ASSERT_TRUE(s.view().core.state.selection.empty());
+      std::set<std::uint64_t> collected_ids;
+      for (const Item& item : collected) {
+        s.click(tick(item.id));
+        collected_ids.insert(item.id);
+      }
+      ASSERT_EQ(s.view().core.state.selection, collected_ids);
+      s.click({"bulk-collect"});
+      ASSERT_TRUE(s.shown({"bulk-collections-menu"}));
+      s.shot("bulk-collections-menu", Scenario::Themes::Both);
+      s.click({uikit::id("bulk-collect", travel->id)});
+      EXPECT_FALSE(s.shown({"bulk-collections-menu"}));
+      EXPECT_TRUE(toast_says(s.view(), "Added 3 photos to Travel"));
+      std::set<std::uint64_t> travel_after = in_travel;
+      travel_after.insert(collected_ids.begin(), collected_ids.end());
+      ASSERT_TRUE(s.wait_until([&] {
+        return service_account(s).collections["Travel"] == travel_after &&
+               collection_titled(s.view(), "Travel")->items_count == travel_after.size();
+      }));
+      EXPECT_EQ(requests_to(s, add_item_path(travel->id)), 3u);
+      EXPECT_EQ(s.view().core.state.selection, collected_ids) << "the bar stays";
+      s.shot("added-to-travel");
 
-    // The bar's Download: the photos, their metadata files and the ledger.
-    s.click({"bulk-download"});
-    ASSERT_TRUE(s.wait_until([&] { return toast_says(s.view(), "Download complete 3 photos"); }));
-    const fs::path folder = s.home() / "Pictures";
-    for (const Item& item : collected) {
-      SCOPED_TRACE(item.id);
-      const fs::path photo = folder / download_file_name(item);
-      EXPECT_TRUE(fs::is_regular_file(photo)) << photo;
-      const fs::path sidecar = metadata_sidecar_path(photo);
-      ASSERT_TRUE(s.wait_until([&] { return fs::is_regular_file(sidecar); })) << sidecar;
-      const nlohmann::json metadata = nlohmann::json::parse(read_file(sidecar));
-      EXPECT_EQ(metadata.at("lumora_item_id").get<std::uint64_t>(), item.id);
-      EXPECT_EQ(metadata.at("author").at("name").get<std::string>(), *item.author->name);
-    }
-    const std::vector<Entry> entries = s.view().state.ledger_entries;
-    ASSERT_EQ(entries.size(), 3u);
-    std::set<std::uint64_t> entry_ids;
-    for (const Entry& entry : entries) {
-      entry_ids.insert(entry.item.id);
-      EXPECT_EQ(entry.path, folder / download_file_name(entry.item));
-    }
-    EXPECT_EQ(entry_ids, collected_ids);
-    ASSERT_TRUE(s.view().ledger_path);
-    EXPECT_EQ(load_ledger(*s.view().ledger_path).entries, entries);
-    s.shot("downloaded");
+      // The bar's Download: the photos, their metadata files and the ledger.
+      s.click({"bulk-download"});
+      ASSERT_TRUE(s.wait_until([&] { return toast_says(s.view(), "Download complete 3 photos"); }));
+      const fs::path folder = s.home() / "Pictures";
+      for (const Item& item : collected) {
+        SCOPED_TRACE(item.id);
+        const fs::path photo = folder / download_file_name(item);
+        EXPECT_TRUE(fs::is_regular_file(photo)) << photo;
+        const fs::path sidecar = metadata_sidecar_path(photo);
+        ASSERT_TRUE(s.wait_until([&] { return fs::is_regular_file(sidecar); })) << sidecar;
+        const nlohmann::json metadata = nlohmann::json::parse(lumora::testing::read_bytes(sidecar));
+        EXPECT_EQ(metadata.at("lumora_item_id").get<std::uint64_t>(), item.id);
+        EXPECT_EQ(metadata.at("author").at("name").get<std::string>(), *item.author->name);
+      }
+      const std::vector<Entry> entries = s.view().core.state.ledger_entries;
+      ASSERT_EQ(entries.size(), 3u);
+      std::set<std::uint64_t> entry_ids;
+      for (const Entry& entry : entries) {
+        entry_ids.insert(entry.item.id);
+        EXPECT_EQ(entry.path, folder / download_file_name(entry.item));
+      }
+      EXPECT_EQ(entry_ids, collected_ids);
+      ASSERT_TRUE(s.view().services->ledger_path);
+      EXPECT_EQ(load_ledger(*s.view().services->ledger_path).entries, entries);
+      s.shot("downloaded");
 
-    // The Downloads view, then searched by a photographer with the service gone.
-    s.click({"downloads"});
-    ASSERT_TRUE(s.wait_until([&] {
-      return std::holds_alternative<lumora::view::Downloads>(s.view().state.view_mode) &&
-             s.view().state.items.size() == 3;
-    }));
-    ASSERT_TRUE(s.settle());
-    EXPECT_EQ(drawn_texts(s, "downloads"), (std::vector<std::string>{"Downloads", "3"}));
-    s.shot("downloads-view", Scenario::Themes::Both);
+      // The Downloads view, then searched by a photographer with the service gone.
+      s.click({"downloads"});
+      ASSERT_TRUE(s.wait_until([&] {
+        return std::holds_alternative<lumora::view::Downloads>(s.view().core.state.view_mode) &&
+               s.view().core.state.items.size() == 3;
+      }));
+      ASSERT_TRUE(s.settle());
+      EXPECT_EQ(drawn_texts(s, "downloads"), (std::vector<std::string>{"Downloads", "3"}));
+      s.shot("downloads-view", Scenario::Themes::Both);
 
-    s.stop_service();
-    s.pass_time(toast_shown_for + toast_fades_for);  // the earlier toasts leave the search box
-    const Item& wanted = collected[1];
-    s.type_into({"search"}, s.view().search_input, *wanted.author->name);
-    s.shot("search-typed");
-    s.press_enter_in(s.view().search_input);
-    ASSERT_TRUE(s.wait_until([&] { return listed_ids(s.view()).size() == 1; }));
-    EXPECT_EQ(listed_ids(s.view()), std::vector<std::uint64_t>{wanted.id});
-    EXPECT_TRUE(toast_says(s.view(), "Found 1 photos"));
-    EXPECT_TRUE(std::holds_alternative<lumora::view::Downloads>(s.view().state.view_mode));
-    ASSERT_TRUE(s.settle());
-    s.shot("downloads-searched-offline");
+      s.stop_service();
+      s.pass_time(toast_shown_for + toast_fades_for);  // the earlier toasts leave the search box
+      const Item& wanted = collected[1];
+      s.type_into({"search"}, s.view().controls.search_input, *wanted.author->name);
+      s.shot("search-typed");
+      s.press_enter_in(s.view().controls.search_input);
+      ASSERT_TRUE(s.wait_until([&] { return listed_ids(s.view()).size() == 1; }));
+      EXPECT_EQ(listed_ids(s.view()), std::vector<std::uint64_t>{wanted.id});
+      EXPECT_TRUE(toast_says(s.view(), "Found 1 photos"));
+      EXPECT_TRUE(std::holds_alternative<lumora::view::Downloads>(s.view().core.state.view_mode));
+      ASSERT_TRUE(s.settle());
+      s.shot("downloads-searched-offline");
+    });
   });
 }
 
 TEST(Scenario, MoodBoardOfTheFavouritesWritesCollagePageAndCredits) {
   run_scenario("mood-board", [](Scenario& s) {
-    ShellRecorder desktop;  // the file manager the board folder is handed to
-    s.launch();
-    s.sign_in_with_demo_account();
-    ASSERT_TRUE(s.grid_arrived());
-    ASSERT_TRUE(s.wait_until([&] { return s.view().state.favorites_count == 8; }));
+    const FakeXdgOpen desktop;  // the file manager the board folder is handed to
+    s.run_program([&] {
+      s.sign_in_with_demo_account();
+      ASSERT_TRUE(s.grid_arrived());
+      ASSERT_TRUE(s.wait_until([&] { return s.view().core.state.favorites_count == 8; }));
 
-    s.click({"favorites"});
-    ASSERT_TRUE(s.wait_until([&] {
-      const Lumora& v = s.view();
-      return std::holds_alternative<lumora::view::Favorites>(v.state.view_mode) &&
-             !v.state.loading && v.state.items.size() == 8 && s.shown({"moodboard-favorites"});
-    }));
-    ASSERT_TRUE(s.settle());
-    s.shot("favorites");
-    const std::vector<Item> photos = s.view().state.items;
+      s.click({"favorites"});
+      ASSERT_TRUE(s.wait_until([&] {
+        const Lumora& v = s.view();
+        return std::holds_alternative<lumora::view::Favorites>(v.core.state.view_mode) &&
+               !v.core.state.loading && v.core.state.items.size() == 8 &&
+               s.shown({"moodboard-favorites"});
+      }));
+      ASSERT_TRUE(s.settle());
+      s.shot("favorites");
+      const std::vector<Item> photos = s.view().core.state.items;
 
-    s.click({"moodboard-favorites"});
-    EXPECT_TRUE(toast_says(s.view(), "Building mood board: 8 photos"));
-    s.shot("building");
-    ASSERT_TRUE(s.wait_until([&] { return toast_says(s.view(), "Mood board saved: 8 photos"); }));
-    const fs::path board = s.home() / "Pictures" / "Mood boards" / "Favorites";
-    ASSERT_TRUE(s.wait_until([&] {
-      const auto runs = desktop.opener.runs();
-      return std::find(runs.begin(), runs.end(), std::vector<std::string>{board.string()}) !=
-             runs.end();
-    })) << "the board folder was not opened";
-    s.shot("saved");
+      s.click({"moodboard-favorites"});
+      EXPECT_TRUE(toast_says(s.view(), "Building mood board: 8 photos"));
+      s.shot("building");
+      ASSERT_TRUE(s.wait_until([&] { return toast_says(s.view(), "Mood board saved: 8 photos"); }));
+      const fs::path board = s.home() / "Pictures" / "Mood boards" / "Favorites";
+      ASSERT_TRUE(s.wait_until([&] {
+        const auto runs = desktop.runs();
+        return std::find(runs.begin(), runs.end(), std::vector<std::string>{board.string()}) !=
+               runs.end();
+      })) << "the board folder was not opened";
+      s.shot("saved");
 
-    // The collage: the masonry of the photos as they were decoded from the board's files.
-    std::vector<PhotoSize> sizes;
-    for (const Item& item : photos) {
-      Result<imaging::RgbaImage> decoded = moodboard::decode_board_photo(
-          lumora::testing::read_bytes(board / download_file_name(item)));
-      ASSERT_TRUE(decoded) << item.id;
-      sizes.push_back(PhotoSize{decoded->width, decoded->height});
-    }
-    const BoardLayout layout = layout_board(sizes, board_column_count(sizes.size()),
-                                            board_column_width, board_gap, board_padding);
-    s.keep_picture("collage", board / "board.png");
-    const QImage collage(QString::fromStdString((board / "board.png").string()), "PNG");
-    ASSERT_FALSE(collage.isNull());
-    EXPECT_EQ(collage.width(), 1824);
-    EXPECT_EQ(static_cast<std::uint64_t>(collage.height()), layout.canvas_height);
-    EXPECT_EQ(collage.pixelColor(10, 10), QColor(244, 244, 244)) << "the padding";
-    const TileRect& first = layout.tiles.front();
-    EXPECT_NE(collage.pixelColor(static_cast<int>(first.x + first.width / 2),
-                                 static_cast<int>(first.y + first.height / 2)),
-              QColor(244, 244, 244))
-        << "the first photo painted in";
-
-    // The page: every photo's file in list order, its photographer beside it.
-    const std::string page = read_file(board / "board.html");
-    std::size_t previous = 0;
-    for (const Item& item : photos) {
-      SCOPED_TRACE(item.id);
-      const std::size_t at = page.find("<img src=\"" + download_file_name(item) + "\"");
-      ASSERT_NE(at, std::string::npos);
-      EXPECT_GT(at, previous) << "out of list order";
-      previous = at;
-      const std::string figure = page.substr(at, page.find('\n', at) - at);
-      if (has_author(item)) {
-        EXPECT_NE(figure.find(*item.author->name), std::string::npos);
+      // The collage: the masonry of the photos as they were decoded from the board's files.
+      std::vector<PhotoSize> sizes;
+      for (const Item& item : photos) {
+        Result<imaging::RgbaImage> decoded = mood_board::decode_board_photo(
+            lumora::testing::read_bytes(board / download_file_name(item)));
+        ASSERT_TRUE(decoded) << item.id;
+        sizes.push_back(PhotoSize{decoded->width, decoded->height});
       }
-    }
-    EXPECT_NE(page.find("<footer>8 photos"), std::string::npos);
+      const BoardLayout layout = layout_board(sizes, board_column_count(sizes.size()),
+                                              board_column_width, board_gap, board_padding);
+      s.keep_picture("collage", board / "board.png");
+      const QImage collage(QString::fromStdString((board / "board.png").string()), "PNG");
+      ASSERT_FALSE(collage.isNull());
+      EXPECT_EQ(collage.width(), 1824);
+      EXPECT_EQ(static_cast<std::uint64_t>(collage.height()), layout.canvas_height);
+      EXPECT_EQ(collage.pixelColor(10, 10), QColor(244, 244, 244)) << "the padding";
+      const TileRect& first = layout.tiles.front();
+      EXPECT_NE(collage.pixelColor(static_cast<int>(first.x + first.width / 2),
+                                   static_cast<int>(first.y + first.height / 2)),
+                QColor(244, 244, 244))
+          << "the first photo painted in";
 
-    // The credits: the title, a blank line, one line per favourite in list order.
-    const std::vector<std::string> credits = lines_of(read_file(board / "credits.txt"));
-    ASSERT_EQ(credits.size(), 2 + photos.size());
-    EXPECT_EQ(credits[0], "Favorites");
-    EXPECT_EQ(credits[1], "");
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-      SCOPED_TRACE(photos[i].id);
-      EXPECT_TRUE(credits[2 + i].starts_with("Photo"));
-      if (has_author(photos[i])) {
-        EXPECT_NE(credits[2 + i].find(*photos[i].author->name), std::string::npos);
+      // The page: every photo's file in list order, its photographer beside it.
+      const std::string page = lumora::testing::read_bytes(board / "board.html");
+      std::size_t previous = 0;
+      for (const Item& item : photos) {
+        SCOPED_TRACE(item.id);
+        const std::size_t at = page.find("<img src=\"" + download_file_name(item) + "\"");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, previous) << "out of list order";
+        previous = at;
+        const std::string figure = page.substr(at, page.find('\n', at) - at);
+        if (has_author(item)) {
+          EXPECT_NE(figure.find(*item.author->name), std::string::npos);
+        }
       }
-    }
+      EXPECT_NE(page.find("<footer>8 photos"), std::string::npos);
+
+      // The credits: the title, a blank line, one line per favourite in list order.
+      const std::vector<std::string> credits =
+          lines_of(lumora::testing::read_bytes(board / "credits.txt"));
+      ASSERT_EQ(credits.size(), 2 + photos.size());
+      EXPECT_EQ(credits[0], "Favorites");
+      EXPECT_EQ(credits[1], "");
+      for (std::size_t i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(photos[i].id);
+        EXPECT_TRUE(credits[2 + i].starts_with("Photo"));
+        if (has_author(photos[i])) {
+          EXPECT_NE(credits[2 + i].find(*photos[i].author->name), std::string::npos);
+        }
+      }
+    });
   });
 }
 

@@ -8,8 +8,9 @@
 // drags. Every wait is bounded.
 //
 // A scenario is a test whose body is `run_scenario("name", [](Scenario& s) { ... })`; each
-// `s.shot("step")` paints the window, and writes it to $LUMORA_SCENARIO_SHOTS/name-NN-step.png
-// when that variable names a folder.
+// start of the program is `s.run_program([&] { ... })`, whose steps are the program's run
+// loop (app_main runs the start-up, then them); each `s.shot("step")` paints the window, and
+// writes it to $LUMORA_SCENARIO_SHOTS/name-NN-step.png when that variable names a folder.
 
 // GLib's headers first: they use names that Qt's headers define as macros.
 #include <libsecret/secret.h>
@@ -32,17 +33,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/ops_fixture.hpp"
-#include "support/test_application.hpp"
 #include "fake_service/photo_service.hpp"
 #include "lumora/app/main/main_window.hpp"
-#include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/startup.hpp"
+#include "lumora/app/shell/app_context.hpp"
+#include "lumora/app/shell/application.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/app/ui/widgets/toast_view.hpp"
-#include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/credential_store.hpp"
-#include "lumora/core/updates/release_check.hpp"
+#include "support/test_application.hpp"
+#include "test_support/files.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_window.hpp"
@@ -74,43 +75,73 @@ inline fake_service::PhotoServiceConfig scenario_service_config(
   return config;
 }
 
-// One start of the program, from launch to quit.
+// The main window as the scenario's user meets it: moved and resized by the test, closed by
+// its close button.
+class ScenarioShellWindow final : public ShellWindow {
+ public:
+  ScenarioShellWindow(uikit::Window& window, uikit::Bounds bounds)
+      : window_(window), bounds_(bounds) {}
+
+  uikit::Window& window() override { return window_; }
+  uikit::Bounds bounds() const override { return bounds_; }
+  bool maximized_or_fullscreen() const override { return false; }
+  void minimize() override {}
+  // Asks the close hook, as the window manager's close button does.
+  void close() override { closed_ = !should_close_ || should_close_(); }
+  void on_should_close(std::function<bool()> hook) override { should_close_ = std::move(hook); }
+  void on_bounds_changed(std::function<void(uikit::Bounds)> observer) override {
+    bounds_changed_ = std::move(observer);
+  }
+  void on_first_paint(std::function<void()> done) override { done(); }
+  QImage grab() override { return {}; }
+
+  // The user moved or resized the window.
+  void move_to(uikit::Bounds bounds) {
+    bounds_ = bounds;
+    if (bounds_changed_) bounds_changed_(bounds);
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  uikit::Window& window_;
+  uikit::Bounds bounds_;
+  bool closed_ = false;
+  std::function<bool()> should_close_;
+  std::function<void(uikit::Bounds)> bounds_changed_;
+};
+
+// One start of the program, from launch to quit: app_main with the real start-up, on an
+// application whose windows are headless and whose loop is the scenario's steps.
 class ProgramRun {
  public:
-  ProgramRun(uikit::ManualExecutor& executor, const Environment& environment)
-      : app_(executor), executor_(executor) {
-    static int argc = 1;
-    static char name[] = "lumora";
-    static char* argv[] = {name, nullptr};
-    uikit::ensure_test_application();
-    Startup startup = program_startup(argc, argv);
-    startup.environment = environment;
+  ProgramRun(TestApplication& app, const uikit::AssetSource& assets,
+             uikit::ManualExecutor& executor)
+      : app_(app), assets_(assets), executor_(executor) {
     app_.display = scenario_display;
     app_.open_window_with = [this](const uikit::WindowOptions& options, BuildWindow build) {
       return open(options, std::move(build));
     };
-    // As app_main does, without its run loop: the loop is the scenario's pumping.
-    std::optional<std::filesystem::path> image_folder;
-    if (const auto cache = cache_dir(environment)) image_folder = *cache / "images";
-    app_.set_http_client(startup.make_image_client(app_user_agent(), std::move(image_folder)));
-    images_ = std::make_unique<uikit::ImageCache>(app_.http_client.get(), &assets_, executor_);
-    app_.run([&startup](Application& launched) { on_launch(launched, startup); });
   }
   ~ProgramRun() {
-    window_.reset();  // its images refer to the cache
+    window_.reset();  // with it the view; its images refer to the cache
     images_.reset();
   }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
 
   TestApplication& app() { return app_; }
   bool has_window() const { return window_ != nullptr; }
   uikit::TestWindow& window() { return *window_; }
-  FakeShellWindow& shell() { return *shell_; }
+  ScenarioShellWindow& shell() { return *shell_; }
   uikit::ImageCache& images() { return *images_; }
   const uikit::WindowOptions& window_options() const { return options_; }
-  Lumora& view() {
-    const std::optional<MainWindowHandle>& handle = main_window_handle();
-    Lumora* found = nullptr;
-    if (handle) handle->view.update([&](Lumora& view) { found = &view; });
+  // The main window's view; it only changes through what the user does.
+  const Lumora& view() const {
+    const Lumora* found = nullptr;
+    if (const std::optional<MainWindowHandle>& handle = main_window_handle()) {
+      found = handle->view.read([](const Lumora& view) { return &view; },
+                                static_cast<const Lumora*>(nullptr));
+    }
     if (found == nullptr) {
       ADD_FAILURE() << "the main window's view is gone";
       std::abort();
@@ -121,22 +152,25 @@ class ProgramRun {
  private:
   Result<ShellWindow*> open(const uikit::WindowOptions& options, BuildWindow build) {
     options_ = options;
+    // As the Qt application does: the window's image cache on the client the start-up set.
+    if (!images_) {
+      images_ = std::make_unique<uikit::ImageCache>(app_.http_client.get(), &assets_, executor_);
+    }
     const uikit::Bounds bounds = options.bounds.value_or(uikit::Bounds{{0, 0}, {1200, 800}});
     window_ = std::make_unique<uikit::TestWindow>(bounds.size, &app_.app());
     uikit::set_window_context(
         *window_, {.executor = &executor_, .images = images_.get(), .assets = &assets_});
-    shell_ = std::make_unique<FakeShellWindow>(*window_);
-    shell_->bounds_now = bounds;
+    shell_ = std::make_unique<ScenarioShellWindow>(*window_, bounds);
     window_->set_render(build(*shell_));
     return shell_.get();
   }
 
-  TestApplication app_;
+  TestApplication& app_;
+  const uikit::AssetSource& assets_;
   uikit::ManualExecutor& executor_;
-  EmbeddedAssets assets_;
   std::unique_ptr<uikit::ImageCache> images_;
   uikit::WindowOptions options_{};
-  std::unique_ptr<FakeShellWindow> shell_;
+  std::unique_ptr<ScenarioShellWindow> shell_;
   std::unique_ptr<uikit::TestWindow> window_;
 };
 
@@ -150,10 +184,9 @@ class Scenario {
     }
     start_service();
   }
-  ~Scenario() {
-    if (run_) settle();
-    run_.reset();
-  }
+  ~Scenario() = default;
+  Scenario(const Scenario&) = delete;
+  Scenario& operator=(const Scenario&) = delete;
 
   const std::filesystem::path& home() const { return home_; }
   fake_service::PhotoService& service() { return *service_; }
@@ -185,24 +218,46 @@ class Scenario {
     return environment;
   }
 
-  void launch() {
+  // One start of the program: app_main with the program's own start-up (its image client,
+  // actions, keys and menus, the main window on the real context), whose run loop is `steps`.
+  // The program ends when they are over; a run that did not quit first lets its jobs answer.
+  void run_program(const std::function<void()>& steps) {
+    if (::testing::Test::HasFatalFailure()) return;  // a run before this one went wrong
     ASSERT_FALSE(run_) << "the program is running already";
-    run_.emplace(*executor_, environment());
-    toasts_let_in_ = 0;  // each run numbers its toasts afresh
-    ASSERT_TRUE(run_->has_window()) << "the main window did not open";
-    run_->window().frame();
+    static int argc = 1;
+    static char name[] = "lumora";
+    static char* argv[] = {name, nullptr};
+    uikit::ensure_test_application();
+    Startup startup = program_startup(argc, argv);
+    startup.environment = environment();
+    startup.make_application = [this](const uikit::AssetSource& assets) {
+      auto app = std::make_unique<TestApplication>(*executor_);
+      run_.emplace(*app, assets, *executor_);
+      return app;
+    };
+    app_main(startup, [this, &steps](Application& app, const Launch& launch) {
+      launch(app);
+      toasts_let_in_ = 0;  // each run numbers its toasts afresh
+      if (run_->has_window()) {
+        run_->window().frame();
+        steps();
+        if (!app.quitting()) settle();
+      } else {
+        ADD_FAILURE() << "the main window did not open";
+      }
+      run_.reset();
+    });
   }
-  // The window's close button, then the end of the process.
+  // The window's close button: the bounds are saved and the program quits.
   void close_window() {
     ASSERT_TRUE(run_);
     run_->shell().close();
-    EXPECT_TRUE(run_->shell().closed);
+    EXPECT_TRUE(run_->shell().closed());
     EXPECT_TRUE(run_->app().quitting());
-    run_.reset();
   }
 
   ProgramRun& program() { return *run_; }
-  Lumora& view() { return run_->view(); }
+  const Lumora& view() { return run_->view(); }
   uikit::TestWindow& window() { return run_->window(); }
   RecordingPlatform& platform() { return run_->app().recording_platform; }
 
@@ -223,7 +278,7 @@ class Scenario {
     return wait_until([this] { return run_->app().startup_jobs().idle() && band_loaded(); }, limit);
   }
   bool band_loaded() {
-    for (const std::string& url : view().band_image_urls) {
+    for (const std::string& url : view().frame.band_image_urls) {
       const uikit::ImageEntry* entry = run_->images().find(uikit::image_source(url));
       if (entry == nullptr || entry->state == uikit::LoadState::Loading) return false;
     }
@@ -295,14 +350,17 @@ class Scenario {
       write_shot(step, "");
       return;
     }
-    Lumora& v = view();
-    const Theme current = v.settings.theme;
+    // Not a message: the theme switch would save the settings and close the open menu. The view
+    // is the main window's own (not a const object), and its theme is put back before anything
+    // else runs.
+    Theme& theme_now = const_cast<Lumora&>(view()).core.settings.theme;
+    const Theme current = theme_now;
     for (const Theme theme : {Theme::White, Theme::Dark}) {
-      v.settings.theme = theme;
+      theme_now = theme;
       window().notify();
       write_shot(step, theme == Theme::White ? "-white" : "-dark");
     }
-    v.settings.theme = current;
+    theme_now = current;
     window().notify();
   }
 
@@ -321,18 +379,18 @@ class Scenario {
 
   // Steps that several scenarios share.
   void sign_in_with_demo_account() {
-    Lumora& v = view();
+    const Controls& controls = view().controls;
     ASSERT_TRUE(shown({"sign-in"}));
-    type_into({"email"}, v.email_input, demo_email);
-    type_into({"password"}, v.password_input, demo_password);
+    type_into({"email"}, controls.email_input, demo_email);
+    type_into({"password"}, controls.password_input, demo_password);
     click({"sign-in-btn"});
   }
   // The grid shows the first page of a list, with its pictures.
   bool grid_arrived() {
     return wait_until([this] {
-             const Lumora& v = view();
-             return v.state.signed_in && !v.state.signing_in && !v.state.loading &&
-                    !v.state.items.empty() && shown({uikit::id("card", v.state.items.front().id)});
+             const AppState& state = view().core.state;
+             return state.signed_in && !state.signing_in && !state.loading &&
+                    !state.items.empty() && shown({uikit::id("card", state.items.front().id)});
            }) &&
            settle();
   }
@@ -352,14 +410,14 @@ class Scenario {
   // The entry animation starts at the first frame that draws the toast, so that frame runs
   // before the clock moves on.
   void let_new_toasts_in() {
-    const std::vector<Toast>& toasts = view().toasts;
+    const std::vector<Toast>& toasts = view().core.toasts;
     const bool entering = std::any_of(toasts.begin(), toasts.end(), [this](const Toast& toast) {
       return !toast.fading && toast.id >= toasts_let_in_;
     });
     if (!entering) return;
     if (window().dirty()) window().frame();
     pass_time(ui::toast_entry_duration);
-    toasts_let_in_ = view().next_toast_id;
+    toasts_let_in_ = view().core.next_toast_id;
   }
 
   void write_shot(std::string_view step, std::string_view suffix) {
@@ -400,6 +458,57 @@ inline void run_scenario(std::string name, const std::function<void(Scenario&)>&
   lumora::testing::expect_passed_in_secret_session(
       home.path(), {scenario_shots_variable, "DISPLAY", "XAUTHORITY"}, 180);
 }
+
+// A fake xdg-open first on PATH while it lives, standing in for the desktop's file manager:
+// each run writes its arguments, NUL-terminated, to a file of its own, renamed into place
+// when complete.
+class FakeXdgOpen {
+ public:
+  FakeXdgOpen() {
+    std::filesystem::create_directories(bin());
+    std::filesystem::create_directories(records());
+    const std::filesystem::path script = bin() / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "out='" << records().string() << "'/run.$$\n"
+                          << "printf '%s\\0' \"$@\" > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    if (path != nullptr) saved_path_ = path;
+    ::setenv("PATH", (bin().string() + ":" + saved_path_.value_or("/usr/bin:/bin")).c_str(), 1);
+  }
+  ~FakeXdgOpen() {
+    if (saved_path_) {
+      ::setenv("PATH", saved_path_->c_str(), 1);
+    } else {
+      ::unsetenv("PATH");
+    }
+  }
+  FakeXdgOpen(const FakeXdgOpen&) = delete;
+  FakeXdgOpen& operator=(const FakeXdgOpen&) = delete;
+
+  // The argument lists of the runs finished so far, in no particular order.
+  std::vector<std::vector<std::string>> runs() const {
+    std::vector<std::vector<std::string>> found;
+    for (const auto& file : std::filesystem::directory_iterator(records())) {
+      if (file.path().extension() == ".tmp") continue;
+      const std::string text = lumora::testing::read_bytes(file.path());
+      std::vector<std::string> arguments;
+      for (std::size_t start = 0, end = text.find('\0'); end != std::string::npos;
+           start = end + 1, end = text.find('\0', start)) {
+        arguments.push_back(text.substr(start, end - start));
+      }
+      found.push_back(std::move(arguments));
+    }
+    return found;
+  }
+
+ private:
+  std::filesystem::path bin() const { return dir_.path() / "bin"; }
+  std::filesystem::path records() const { return dir_.path() / "opened"; }
+
+  lumora::testing::TempDir dir_;
+  std::optional<std::string> saved_path_;
+};
 
 // Every regular file under `folder` whose bytes hold `secret`.
 inline std::vector<std::filesystem::path> files_holding(const std::filesystem::path& folder,

@@ -52,7 +52,7 @@ std::set<std::uint64_t> wanted_photos(const fake_service::Catalogue& catalogue) 
 
 std::vector<std::uint64_t> listed_ids(const Lumora& view) {
   std::vector<std::uint64_t> ids;
-  for (const Item& item : view.state.items) ids.push_back(item.id);
+  for (const Item& item : view.core.state.items) ids.push_back(item.id);
   return ids;
 }
 
@@ -98,7 +98,7 @@ bool card_seen(Scenario& s, std::uint64_t id) {
 
 // A card in sight with a photo listed on either side of it.
 std::optional<std::size_t> card_in_sight(Scenario& s) {
-  const std::vector<Item>& items = s.view().state.items;
+  const std::vector<Item>& items = s.view().core.state.items;
   for (std::size_t i = 1; i + 1 < items.size(); ++i) {
     if (card_seen(s, items[i].id)) return i;
   }
@@ -121,118 +121,120 @@ TEST(Scenario, SearchWithAColourPagesOnOpensAPhotoAndStepsThroughItsNeighbours) 
     const std::set<std::uint64_t> wanted = wanted_photos(s.service().library().catalogue());
     ASSERT_GT(wanted.size(), fake_service::page_size) << "too few photos for a second page";
 
-    s.launch();
-    ASSERT_TRUE(s.wait_until([&] { return !s.platform().prompts.empty(); }));
-    s.platform().prompt_answers.front()(std::size_t{1});  // no update now
-    s.sign_in_with_demo_account();
-    ASSERT_TRUE(s.grid_arrived());
-    Lumora& view = s.view();
+    s.run_program([&] {
+      ASSERT_TRUE(s.wait_until([&] { return !s.platform().prompts.empty(); }));
+      s.platform().prompt_answers.front()(std::size_t{1});  // no update now
+      s.sign_in_with_demo_account();
+      ASSERT_TRUE(s.grid_arrived());
+      const Lumora& view = s.view();
 
-    // The search box, then the colour menu.
-    s.type_into({"search"}, view.search_input, query);
-    s.press_enter_in(view.search_input);
-    ASSERT_TRUE(s.wait_until([&] { return view.state.search_query == query; }));
-    ASSERT_TRUE(s.grid_arrived());
-    s.shot("search", Scenario::Themes::Both);
+      // The search box, then the colour menu.
+      s.type_into({"search"}, view.controls.search_input, query);
+      s.press_enter_in(view.controls.search_input);
+      ASSERT_TRUE(s.wait_until([&] { return view.core.state.search_query == query; }));
+      ASSERT_TRUE(s.grid_arrived());
+      s.shot("search", Scenario::Themes::Both);
 
-    s.service().clear_requests();
-    s.click({"color-field"});
-    ASSERT_TRUE(s.shown({"color-menu"}));
-    s.shot("colour-menu", Scenario::Themes::Both);
-    s.click({uikit::id("color", colour_entry(colour))});
-    EXPECT_FALSE(s.shown({"color-menu"}));
-    ASSERT_TRUE(s.wait_until([&] { return view.state.color_filter == colour; }));
-    ASSERT_TRUE(s.grid_arrived());
-    {
-      const std::vector<fake_service::ServiceRequest> asked = searches_asked(s);
-      ASSERT_EQ(asked.size(), 1u) << "one search for the colour";
-      EXPECT_EQ(asked[0].param("query"), query);
-      EXPECT_EQ(asked[0].param("color"), colour);
-    }
-    const std::vector<std::uint64_t> first_page = listed_ids(view);
-    ASSERT_EQ(first_page.size(), fake_service::page_size);
-    for (const std::uint64_t id : first_page) EXPECT_TRUE(wanted.contains(id)) << id;
-    EXPECT_TRUE(view.state.has_more);
-    s.shot("colour", Scenario::Themes::Both);
+      s.service().clear_requests();
+      s.click({"color-field"});
+      ASSERT_TRUE(s.shown({"color-menu"}));
+      s.shot("colour-menu", Scenario::Themes::Both);
+      s.click({uikit::id("color", colour_entry(colour))});
+      EXPECT_FALSE(s.shown({"color-menu"}));
+      ASSERT_TRUE(s.wait_until([&] { return view.core.state.color_filter == colour; }));
+      ASSERT_TRUE(s.grid_arrived());
+      {
+        const std::vector<fake_service::ServiceRequest> asked = searches_asked(s);
+        ASSERT_EQ(asked.size(), 1u) << "one search for the colour";
+        EXPECT_EQ(asked[0].param("query"), query);
+        EXPECT_EQ(asked[0].param("color"), colour);
+      }
+      const std::vector<std::uint64_t> first_page = listed_ids(view);
+      ASSERT_EQ(first_page.size(), fake_service::page_size);
+      for (const std::uint64_t id : first_page) EXPECT_TRUE(wanted.contains(id)) << id;
+      EXPECT_TRUE(view.core.state.has_more);
+      s.shot("colour", Scenario::Themes::Both);
 
-    // To the end of the grid: the next page is asked for and held.
-    for (int turn = 0; turn < 40 && !view.state.loading_more; ++turn) s.wheel({"main"}, -600);
-    ASSERT_TRUE(view.state.loading_more);
-    ASSERT_TRUE(s.wait_until([&] {
-      const auto requests = s.service().requests();
-      return std::any_of(requests.begin(), requests.end(), is_page_two_search);
-    }));
-    for (int turn = 0; turn < 10 && !text_in_sight(s.window(), "LOADING"); ++turn) {
-      s.wheel({"main"}, -600);
-    }
-    ASSERT_TRUE(text_in_sight(s.window(), "LOADING"));
-    ASSERT_TRUE(s.wait_until([&] { return s.band_loaded(); }));
-    s.shot("loading-page-2", Scenario::Themes::Both);
-    EXPECT_TRUE(view.state.loading_more) << "the reply is still held";
-    {
-      const std::vector<fake_service::ServiceRequest> asked = searches_asked(s);
-      ASSERT_EQ(asked.size(), 2u);
-      EXPECT_EQ(asked[1].param("query"), query);
-      EXPECT_EQ(asked[1].param("color"), colour);
-      EXPECT_EQ(asked[1].param("page"), "2");
-    }
-    page_two->open();
-    ASSERT_TRUE(s.wait_until([&] { return !view.state.loading_more; }));
-    ASSERT_TRUE(s.settle());
-    const std::vector<std::uint64_t> listed = listed_ids(view);
-    ASSERT_EQ(listed.size(), std::min(wanted.size(), 2 * fake_service::page_size));
-    EXPECT_TRUE(std::equal(first_page.begin(), first_page.end(), listed.begin()));
-    EXPECT_EQ(std::set<std::uint64_t>(listed.begin(), listed.end()).size(), listed.size());
-    for (const std::uint64_t id : listed) EXPECT_TRUE(wanted.contains(id)) << id;
-    // Where "LOADING" was, the new page's cards are.
-    EXPECT_TRUE(std::any_of(listed.begin() + fake_service::page_size, listed.end(),
-                            [&](auto id) { return card_seen(s, id); }));
-    s.shot("page-2", Scenario::Themes::Both);
+      // To the end of the grid: the next page is asked for and held.
+      for (int turn = 0; turn < 40 && !view.core.state.loading_more; ++turn)
+        s.wheel({"main"}, -600);
+      ASSERT_TRUE(view.core.state.loading_more);
+      ASSERT_TRUE(s.wait_until([&] {
+        const auto requests = s.service().requests();
+        return std::any_of(requests.begin(), requests.end(), is_page_two_search);
+      }));
+      for (int turn = 0; turn < 10 && !text_in_sight(s.window(), "LOADING"); ++turn) {
+        s.wheel({"main"}, -600);
+      }
+      ASSERT_TRUE(text_in_sight(s.window(), "LOADING"));
+      ASSERT_TRUE(s.wait_until([&] { return s.band_loaded(); }));
+      s.shot("loading-page-2", Scenario::Themes::Both);
+      EXPECT_TRUE(view.core.state.loading_more) << "the reply is still held";
+      {
+        const std::vector<fake_service::ServiceRequest> asked = searches_asked(s);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].param("query"), query);
+        EXPECT_EQ(asked[1].param("color"), colour);
+        EXPECT_EQ(asked[1].param("page"), "2");
+      }
+      page_two->open();
+      ASSERT_TRUE(s.wait_until([&] { return !view.core.state.loading_more; }));
+      ASSERT_TRUE(s.settle());
+      const std::vector<std::uint64_t> listed = listed_ids(view);
+      ASSERT_EQ(listed.size(), std::min(wanted.size(), 2 * fake_service::page_size));
+      EXPECT_TRUE(std::equal(first_page.begin(), first_page.end(), listed.begin()));
+      EXPECT_EQ(std::set<std::uint64_t>(listed.begin(), listed.end()).size(), listed.size());
+      for (const std::uint64_t id : listed) EXPECT_TRUE(wanted.contains(id)) << id;
+      // Where "LOADING" was, the new page's cards are.
+      EXPECT_TRUE(std::any_of(listed.begin() + fake_service::page_size, listed.end(),
+                              [&](auto id) { return card_seen(s, id); }));
+      s.shot("page-2", Scenario::Themes::Both);
 
-    // A card in sight opens; the arrow keys step to its neighbours.
-    const std::optional<std::size_t> opened = card_in_sight(s);
-    ASSERT_TRUE(opened);
-    const uikit::Point scrolled = view.grid_scroll_handle.offset();
-    const std::set<std::string> band = view.band_image_urls;
-    ASSERT_TRUE(s.band_loaded());
-    s.click({uikit::id("card", view.state.items[*opened].id)});
-    ASSERT_TRUE(view.state.opened_item);
-    EXPECT_EQ(view.state.opened_item->id, listed[*opened]);
-    ASSERT_TRUE(s.wait_until([&] { return photo_drawn(s, *view.state.opened_item); }));
-    QImage drawn_before = preview_area(s);
-    s.shot("item", Scenario::Themes::Both);
+      // A card in sight opens; the arrow keys step to its neighbours.
+      const std::optional<std::size_t> opened = card_in_sight(s);
+      ASSERT_TRUE(opened);
+      const uikit::Point scrolled = view.controls.grid_scroll_handle.offset();
+      const std::set<std::string> band = view.frame.band_image_urls;
+      ASSERT_TRUE(s.band_loaded());
+      s.click({uikit::id("card", view.core.state.items[*opened].id)});
+      ASSERT_TRUE(view.core.state.opened_item);
+      EXPECT_EQ(view.core.state.opened_item->id, listed[*opened]);
+      ASSERT_TRUE(s.wait_until([&] { return photo_drawn(s, *view.core.state.opened_item); }));
+      QImage drawn_before = preview_area(s);
+      s.shot("item", Scenario::Themes::Both);
 
-    struct Step {
-      const char* key;
-      std::size_t index;
-    };
-    for (const Step step :
-         {Step{"right", *opened + 1}, Step{"left", *opened}, Step{"left", *opened - 1}}) {
-      SCOPED_TRACE(step.key);
-      ASSERT_TRUE(s.press_keys(step.key));
-      ASSERT_TRUE(view.state.opened_item);
-      EXPECT_EQ(view.state.opened_item->id, listed[step.index]);
-      ASSERT_TRUE(s.wait_until([&] { return photo_drawn(s, *view.state.opened_item); }));
-      const QImage drawn = preview_area(s);
-      EXPECT_NE(drawn, drawn_before) << "the picture follows the step";
-      drawn_before = drawn;
-      s.shot(std::string("item-") + step.key, Scenario::Themes::Both);
-    }
+      struct Step {
+        const char* key;
+        std::size_t index;
+      };
+      for (const Step step :
+           {Step{"right", *opened + 1}, Step{"left", *opened}, Step{"left", *opened - 1}}) {
+        SCOPED_TRACE(step.key);
+        ASSERT_TRUE(s.press_keys(step.key));
+        ASSERT_TRUE(view.core.state.opened_item);
+        EXPECT_EQ(view.core.state.opened_item->id, listed[step.index]);
+        ASSERT_TRUE(s.wait_until([&] { return photo_drawn(s, *view.core.state.opened_item); }));
+        const QImage drawn = preview_area(s);
+        EXPECT_NE(drawn, drawn_before) << "the picture follows the step";
+        drawn_before = drawn;
+        s.shot(std::string("item-") + step.key, Scenario::Themes::Both);
+      }
 
-    // Escape: the same list at the same place, its previews drawn at the first frame.
-    ASSERT_TRUE(s.press_keys("escape"));
-    EXPECT_FALSE(view.state.opened_item);
-    EXPECT_EQ(listed_ids(view), listed);
-    EXPECT_EQ(view.grid_scroll_handle.offset(), scrolled);
-    EXPECT_EQ(view.band_image_urls, band);
-    for (const std::string& url : band) {
-      const uikit::ImageEntry* entry = s.program().images().find(uikit::image_source(url));
-      EXPECT_TRUE(entry != nullptr && entry->state == uikit::LoadState::Loaded)
-          << url << " is not drawn";
-    }
-    EXPECT_TRUE(s.shown({uikit::id("card", listed[*opened])}));
-    ASSERT_TRUE(s.settle());
-    s.shot("back-to-grid", Scenario::Themes::Both);
+      // Escape: the same list at the same place, its previews drawn at the first frame.
+      ASSERT_TRUE(s.press_keys("escape"));
+      EXPECT_FALSE(view.core.state.opened_item);
+      EXPECT_EQ(listed_ids(view), listed);
+      EXPECT_EQ(view.controls.grid_scroll_handle.offset(), scrolled);
+      EXPECT_EQ(view.frame.band_image_urls, band);
+      for (const std::string& url : band) {
+        const uikit::ImageEntry* entry = s.program().images().find(uikit::image_source(url));
+        EXPECT_TRUE(entry != nullptr && entry->state == uikit::LoadState::Loaded)
+            << url << " is not drawn";
+      }
+      EXPECT_TRUE(s.shown({uikit::id("card", listed[*opened])}));
+      ASSERT_TRUE(s.settle());
+      s.shot("back-to-grid", Scenario::Themes::Both);
+    });
   });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// An Application for start-up tests: no event loop, windows are TestWindows, and every call
-// the start-up makes is written to a log in order.
+// An Application for start-up tests: no event loop, windows are TestWindows on its key map,
+// and every call the start-up makes is written to a log in order.
 
 #include <map>
 #include <memory>
@@ -16,13 +16,16 @@ namespace lumora::app::testing {
 
 class RecordingWindow final : public ShellWindow {
  public:
-  explicit RecordingWindow(uikit::Bounds bounds) : bounds_(bounds), window_({bounds.size}) {}
+  // On `app`, the window reaches its key bindings and application-level listeners.
+  explicit RecordingWindow(uikit::Bounds bounds, uikit::App* app = nullptr)
+      : bounds_(bounds), window_(bounds.size, app) {}
   uikit::Window& window() override { return window_; }
   uikit::TestWindow& test_window() { return window_; }
   uikit::Bounds bounds() const override { return bounds_; }
   void set_bounds(uikit::Bounds bounds) { bounds_ = bounds; }
   bool maximized_or_fullscreen() const override { return false; }
-  void minimize() override {}
+  void minimize() override { ++minimized_; }
+  int minimized() const { return minimized_; }
   void close() override {
     if (!should_close_ || should_close_()) closed_ = true;
   }
@@ -37,6 +40,7 @@ class RecordingWindow final : public ShellWindow {
   uikit::TestWindow window_;
   std::function<bool()> should_close_;
   bool closed_ = false;
+  int minimized_ = 0;
 };
 
 class NullPlatform final : public uikit::Platform {
@@ -99,7 +103,7 @@ class RecordingApplication final : public Application {
                                    BuildWindow build) override {
     log.push_back("open_window " + options.title);
     opened_options = options;
-    window = std::make_unique<RecordingWindow>(options.bounds.value_or(uikit::Bounds{}));
+    window = std::make_unique<RecordingWindow>(options.bounds.value_or(uikit::Bounds{}), &app_);
     window->test_window().set_render(build(*window));
     return window.get();
   }

@@ -34,8 +34,17 @@ struct Startup {
   std::function<void(Application&)> after_main_window;
 };
 
-// Runs the start-up and the application; returns when it has quit.
+// Runs the application once it is made and has its image client: calls `launch` once the
+// platform is ready and returns when the application is done. The program's is the
+// application's own event loop (Application::run); a scenario test drives the launched
+// program itself and returns when its steps are over.
+using Launch = std::function<void(Application&)>;
+using RunLoop = std::function<void(Application& app, const Launch& launch)>;
+
+// Runs the start-up and the application on its own event loop; returns when it has quit.
 void app_main(const Startup& startup);
+// The same on `loop`; the application is destroyed once the loop has returned.
+void app_main(const Startup& startup, const RunLoop& loop);
 
 void on_launch(Application& app, const Startup& startup);
 

@@ -1,7 +1,9 @@
 #include <ImfIO.h>
-#include <cstddef>
+#include <pthread.h>
+
 #include <ImfRgbaFile.h>
 #include <gtest/gtest.h>
+#include <cstddef>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,9 +12,9 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's allocation hooks (GCC ships no header for them).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*on_allocated)(const volatile void*, std::size_t),
-    void (*on_freed)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(const volatile void*,
+                                                                              std::size_t),
+                                                         void (*on_freed)(const volatile void*));
 #define LUMORA_ALLOCATION_HOOKS 1
 #endif
 
@@ -197,14 +199,19 @@ struct Block {
   const volatile void* pointer = nullptr;
   std::size_t size = 0;
 };
-thread_local bool recording = false;
-thread_local std::array<Block, 256> blocks{};
-thread_local std::int64_t live = 0;
-thread_local std::int64_t peak = 0;
-thread_local std::int64_t largest = 0;
+// Not thread-local: a large thread-local block in every thread keeps the leak checker from
+// stopping the threads at exit. Only the recording thread's allocations count.
+std::atomic<bool> recording = false;
+pthread_t recorder{};
+std::array<Block, 256> blocks{};
+std::int64_t live = 0;
+std::int64_t peak = 0;
+std::int64_t largest = 0;
+
+bool counts() { return recording.load() && pthread_equal(pthread_self(), recorder); }
 
 void on_allocated(const volatile void* pointer, std::size_t size) {
-  if (!recording) return;
+  if (!counts()) return;
   largest = std::max(largest, static_cast<std::int64_t>(size));
   if (size < large_block) return;
   for (Block& block : blocks) {
@@ -217,7 +224,7 @@ void on_allocated(const volatile void* pointer, std::size_t size) {
   ADD_FAILURE() << "more large blocks alive than the table holds";
 }
 void on_freed(const volatile void* pointer) {
-  if (!recording || !pointer) return;
+  if (!pointer || !counts()) return;
   for (Block& block : blocks) {
     if (block.pointer != pointer) continue;
     live -= static_cast<std::int64_t>(block.size);
@@ -242,6 +249,7 @@ Allocations record_allocations(F&& run) {
   EXPECT_TRUE(install_hooks());
   blocks = {};
   live = peak = largest = 0;
+  recorder = pthread_self();
   recording = true;
   run();
   recording = false;
@@ -320,9 +328,12 @@ TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
     std::string whole;
   };
   const Row rows[] = {
-      {"jpeg", encoded_with_qt(picture, "jpeg")}, {"png", encoded_with_qt(picture, "png")},
-      {"bmp", encoded_with_qt(picture, "bmp")},   {"webp", encoded_with_qt(picture, "webp")},
-      {"tiff", encoded_with_qt(picture, "tiff")}, {"gif", gif},
+      {"jpeg", encoded_with_qt(picture, "jpeg")},
+      {"png", encoded_with_qt(picture, "png")},
+      {"bmp", encoded_with_qt(picture, "bmp")},
+      {"webp", encoded_with_qt(picture, "webp")},
+      {"tiff", encoded_with_qt(picture, "tiff")},
+      {"gif", gif},
       {"exr", exr_image()},
   };
   for (const Row& row : rows) {
@@ -352,10 +363,11 @@ TEST(DecodeRgba, KeepsOneCopyOfThePictureAtATime) {
     const char* format;
     std::string bytes;
   };
-  const Row rows[] = {{"jpeg", encoded_with_qt(picture, "jpeg")},
-                      {"png", encoded_with_qt(picture, "png")},
-                      {"grey png", encoded_with_qt(picture.convertToFormat(QImage::Format_Grayscale8), "png")},
-                      {"exr", exr.bytes}};
+  const Row rows[] = {
+      {"jpeg", encoded_with_qt(picture, "jpeg")},
+      {"png", encoded_with_qt(picture, "png")},
+      {"grey png", encoded_with_qt(picture.convertToFormat(QImage::Format_Grayscale8), "png")},
+      {"exr", exr.bytes}};
   const std::int64_t decoded = std::int64_t{side} * side * 4;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.format);

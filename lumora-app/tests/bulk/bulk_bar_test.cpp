@@ -15,6 +15,7 @@
 #include "app/command_fixture.hpp"
 #include "app/scripted_platform.hpp"
 #include "grid/grid_fixture.hpp"
+#include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/app/mood_board_commands.hpp"
 #include "lumora/app/ui/bulk/bulk_bar.hpp"
 #include "lumora/app/ui/theme.hpp"
@@ -156,31 +157,58 @@ struct BarGrid : GridFixture {
   }
 };
 
-TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
+// The service's answer to each edit, as the requests' jobs hand them back.
+void answer(Lumora& view, const std::vector<LibraryEdit>& edits,
+            Result<void, ApiError> result = {}) {
+  for (const LibraryEdit& edit : edits) {
+    app::apply_api_result(view, LibraryEdited{.edit = edit, .result = result});
+  }
+}
+
+TEST(BulkBarClicks, FavoriteAndRemoveToastWhatReachedTheServiceOnceAllIsAnswered) {
   {
     BarGrid grid;
     Lumora& view = grid.view();
     view.bulk_collections_menu_open = true;
     grid.select({1, 2, 99});  // 1 is a favourite already; 99 is not listed
     grid.window().click({"bulk-favorite"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 3 photos to Favorites"}));
+    EXPECT_TRUE(toast_texts(view).empty()) << "nothing is known yet";
     EXPECT_EQ(view.state.favorite_ids, (std::vector<std::string>{"1", "2", "99"}));
     EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{1, 2, 99})) << "kept";
     EXPECT_FALSE(view.color_menu_open);
     EXPECT_FALSE(view.bulk_collections_menu_open);
+    answer(view, {library_edit::AddFavorite{.item_id = 2}});
+    EXPECT_TRUE(toast_texts(view).empty()) << "one answer is still out";
+    answer(view, {library_edit::AddFavorite{.item_id = 99}});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 2 photos to Favorites"}));
   }
   {
-    // The count is the one drawn, even when the selection changed before the click.
+    // The service is down: the edits are undone and the error is told, no count.
+    BarGrid grid;
+    Lumora& view = grid.view();
+    grid.select({2, 3});
+    grid.window().click({"bulk-favorite"});
+    EXPECT_EQ(view.state.favorites_count, 3u);
+    answer(view, {library_edit::AddFavorite{.item_id = 2}, library_edit::AddFavorite{.item_id = 3}},
+           fail(api_error::Offline{.error = "refused"}));
+    EXPECT_EQ(toast_texts(view),
+              (std::vector<std::string>{"Offline - could not connect to server"}));
+    EXPECT_EQ(view.state.favorite_ids, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(view.state.favorites_count, 1u);
+  }
+  {
+    // The selection of the click counts, whatever was drawn before it.
     BarGrid grid;
     Lumora& view = grid.view();
     view.state.view_mode = lumora::view::Favorites{};
     grid.select({1, 2});
     view.state.selection = {1};
     grid.window().click({"bulk-favorite"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Favorites"}));
     EXPECT_EQ(view.state.favorites_count, 0u);
     EXPECT_TRUE(view.state.selection.empty());
     EXPECT_EQ(view.state.items.size(), 3u) << "the unfavourited photo left the list";
+    answer(view, {library_edit::RemoveFavorite{.item_id = 1}});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from Favorites"}));
     grid.frame();
     EXPECT_FALSE(grid.window().bounds({"bulk-bar"})) << "gone with the selection";
   }
@@ -190,11 +218,12 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     view.state.view_mode = lumora::view::Collection{.id = 7};
     grid.select({1, 3});
     grid.window().click({"bulk-remove"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Trip"}));
     EXPECT_EQ(find_collection(view.state, 7)->items_count, 0u);
     EXPECT_EQ(view.state.items.size(), 2u);
     EXPECT_TRUE(view.state.selection.empty());
     EXPECT_FALSE(view.bulk_collections_menu_open);
+    answer(view, {library_edit::RemoveFromCollection{.collection_id = 7, .item_id = 1}});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from Trip"}));
   }
   {
     // A collection missing from the list: no request, the photos still leave, no name.
@@ -203,7 +232,7 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     view.state.view_mode = lumora::view::Collection{.id = 8};
     grid.select({2});
     grid.window().click({"bulk-remove"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from "}));
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 0 photos from "}));
     EXPECT_EQ(view.state.items.size(), 3u);
   }
 }

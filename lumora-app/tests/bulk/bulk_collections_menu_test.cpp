@@ -10,6 +10,7 @@
 
 #include "grid/grid_fixture.hpp"
 #include "lumora/app/app/actions.hpp"
+#include "lumora/app/app/effects_executor.hpp"
 #include "lumora/app/ui/theme.hpp"
 #include "lumora/core/state/library.hpp"
 #include "ui/drawn_tree.hpp"
@@ -81,9 +82,15 @@ TEST(BulkCollectionsMenu, AChoiceAddsTheSelectionAndNamesTheWholeTitle) {
   // The entry lies over the photos: the click is the entry's alone.
   grid.window().click({uikit::id("bulk-collect", 9)});
   EXPECT_EQ(view.state.opened_item, std::nullopt);
-  ASSERT_EQ(view.toasts.size(), 1u);
-  EXPECT_EQ(view.toasts[0].message, "Added 3 photos to Seventeen letters") << "3 already in";
+  EXPECT_TRUE(view.toasts.empty()) << "told once the service has answered";
   EXPECT_EQ(find_collection(view.state, 9)->items_count, 3u);
+  for (const std::uint64_t id : {2, 4}) {  // 3 is in already: nothing is sent for it
+    app::apply_api_result(
+        view, LibraryEdited{.edit = library_edit::AddToCollection{.collection_id = 9, .item_id = id},
+                            .result = {}});
+  }
+  ASSERT_EQ(view.toasts.size(), 1u);
+  EXPECT_EQ(view.toasts[0].message, "Added 2 photos to Seventeen letters");
   EXPECT_FALSE(view.bulk_collections_menu_open);
   EXPECT_FALSE(view.color_menu_open);
   EXPECT_EQ(view.state.selection, (std::set<std::uint64_t>{2, 3, 4}));

@@ -135,16 +135,15 @@ uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& p
 
 void on_bulk_download_click(Lumora& view) { app::download_selected_items(view); }
 
-void on_bulk_unfavorite_click(Lumora& view, std::uint64_t count) {
+// The core reports how many reached the service once every answer is in.
+void on_bulk_unfavorite_click(Lumora& view, std::uint64_t) {
   app::close_menus(view);
-  app::run_effects(view, unfavorite_selection(view.state));
-  app::show_toast(view, fmt::format("Removed {} photos from Favorites", count));
+  app::run_effects(view, unfavorite_selection_reported(view.state));
 }
 
-void on_bulk_favorite_click(Lumora& view, std::uint64_t count) {
+void on_bulk_favorite_click(Lumora& view, std::uint64_t) {
   app::close_menus(view);
-  app::run_effects(view, favorite_selection(view.state));
-  app::show_toast(view, fmt::format("Added {} photos to Favorites", count));
+  app::run_effects(view, favorite_selection_reported(view.state));
 }
 
 void on_bulk_collect_click(Lumora& view) {
@@ -152,11 +151,10 @@ void on_bulk_collect_click(Lumora& view) {
   app::notify(view);
 }
 
-void on_bulk_remove_click(Lumora& view, std::uint64_t collection_id,
-                          const std::string& collection_title, std::uint64_t count) {
+void on_bulk_remove_click(Lumora& view, std::uint64_t collection_id, const std::string&,
+                          std::uint64_t) {
   app::close_menus(view);
-  app::run_effects(view, remove_selection_from_collection(view.state, collection_id));
-  app::show_toast(view, fmt::format("Removed {} photos from {}", count, collection_title));
+  app::run_effects(view, remove_selection_from_collection_reported(view.state, collection_id));
 }
 
 void on_bulk_credits_click(Lumora& view, uikit::Platform& platform) {

@@ -75,11 +75,11 @@ Div& build_bulk_collection_entry(Cx& cx, const Collection& collection, const The
       });
 }
 
+// The core reports how many reached the service once every answer is in.
 void on_bulk_collection_choice_click(Lumora& view, std::uint64_t collection_id,
-                                     const std::string& collection_title, std::uint64_t count) {
+                                     const std::string&, std::uint64_t) {
   app::close_menus(view);
-  app::run_effects(view, add_selection_to_collection(view.state, collection_id));
-  app::show_toast(view, fmt::format("Added {} photos to {}", count, collection_title));
+  app::run_effects(view, add_selection_to_collection_reported(view.state, collection_id));
 }
 
 void close_bulk_collections_menu(Lumora& view) {

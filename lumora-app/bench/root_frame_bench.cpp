@@ -1,14 +1,16 @@
 // The frame as the main window draws it while the user scrolls the photo grid: the program's
 // whole root view (sidebar, top bar, the root's listeners and the real grid) in a 1600 x 1000
 // window with 500, 1,000, 3,000 and 10,000 listed photos. Each frame is the render, layout
-// and paint; beside its median stand the number of elements the frame built and the medians
-// of its two halves. Pictures arrive between frames (as the decoding threads deliver them),
-// outside the timing. Every list is scrolled over the same places, so that the figures differ
-// only by the length of the list.
+// and paint; beside its median stand the number of elements the frame built, the medians of
+// its two halves and the median of the frame's own processor time (the time this thread ran,
+// which another program on the same core does not lengthen). Pictures arrive between frames (as the
+// decoding threads deliver them), outside the timing. Every list is scrolled over the same places,
+// so that the figures differ only by the length of the list.
 //
 // Run on one core: taskset -c 2 build/release/lumora-app/lumora-app-bench-root_frame_bench
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QImage>
 #include <QPainter>
@@ -94,17 +96,24 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_RootFrameScrolling(benchmark::State& state) {
   Scene scene(static_cast<std::size_t>(state.range(0)));
   QImage target(static_cast<int>(window_size.width), static_cast<int>(window_size.height),
                 QImage::Format_ARGB32_Premultiplied);
   app::Lumora& view = scene.root.get();
   float below_top = first_place;
-  std::vector<double> frames, builds, paints;
+  std::vector<double> frames, builds, paints, processor;
   std::size_t elements = 0;
   for (auto _ : state) {
     below_top += scroll_step;
     if (below_top > first_place + places) below_top = first_place;
+    const double start_processor = thread_seconds();
     const Clock::time_point start = Clock::now();
     view.grid_scroll_handle.set_offset({0, -below_top});
     scene.window.frame();
@@ -114,6 +123,7 @@ void BM_RootFrameScrolling(benchmark::State& state) {
       scene.window.paint(painter);
     }
     const Clock::time_point painted = Clock::now();
+    processor.push_back(thread_seconds() - start_processor);
     state.SetIterationTime(seconds_between(start, painted));
     frames.push_back(seconds_between(start, painted));
     builds.push_back(seconds_between(start, built));
@@ -126,6 +136,7 @@ void BM_RootFrameScrolling(benchmark::State& state) {
   state.counters["frame_median_ms"] = median(frames) * 1000;
   state.counters["build_median_ms"] = median(builds) * 1000;
   state.counters["paint_median_ms"] = median(paints) * 1000;
+  state.counters["processor_median_ms"] = median(processor) * 1000;
   state.counters["elements"] = static_cast<double>(elements);
   state.counters["photos"] = static_cast<double>(state.range(0));
 }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -199,13 +200,14 @@ TEST(Paint, RemoteImagesAreDrawnOneToOneInTheirBoxRoundedToWholePixels) {
   }
 }
 
-// A paint device that keeps the colour of every rectangle and path filled on it, and draws
-// nothing.
+// A paint device that keeps the colour of every rectangle and path filled on it and the size
+// of every image drawn on it, and draws nothing.
 class FillRecorder final : public QPaintDevice {
  public:
   explicit FillRecorder(QSize size) : size_(size) {}
   QPaintEngine* paintEngine() const override { return &engine_; }
   const std::vector<QColor>& fills() const { return engine_.fills; }
+  const std::vector<QSize>& images() const { return engine_.images; }  // as drawn, in pixels
 
  protected:
   int metric(PaintDeviceMetric metric) const override {
@@ -244,12 +246,15 @@ class FillRecorder final : public QPaintDevice {
     }
     void drawPath(const QPainterPath&) override { fills.push_back(brush_.color()); }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    void drawImage(const QRectF&, const QImage& image, const QRectF&,
+                   Qt::ImageConversionFlags) override {
+      images.push_back(image.size());
     }
     void drawTextItem(const QPointF&, const QTextItem&) override {}
     Type type() const override { return User; }
 
     std::vector<QColor> fills;
+    std::vector<QSize> images;
 
    private:
     QBrush brush_;
@@ -360,6 +365,66 @@ TEST(Paint, ABackgroundUnderAnOpaquePictureThatCoversItIsNotFilled) {
       EXPECT_TRUE(painted == with_fill) << "the fill changed what shows";
     }
     set_image_cache(window, nullptr);
+  }
+}
+
+// An embedded bitmap (the sign-in background) is scaled into its box when the box is new and
+// copied from then on: the window shows the same pixels as scaling it on every paint, and what
+// is drawn on the device is the picture of the box's size, not the bitmap.
+TEST(Paint, AnEmbeddedBitmapIsScaledOncePerBoxAndCopiedAfter) {
+  MemoryAssets assets;
+  assets.add("images/picture.png", png_bytes(opaque_picture(64, 48)));
+  const QRectF box(10.3, 5.6, 61.7, 40.45);
+  for (const ObjectFit fit : {ObjectFit::Cover, ObjectFit::Contain, ObjectFit::Fill}) {
+    SCOPED_TRACE(static_cast<int>(fit));
+    TestWindow window({120, 80});
+    window.set_assets(&assets);
+    window.set_render([&](Cx& cx) -> Element& {
+      return cx.div()
+          .id("root")
+          .size_full()
+          .relative()
+          .bg(hex(0xffffff))
+          .child(placed(cx, "box", static_cast<float>(box.left()), static_cast<float>(box.top()),
+                        static_cast<float>(box.width()), static_cast<float>(box.height()))
+                     .child(cx.img("images/picture.png").fit(fit).size_full()));
+    });
+    window.layout();
+    for (int paint = 0; paint < 2; ++paint) {
+      FillRecorder recorder(QSize(120, 80));
+      QPainter painter(&recorder);
+      window.paint(painter);
+      painter.end();
+      EXPECT_THAT(recorder.images(), ::testing::ElementsAre(QSize(63, 42))) << "paint " << paint;
+    }
+
+    for (const float ratio : {1.f, 2.f}) {
+      SCOPED_TRACE(ratio);
+      // Scaling on every paint, as the painter does it.
+      QImage expected(QSize(120, 80) * ratio, QImage::Format_ARGB32_Premultiplied);
+      expected.setDevicePixelRatio(ratio);
+      expected.fill(Qt::white);
+      {
+        const QImage bitmap = opaque_picture(64, 48);
+        QRectF target = box;
+        if (fit != ObjectFit::Fill) {
+          const qreal sx = box.width() / 64, sy = box.height() / 48;
+          const qreal scale = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+          target.setSize(QSizeF(64 * scale, 48 * scale));
+          target.moveCenter(box.center());
+        }
+        QPainter painter(&expected);
+        painter.setClipRect(box);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, bitmap);
+      }
+      window.notify();
+      const QImage first = window.render(ratio);
+      window.notify();
+      const QImage again = window.render(ratio);
+      EXPECT_TRUE(first == expected.convertToFormat(first.format()));
+      EXPECT_TRUE(again == first);
+    }
   }
 }
 

@@ -336,29 +336,66 @@ class TreePainter {
       draw_remote(source, *remote, b.bounds, s, opacity);
       return;
     }
-    const QImage* image = in_.caches->assets.bitmap(in_.assets, std::string(img.source()));
+    const std::string path(img.source());
+    const QImage* image = in_.caches->assets.bitmap(in_.assets, path);
     if (!image || image->isNull()) return;
     const QRectF rect = to_rect(b.bounds);
+    const Corners<float> radii = clamp_radii(s.radius, b.size);
+    const QTransform& world = p_.worldTransform();
+    if (any_radius(radii) || opacity < 1.f || world.type() > QTransform::TxTranslate) {
+      p_.save();
+      draw_bitmap(p_, *image, rect, radii, s.object_fit, opacity);
+      p_.restore();
+      return;
+    }
+    // Scaled into its box once for each place in the device's pixel grid (once per window size
+    // for the sign-in background), then copied 1:1: the same pixels as scaling on every paint.
+    const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+    const QRectF device_rect((rect.left() + world.dx()) * ratio, (rect.top() + world.dy()) * ratio,
+                             rect.width() * ratio, rect.height() * ratio);
+    const QRect pixels = device_rect.toAlignedRect();
+    if (pixels.isEmpty()) return;
+    const QPointF grid_offset = device_rect.topLeft() - QPointF(pixels.topLeft());
+    const QImage& scaled = in_.caches->assets.scaled_bitmap(
+        path,
+        ScaledBitmapKey{.device_size = pixels.size(),
+                        .box = rect.size(),
+                        .offset = grid_offset,
+                        .ratio = ratio,
+                        .fit = s.object_fit},
+        [&](QImage& into) {
+          QPainter painter(&into);
+          // The box at the same place within a device pixel as on the device.
+          painter.translate(grid_offset.x() / ratio - rect.left(),
+                            grid_offset.y() / ratio - rect.top());
+          draw_bitmap(painter, *image, rect, radii, s.object_fit, 1.f);
+        });
+    p_.setOpacity(1);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p_.drawImage(QPointF(pixels.left() / ratio - world.dx(), pixels.top() / ratio - world.dy()),
+                 scaled);
+  }
+
+  // The bitmap fitted into `rect` and clipped to it, scaled smoothly.
+  static void draw_bitmap(QPainter& painter, const QImage& image, const QRectF& rect,
+                          const Corners<float>& radii, ObjectFit fit, float opacity) {
     QRectF target = rect;
-    const qreal iw = image->width(), ih = image->height();
-    if (s.object_fit != ObjectFit::Fill && iw > 0 && ih > 0) {
+    const qreal iw = image.width(), ih = image.height();
+    if (fit != ObjectFit::Fill && iw > 0 && ih > 0) {
       const qreal sx = rect.width() / iw, sy = rect.height() / ih;
-      const qreal scale = s.object_fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+      const qreal scale = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
       const QSizeF size(iw * scale, ih * scale);
       target = QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
                       size.width(), size.height());
     }
-    p_.save();
-    const Corners<float> radii = clamp_radii(s.radius, b.size);
     if (any_radius(radii)) {
-      p_.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
+      painter.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
     } else {
-      p_.setClipRect(rect, Qt::IntersectClip);
+      painter.setClipRect(rect, Qt::IntersectClip);
     }
-    p_.setOpacity(opacity);
-    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p_.drawImage(target, *image);
-    p_.restore();
+    painter.setOpacity(opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, image);
   }
 
   // Where a remote image's box lies in whole device pixels.
@@ -551,6 +588,22 @@ const QImage* AssetCache::svg(const AssetSource* source, const std::string& path
     renderer->second->render(&painter, QRectF(QPointF(0, 0), QSizeF(device_size)));
   }
   return &svg_images_.emplace(key, std::move(image)).first->second;
+}
+
+const QImage& AssetCache::scaled_bitmap(const std::string& path, const ScaledBitmapKey& key,
+                                        const std::function<void(QImage&)>& draw) {
+  std::vector<ScaledBitmap>& scaled = scaled_bitmaps_[path];
+  for (const ScaledBitmap& kept : scaled) {
+    if (kept.key == key) return kept.image;
+  }
+  // A few places a path: a resized window leaves its old sizes behind.
+  if (scaled.size() >= 4) scaled.erase(scaled.begin());
+  QImage image(key.device_size, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(key.ratio);
+  image.fill(Qt::transparent);
+  draw(image);
+  scaled.push_back(ScaledBitmap{key, std::move(image)});
+  return scaled.back().image;
 }
 
 const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& path) {

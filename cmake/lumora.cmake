@@ -64,6 +64,13 @@ function(lumora_tests name)
   if(NOT EXISTS ${main_source})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  if(LUMORA_SANITIZE)
+    # LeakSanitizer's tracer reads a wrong range for the thread-local storage of a library
+    # loaded late (libjpeg, behind Qt's JPEG plugin) and crashes at the leak check. Loaded with
+    # the program, its storage is static and read right.
+    target_link_libraries(${name} PRIVATE "-Wl,--push-state,--no-as-needed" JPEG::JPEG
+                          "-Wl,--pop-state")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()

@@ -1,7 +1,8 @@
 // The program's entry: `lumora`, or `lumora --screenshot FILE` to save a picture of the main
 // window once start-up has settled, then quit. With LUMORA_QUIT_AT_FIRST_FRAME set (the
 // start-up benchmark) it writes "first frame" on standard output once the main window has
-// painted its first frame, then quits.
+// painted its first frame, then quits; with LUMORA_QUIT_AT_REST set it writes its resident
+// memory once start-up has settled and a quiet while has passed, then quits.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   if (screenshot) {
     startup.after_main_window = [file = *screenshot](lumora::app::Application& app) {
       lumora::app::screenshot_when_settled(app, file);
+    };
+  } else if (const char* rest = std::getenv("LUMORA_QUIT_AT_REST"); rest && *rest) {
+    startup.after_main_window = [](lumora::app::Application& app) {
+      lumora::app::report_at_rest(app);
     };
   } else if (const char* quit = std::getenv("LUMORA_QUIT_AT_FIRST_FRAME"); quit && *quit) {
     startup.after_main_window = [](lumora::app::Application& app) {

@@ -1,18 +1,27 @@
 // 200 small GETs at once against the loopback fake service, through the shared runtime and
-// the one curl multi handle. Reports requests per second and the peak thread counts.
+// the one curl multi handle, beside curl's own parallel mode (--parallel-max 200) fetching
+// the same 200 in turn. Reports requests per second of both, the connections each batch of
+// ours used, and the peak thread counts.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/net/http.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -87,6 +96,40 @@ Task<int> fetch_all(HttpClient client, std::string url) {
   co_return succeeded;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds curl took for the whole batch, none when it failed or is missing.
+std::optional<double> run_curl(const std::string& url, const std::filesystem::path& config) {
+  {
+    std::ofstream out(config);
+    for (int i = 0; i < concurrent_requests; ++i)
+      out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
+  }
+  std::vector<std::string> args = {"curl",
+                                   "--parallel",
+                                   "--parallel-immediate",
+                                   "--parallel-max",
+                                   std::to_string(concurrent_requests),
+                                   "--silent",
+                                   "--show-error",
+                                   "--fail",
+                                   "--noproxy",
+                                   "*",
+                                   "--config",
+                                   config.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void ConcurrentSmallGets(benchmark::State& state) {
   auto service = fake_service::FakeService::start(
       {.threads = 256, .requests_per_connection = 100000, .keep_alive_timeout = 1s});
@@ -98,17 +141,39 @@ void ConcurrentSmallGets(benchmark::State& state) {
                  fake_service::Reply{.body = R"({"items":[],"meta":{"count":0}})"});
   auto client = HttpClient::build("Lumora/4.1.0 (linux)");
   const std::string url = service->base_url() + "/api/v2/items.json?page=1";
+  const std::filesystem::path config =
+      std::filesystem::temp_directory_path() / ("lumora-http-bench-" + std::to_string(::getpid()));
   PeakThreads peak;
+  double ours = 0;
+  double theirs = 0;
+  std::size_t most_connections = 0;
   for (auto _ : state) {
+    service->clear_requests();
+    const auto start = Clock::now();
     auto outcome = lumora::net::network_runtime().spawn(fetch_all(*client, url)).wait_for(60s);
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
     if (!outcome || !*outcome || **outcome != concurrent_requests) {
       state.SkipWithError("a request failed or the batch did not end in time");
       break;
     }
+    most_connections = std::max(most_connections, service->connections_used());
+    state.PauseTiming();
+    const std::optional<double> curl = run_curl(url, config);
+    state.ResumeTiming();
+    if (!curl) {
+      state.SkipWithError("curl failed or is missing");
+      break;
+    }
+    theirs += *curl;
   }
   peak.finish();
-  state.counters["requests_per_second"] = benchmark::Counter(
-      double(state.iterations()) * concurrent_requests, benchmark::Counter::kIsRate);
+  std::filesystem::remove(config);
+  const double requests = double(state.iterations()) * concurrent_requests;
+  state.counters["requests_per_second"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
+  state.counters["lumora_requests_per_s"] = ours > 0 ? requests / ours : 0;
+  state.counters["curl_requests_per_s"] = theirs > 0 ? requests / theirs : 0;
+  state.counters["percent_of_curl"] = ours > 0 && theirs > 0 ? 100 * theirs / ours : 0;
+  state.counters["most_connections"] = double(most_connections);
   state.counters["peak_threads"] = peak.all();
   state.counters["peak_runtime_threads"] = peak.runtime();
 }

@@ -1,10 +1,13 @@
-// The program's start-up as a user meets it: the built `lumora` beside this benchmark, started
-// as a new process against the fake photo service on loopback, timed from the spawn to the
-// line it writes once its main window has painted the first frame (LUMORA_QUIT_AT_FIRST_FRAME):
-// exec, linking, Qt, fonts, settings, the token from the keyring, the main window. Signed out
-// is a first start in an empty home; signed in starts again and again in one home whose token
-// was saved through the program's own token store. The binary and its libraries are in the
-// page cache (one untimed start first), as on any start but the first after boot.
+// The program's start-up as a user meets it, against a bare Qt 6 Widgets window (bare-window,
+// built beside it): each started as a new process against the fake photo service on loopback,
+// timed from the spawn to the line it writes once its window has painted the first frame
+// (LUMORA_QUIT_AT_FIRST_FRAME): exec, linking, Qt, fonts, settings, the token from the
+// keyring, the main window. Signed out is a first start in an empty home; signed in starts
+// again and again in one home whose token was saved through the program's own token store.
+// The three take turns, 20 rounds, and each round gives the ratios of the program's two
+// starts to the bare window's. Resident memory at rest is what each writes a quiet while after
+// settling (LUMORA_QUIT_AT_REST), the program signed in with its first page in. The binaries
+// and their libraries are in the page cache (one untimed start of each first).
 //
 // The process runs itself again in a private D-Bus session with an unlocked keyring of its
 // own, so that the token is read from a keyring as on a desktop and the user's own keyring is
@@ -56,6 +59,7 @@ using namespace std::chrono_literals;
 constexpr const char* session_marker = "LUMORA_BENCH_KEYRING_DIR";
 constexpr auto start_limit = 30s;
 constexpr std::string_view painted_line = "first frame\n";
+constexpr std::string_view rest_line = "at rest: resident ";
 
 fs::path make_temp_dir(const char* stem) {
   std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
@@ -152,7 +156,11 @@ lumora::Environment environment_of(const fs::path& home) {
 struct Start {
   double seconds = 0;
   double peak_resident_mib = 0;
+  double resident_at_rest_mib = 0;  // what it wrote at rest, when asked to rest
 };
+
+// Whether a start quits at its first painted frame or reports its memory at rest first.
+enum class Until { FirstFrame, Rest };
 
 // Waits for the child, bounded: 200 looks 50 ms apart, then it is killed.
 std::optional<rusage> reap(pid_t pid) {
@@ -180,13 +188,15 @@ std::string platform_of_child() {
   return display ? "default platform" : "offscreen";
 }
 
-// One start of the program in `home`, from the spawn to its "first frame" line.
+// One start of `program` in `home`, from the spawn to its "first frame" line, or to its
+// "at rest: resident N kB" line.
 std::optional<Start> start_program(const fs::path& program, const fs::path& home,
-                                   const std::string& service_url) {
+                                   const std::string& service_url, Until until) {
   fs::create_directories(home);
   std::vector<std::string> changes = home_variables(home);
   changes.push_back("LUMORA_SERVICE_URL=" + service_url);
-  changes.push_back("LUMORA_QUIT_AT_FIRST_FRAME=1");
+  changes.push_back(until == Until::Rest ? "LUMORA_QUIT_AT_REST=1"
+                                         : "LUMORA_QUIT_AT_FIRST_FRAME=1");
   if (platform_of_child() == "offscreen") changes.push_back("QT_QPA_PLATFORM=offscreen");
   std::vector<std::string> environment = environment_with(changes);
   std::vector<std::string> args = {program.string()};
@@ -211,9 +221,10 @@ std::optional<Start> start_program(const fs::path& program, const fs::path& home
     return std::nullopt;
   }
 
+  const std::string_view awaited = until == Until::Rest ? rest_line : painted_line;
   std::string output;
-  std::optional<Clock::time_point> painted;
-  while (!painted) {
+  std::optional<Clock::time_point> seen;
+  while (!seen) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(start + start_limit - Clock::now());
     if (left <= 0ms) break;
@@ -224,103 +235,189 @@ std::optional<Start> start_program(const fs::path& program, const fs::path& home
     char buffer[256];
     const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // the program ended without a frame
+    if (got <= 0) break;  // the program ended without the line
     output.append(buffer, static_cast<std::size_t>(got));
-    if (output.find(painted_line) != std::string::npos) painted = Clock::now();
+    const std::size_t at = output.find(awaited);
+    if (at != std::string::npos && output.find('\n', at) != std::string::npos) seen = Clock::now();
   }
   ::close(fds[0]);
-  if (!painted) ::kill(pid, SIGKILL);
+  if (!seen) ::kill(pid, SIGKILL);
   const std::optional<rusage> usage = reap(pid);
-  if (!painted || !usage) return std::nullopt;
-  return Start{.seconds = std::chrono::duration<double>(*painted - start).count(),
+  if (!seen || !usage) return std::nullopt;
+  Start result{.seconds = std::chrono::duration<double>(*seen - start).count(),
                .peak_resident_mib = static_cast<double>(usage->ru_maxrss) / 1024.0};
+  if (until == Until::Rest) {
+    result.resident_at_rest_mib =
+        std::strtod(output.c_str() + output.find(awaited) + awaited.size(), nullptr) / 1024.0;
+  }
+  return result;
 }
 
-fs::path program_path() { return fs::read_symlink("/proc/self/exe").parent_path() / "lumora"; }
+fs::path beside_this(const char* name) {
+  return fs::read_symlink("/proc/self/exe").parent_path() / name;
+}
 
-void run_starts(benchmark::State& state, bool signed_in) {
-  const fs::path program = program_path();
-  if (::access(program.c_str(), X_OK) != 0) {
-    state.SkipWithError("the lumora program is not built beside this benchmark");
-    return;
-  }
-  const Service& photos = service();
-  if (!photos.photos || photos.token.empty()) {
-    state.SkipWithError("the fake photo service did not start");
-    return;
-  }
-  const std::string url = photos.photos->base_url();
-  const fs::path root = make_temp_dir("lumora-first-frame");
-  const fs::path kept_home = root / "home";
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
-  // The keyring is shared by every home: what the signed-in start saved must not sign the
-  // first start in.
-  bool keyring = false;
-  {
-    const lumora::Environment environment = environment_of(kept_home);
-    const auto store = lumora::app::open_token_store(environment);
-    (void)store->clear();
-    if (signed_in) {
-      (void)store->save(photos.token);
-      // The store writes its fallback file only when the keyring did not take the token.
-      const std::optional<fs::path> config = lumora::config_dir(environment);
-      keyring = config && !fs::exists(*config / "token");
+// The homes of the starts: a new one for each signed-out start, one kept for the signed-in
+// starts, whose token was saved through the program's own token store.
+class Homes {
+ public:
+  explicit Homes(const Service& photos) : token_(photos.token) {
+    sign_in();
+    // The store writes its fallback file only when the keyring did not take the token.
+    const std::optional<fs::path> config = lumora::config_dir(environment_of(kept_));
+    keyring_ = config && !fs::exists(*config / "token");
+  }
+  ~Homes() {
+    sign_out();
+    fs::remove_all(root_);
+  }
+  // The keyring is shared by every home: the token is saved before each signed-in start and
+  // taken away before each first start, outside the timing.
+  void sign_in() { (void)lumora::app::open_token_store(environment_of(kept_))->save(token_); }
+  void sign_out() { (void)lumora::app::open_token_store(environment_of(kept_))->clear(); }
+  fs::path signed_in() const { return kept_; }
+  fs::path fresh() { return root_ / std::to_string(next_++); }
+  fs::path bare() const { return root_ / "bare"; }
+  bool keyring() const { return keyring_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_ = make_temp_dir("lumora-first-frame");
+  fs::path kept_ = root_ / "home";
+  std::string token_;
+  int next_ = 0;
+  bool keyring_ = false;
+};
+
+// Checks what every start-up benchmark needs; an error to skip with, or none.
+std::optional<std::string> missing_pieces(const Service& photos) {
+  for (const char* name : {"lumora", "bare-window"}) {
+    if (::access(beside_this(name).c_str(), X_OK) != 0) {
+      return std::string(name) + " is not built beside this benchmark";
     }
   }
+  if (!photos.photos || photos.token.empty()) return "the fake photo service did not start";
+  return std::nullopt;
+}
 
-  std::vector<double> times;
-  double peak = 0;
-  int run = 0;
-  auto home_for_run = [&] { return signed_in ? kept_home : root / std::to_string(run++); };
-  bool failed = !start_program(program, home_for_run(), url);  // untimed: warm page cache
-  for (auto _ : state) {
-    if (failed) break;
-    const fs::path home = home_for_run();
-    std::optional<Start> start = start_program(program, home, url);
-    if (!start) {
-      failed = true;
-      break;
-    }
-    state.SetIterationTime(start->seconds);
-    times.push_back(start->seconds);
-    peak = std::max(peak, start->peak_resident_mib);
-    if (!signed_in) fs::remove_all(home);
-  }
-  if (failed) {
-    const std::string why = "the program ended or hung before its first frame (see stderr.txt in " +
-                            root.string() + ")";
-    state.SkipWithError(why.c_str());
-    return;
-  }
-  if (signed_in) (void)lumora::app::open_token_store(environment_of(kept_home))->clear();
-  fs::remove_all(root);
-  // A start that lost its token would be the signed-out start again: some of the starts must
-  // have reached the service with it before quitting.
+// A start that lost its token would be the signed-out start again: some of the starts must
+// have reached the service with it.
+bool token_reached_the_service(const Service& photos) {
   const auto requests = photos.photos->requests();
-  const bool sent_token = std::any_of(requests.begin(), requests.end(), [&](const auto& r) {
+  const bool sent = std::any_of(requests.begin(), requests.end(), [&](const auto& r) {
     return r.target.find(photos.token) != std::string::npos;
   });
   photos.photos->clear_requests();
-  if (signed_in && !sent_token) {
-    state.SkipWithError("the program did not start signed in");
-    return;
+  return sent;
+}
+
+// The program's start-up against the bare window's, whole processes in turn (the order turns
+// from round to round, so that a drift of the machine falls on each alike): each round's
+// ratios, and their medians.
+void FirstFrameAgainstABareWindow(benchmark::State& state) {
+  const Service& photos = service();
+  if (const auto why = missing_pieces(photos)) return state.SkipWithError(why->c_str());
+  const std::string url = photos.photos->base_url();
+  Homes homes(photos);
+  const fs::path program = beside_this("lumora"), bare = beside_this("bare-window");
+
+  enum Kind { Bare, SignedOut, SignedIn };
+  auto start = [&](Kind kind) -> std::optional<Start> {
+    if (kind == Bare) return start_program(bare, homes.bare(), url, Until::FirstFrame);
+    kind == SignedIn ? homes.sign_in() : homes.sign_out();
+    const fs::path home = kind == SignedIn ? homes.signed_in() : homes.fresh();
+    std::optional<Start> started = start_program(program, home, url, Until::FirstFrame);
+    if (kind == SignedOut) fs::remove_all(home);
+    return started;
+  };
+  // Untimed: the page cache warm for all three.
+  bool failed = !start(Bare) || !start(SignedOut) || !start(SignedIn);
+  std::vector<double> times[3], out_ratio, in_ratio;
+  double peak[3] = {};
+  int round = 0;
+  for (auto _ : state) {
+    if (failed) break;
+    double seconds[3] = {};
+    for (int i = 0; i < 3 && !failed; ++i) {
+      const auto kind = static_cast<Kind>((round + i) % 3);
+      const std::optional<Start> started = start(kind);
+      failed = !started;
+      if (!started) break;
+      seconds[kind] = started->seconds;
+      times[kind].push_back(started->seconds);
+      peak[kind] = std::max(peak[kind], started->peak_resident_mib);
+    }
+    if (failed) break;
+    state.SetIterationTime(seconds[SignedIn]);
+    out_ratio.push_back(seconds[SignedOut] / seconds[Bare]);
+    in_ratio.push_back(seconds[SignedIn] / seconds[Bare]);
+    ++round;
   }
-
-  std::sort(times.begin(), times.end());
-  state.counters["median_ms"] = times[times.size() / 2] * 1000;
-  state.counters["peak_resident_MiB"] = peak;
-  if (signed_in) state.counters["keyring"] = keyring ? 1 : 0;
-
+  if (failed) {
+    const std::string why = "a start ended or hung before its first frame (see stderr.txt in " +
+                            homes.root().string() + ")";
+    return state.SkipWithError(why.c_str());
+  }
+  if (!token_reached_the_service(photos)) {
+    return state.SkipWithError("the program did not start signed in");
+  }
+  state.counters["bare_median_ms"] = median(times[Bare]) * 1000;
+  state.counters["signed_out_median_ms"] = median(times[SignedOut]) * 1000;
+  state.counters["signed_in_median_ms"] = median(times[SignedIn]) * 1000;
+  state.counters["signed_out_ratio"] = median(out_ratio);
+  state.counters["signed_in_ratio"] = median(in_ratio);
+  state.counters["bare_peak_resident_MiB"] = peak[Bare];
+  state.counters["signed_in_peak_resident_MiB"] = peak[SignedIn];
+  state.counters["keyring"] = homes.keyring() ? 1 : 0;
   state.SetLabel(platform_of_child());
 }
 
-void FirstFrameSignedOut(benchmark::State& state) { run_starts(state, false); }
-void FirstFrameSignedIn(benchmark::State& state) { run_starts(state, true); }
+// Resident memory at rest: the program signed in, its first page in and a quiet while after,
+// against the bare window the same while after its first paint; in turn, and the ratio of each
+// pair.
+void ResidentAtRestAgainstABareWindow(benchmark::State& state) {
+  const Service& photos = service();
+  if (const auto why = missing_pieces(photos)) return state.SkipWithError(why->c_str());
+  const std::string url = photos.photos->base_url();
+  Homes homes(photos);
+  std::vector<double> bare_mib, program_mib, ratio;
+  for (auto _ : state) {
+    const std::optional<Start> bare =
+        start_program(beside_this("bare-window"), homes.bare(), url, Until::Rest);
+    const std::optional<Start> program =
+        start_program(beside_this("lumora"), homes.signed_in(), url, Until::Rest);
+    if (!bare || !program || !(bare->resident_at_rest_mib > 0)) {
+      return state.SkipWithError("a start did not come to rest");
+    }
+    state.SetIterationTime(program->seconds);
+    bare_mib.push_back(bare->resident_at_rest_mib);
+    program_mib.push_back(program->resident_at_rest_mib);
+    ratio.push_back(program->resident_at_rest_mib / bare->resident_at_rest_mib);
+  }
+  if (!token_reached_the_service(photos)) {
+    return state.SkipWithError("the program did not start signed in");
+  }
+  state.counters["bare_at_rest_MiB"] = median(bare_mib);
+  state.counters["signed_in_at_rest_MiB"] = median(program_mib);
+  state.counters["at_rest_ratio"] = median(ratio);
+  state.SetLabel(platform_of_child());
+}
 
 }  // namespace
 
-BENCHMARK(FirstFrameSignedOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(FirstFrameSignedIn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(FirstFrameAgainstABareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(ResidentAtRestAgainstABareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
   if (const char* inner = std::getenv(session_marker)) {

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_program.hpp"
 #include "lumora/app/commands/root_view.hpp"
 #include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
@@ -34,49 +34,7 @@ using namespace lumora;
 constexpr std::size_t photo_count = 3000;
 constexpr uikit::Size window_size{1600, 1000};
 
-std::string picture_bytes() {
-  QImage image(96, 64, QImage::Format_RGB32);
-  image.fill(QColor(90, 140, 60));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes.toStdString();
-}
-
-// Keeps the requests of a frame and answers them when the benchmark says, outside the timing.
-class DeferredPictures final : public uikit::HttpClient {
- public:
-  std::string user_agent() const override { return "grid-bench"; }
-  std::optional<std::string> proxy() const override { return std::nullopt; }
-  void send(uikit::HttpRequest, uikit::HttpCallback done) override {
-    waiting_.push_back(std::move(done));
-  }
-  void answer_all() {
-    std::vector<uikit::HttpCallback> waiting = std::move(waiting_);
-    waiting_.clear();
-    for (auto& done : waiting) done(uikit::HttpResponse{.status = 200, .body = picture_});
-  }
-
- private:
-  std::string picture_ = picture_bytes();
-  std::vector<uikit::HttpCallback> waiting_;
-};
-
-std::vector<Item> listed_photos() {
-  std::vector<Item> items;
-  for (std::size_t i = 0; i < photo_count; ++i) {
-    Item item;
-    item.id = 100000 + i;
-    item.preview_url = "https://images.lumora.test/preview/" + std::to_string(item.id) + ".jpg";
-    item.full_url = "https://images.lumora.test/full/" + std::to_string(item.id) + ".jpg";
-    item.preview_width = 400;
-    item.preview_height = 200 + static_cast<std::uint32_t>((i * 37) % 400);
-    item.description = "forest, lake, morning mist";
-    items.push_back(std::move(item));
-  }
-  return items;
-}
+using bench::DeferredPictures;
 
 // The frame as the main window draws it, for the grid alone: the frame's bookkeeping (the
 // paging check, the band's images kept and released), then the grid's render of the view.
@@ -100,7 +58,7 @@ struct Scene {
   Scene() {
     app::Lumora& view = root.get();
     view.core.state.signed_in = true;
-    view.core.state.items = listed_photos();
+    view.core.state.items = bench::listed_photos(photo_count);
     view.core.state.selection = {100004, 100017, 100250};
     view.frame.last_seen_item_count = photo_count;
     uikit::set_image_cache(window, &cache);

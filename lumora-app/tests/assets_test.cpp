@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string.h>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QImage>
@@ -223,6 +224,39 @@ TEST(ListAssets, TableFirstByPrefixThenTheKit) {
   everything.push_back("images/white/kit-extra.svg");
   everything.push_back("other/file");
   EXPECT_EQ(EmbeddedAssets(kit).list(""), everything);
+}
+
+// The program carries each font file once: Lato in its asset table, the fallback in the kit;
+// neither twice over (the kit's copy of Lato is the tests', in uikit-testing). A stretch from
+// the middle of each file is looked for in the built program.
+TEST(ProgramBinary, HoldsEachFontOnce) {
+  const auto read = [](const char* path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
+  const std::string program = read(LUMORA_PROGRAM_FILE);
+  ASSERT_GT(program.size(), 1000000u) << LUMORA_PROGRAM_FILE;
+  for (const char* font : {"/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
+                           "/usr/share/fonts/truetype/lato/Lato-Bold.ttf",
+                           "/usr/share/fonts/truetype/lato/Lato-Black.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    SCOPED_TRACE(font);
+    const std::string bytes = read(font);
+    ASSERT_GT(bytes.size(), 4096u);
+    const std::string stretch = bytes.substr(bytes.size() / 2, 256);
+    std::size_t copies = 0;
+    const char* at = program.data();
+    const char* const end = program.data() + program.size();
+    while (const void* found =
+               memmem(at, static_cast<std::size_t>(end - at), stretch.data(), stretch.size())) {
+      ++copies;
+      at = static_cast<const char*>(found) + 1;
+    }
+    EXPECT_EQ(copies, 1u);
+  }
 }
 
 }  // namespace

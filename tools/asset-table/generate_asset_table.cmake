@@ -1,11 +1,15 @@
 # Writes the C++ source of the embedded asset table:
-#   cmake -DOUTPUT=table.cpp -DTIME=<unix seconds> -DMANIFEST=<file> -P generate_asset_table.cmake
+#   cmake -DOUTPUT=table.cpp [-DTIME=<unix seconds>] -DMANIFEST=<file> -P generate_asset_table.cmake
 # The manifest holds one "asset/path=/absolute/file" a line. Entries are sorted by path,
 # byte-wise; each carries the file's SHA-256 and its size, and its bytes are included with
-# .incbin so that they are never copied at run time.
+# .incbin so that they are never copied at run time. Without TIME the entries carry the time
+# the table is written.
 
-if(NOT OUTPUT OR NOT MANIFEST OR NOT DEFINED TIME)
-  message(FATAL_ERROR "OUTPUT, MANIFEST and TIME are required")
+if(NOT OUTPUT OR NOT MANIFEST)
+  message(FATAL_ERROR "OUTPUT and MANIFEST are required")
+endif()
+if(NOT DEFINED TIME)
+  string(TIMESTAMP TIME "%s" UTC)
 endif()
 
 file(STRINGS "${MANIFEST}" lines)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <variant>
@@ -123,6 +124,52 @@ TEST(TextInput, IsDrawnInPaintOrderSoAToastCoversIt) {
   EXPECT_EQ(covered.pixelColor(40, 35), QColor(255, 0, 0));
   EXPECT_FALSE(has_dark_pixels(covered, QRect(20, 20, 130, 40)))
       << "no glyph of the input shows through the toast";
+}
+
+// Counts the paint events a widget gets: each is one rendering of it into a frame.
+class PaintCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// An unfocused input that shows the same as last time is drawn from its last picture, not
+// rendered again; whatever it shows anew (text, the focus with its cursor) is rendered, and
+// the frames look as if every one were rendered.
+TEST(TextInput, IsRenderedAgainOnlyWhenItShowsSomethingNew) {
+  InputFixture f;
+  f.form.search.set_text("WWWW");
+  QLineEdit* edit = f.window.input_widget(f.form.search);
+  ASSERT_NE(edit, nullptr);
+  PaintCounter counter;
+  edit->installEventFilter(&counter);
+  const auto render = [&] {
+    f.window.notify();
+    return f.window.render();
+  };
+
+  const QImage first = render();
+  EXPECT_TRUE(has_dark_pixels(first, QRect(20, 20, 60, 30)));
+  EXPECT_TRUE(render() == first);
+  EXPECT_TRUE(render() == first);
+  EXPECT_EQ(counter.paints, 1) << "the same look three times";
+
+  f.form.search.set_text("MMMMMMMM");
+  const QImage longer = render();
+  EXPECT_EQ(counter.paints, 2) << "new text";
+  EXPECT_FALSE(longer == first);
+  EXPECT_TRUE(has_dark_pixels(longer, QRect(90, 20, 60, 30))) << "the new text shows";
+
+  f.form.search.focus(f.window);  // its cursor blinks now
+  ASSERT_TRUE(f.form.search.is_focused(f.window));
+  const int before = counter.paints;
+  render();
+  render();
+  EXPECT_EQ(counter.paints, before + 2) << "a focused input every time";
+  edit->removeEventFilter(&counter);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"
@@ -190,6 +196,234 @@ TEST(Paint, RemoteImagesAreDrawnOneToOneInTheirBoxRoundedToWholePixels) {
       EXPECT_EQ(image.pixelColor(row.left, row.top), QColor(0, 0, 255)) << "a corner cut away";
     } else {
       EXPECT_EQ(image.pixelColor(row.left, row.top), QColor(Qt::black));
+    }
+  }
+}
+
+// A paint device that keeps the colour of every rectangle and path filled on it and the size
+// of every image drawn on it, and draws nothing.
+class FillRecorder final : public QPaintDevice {
+ public:
+  explicit FillRecorder(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const std::vector<QColor>& fills() const { return engine_.fills; }
+  const std::vector<QSize>& images() const { return engine_.images; }  // as drawn, in pixels
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  class Engine final : public QPaintEngine {
+   public:
+    Engine() : QPaintEngine(AllFeatures) {}  // so that the painter hands every fill over as it is
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+      if (state.state() & DirtyBrush) brush_ = state.brush();
+    }
+    void drawRects(const QRectF*, int count) override {
+      for (int i = 0; i < count; ++i) fills.push_back(brush_.color());
+    }
+    void drawPath(const QPainterPath&) override { fills.push_back(brush_.color()); }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage& image, const QRectF&,
+                   Qt::ImageConversionFlags) override {
+      images.push_back(image.size());
+    }
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    Type type() const override { return User; }
+
+    std::vector<QColor> fills;
+    std::vector<QSize> images;
+
+   private:
+    QBrush brush_;
+  };
+  QSize size_;
+  mutable Engine engine_;
+};
+
+QImage opaque_picture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixelColor(x, y, QColor(x * 4, y * 4, 128));
+  return image;
+}
+
+// A card as the grid builds it (its placeholder colour under a picture that covers it, inside
+// an opaque border) at fractional places. Its background is filled only where something of it
+// could show; either way the window looks the same to the pixel, at one and two device pixels
+// a pixel.
+TEST(Paint, ABackgroundUnderAnOpaquePictureThatCoversItIsNotFilled) {
+  ensure_test_application();
+  constexpr Rgba placeholder = hex(0xff0000);
+  QImage translucent(40, 30, QImage::Format_ARGB32);
+  translucent.fill(QColor(0, 255, 0, 128));
+  FakeHttp http;
+  ManualExecutor ui;
+  ImageCache images(&http, nullptr, ui, inline_runner());
+  struct Row {
+    const char* name;
+    bool filled;
+    std::string picture = png_bytes(opaque_picture(40, 30));
+    std::function<void(Div& card, Img& picture)> change = [](Div&, Img&) {};
+    bool loaded = true;
+  };
+  const Row rows[] = {
+      {.name = "an opaque picture covers it", .filled = false},
+      {.name = "the picture has not come yet", .filled = true, .loaded = false},
+      {.name = "the picture has see-through pixels",
+       .filled = true,
+       .picture = png_bytes(translucent)},
+      {.name = "the picture is fitted inside",
+       .filled = true,
+       .change = [](Div&, Img& picture) { picture.fit(ObjectFit::Contain); }},
+      {.name = "the picture is narrower than the box",
+       .filled = true,
+       .change = [](Div&, Img& picture) { picture.w_pct(80); }},
+      {.name = "the picture is faded",
+       .filled = true,
+       .change = [](Div&, Img& picture) { picture.opacity(0.8f); }},
+      {.name = "the picture's corners are cut",
+       .filled = true,
+       .change = [](Div&, Img& picture) { picture.rounded(6); }},
+      {.name = "the card is faded",
+       .filled = true,
+       .change = [](Div& card, Img&) { card.opacity(0.5f); }},
+      {.name = "the card's corners are rounded",
+       .filled = true,
+       .change = [](Div& card, Img&) { card.rounded(6); }},
+      {.name = "the border lets the background through",
+       .filled = true,
+       .change = [](Div& card, Img&) { card.border_color(hex(0x0000ff, 0.5f)); }},
+  };
+  int row_index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string url = "https://img.example/" + std::to_string(row_index++) + ".png";
+    bool reference = false;  // an empty first child: the picture is not first, the fill stays
+    TestWindow window({120, 80});
+    set_image_cache(window, &images);
+    window.set_render([&](Cx& cx) -> Element& {
+      Img& picture = cx.img(url).size_full().fit(ObjectFit::Cover);
+      Div& card = placed(cx, "card", 10.3f, 5.6f, 61.7f, 40.45f)
+                      .border(3)
+                      .border_color(hex(0x0000ff))
+                      .bg(placeholder)
+                      .overflow_hidden();
+      if (reference) card.child(cx.div());
+      card.child(picture);
+      row.change(card, picture);
+      return cx.div().id("root").size_full().relative().bg(hex(0xffffff)).child(card);
+    });
+    window.layout();
+    if (row.loaded) {
+      http.answer(url, 200, row.picture);
+      ui.run_pending();
+      ASSERT_EQ(images.find(image_source(url))->state, LoadState::Loaded);
+    }
+
+    FillRecorder recorder(QSize(120, 80));
+    {
+      QPainter painter(&recorder);
+      window.paint(painter);
+    }
+    const auto& fills = recorder.fills();
+    const bool filled = std::any_of(fills.begin(), fills.end(), [](const QColor& color) {
+      return color.rgb() == QColor(255, 0, 0).rgb();
+    });
+    EXPECT_EQ(filled, row.filled);
+
+    for (const float ratio : {1.f, 2.f}) {
+      SCOPED_TRACE(ratio);
+      reference = false;
+      window.notify();
+      const QImage painted = window.render(ratio);
+      reference = true;
+      window.notify();
+      const QImage with_fill = window.render(ratio);
+      EXPECT_TRUE(painted == with_fill) << "the fill changed what shows";
+    }
+    set_image_cache(window, nullptr);
+  }
+}
+
+// An embedded bitmap (the sign-in background) is scaled into its box when the box is new and
+// copied from then on: the window shows the same pixels as scaling it on every paint, and what
+// is drawn on the device is the picture of the box's size, not the bitmap.
+TEST(Paint, AnEmbeddedBitmapIsScaledOncePerBoxAndCopiedAfter) {
+  MemoryAssets assets;
+  assets.add("images/picture.png", png_bytes(opaque_picture(64, 48)));
+  const QRectF box(10.3, 5.6, 61.7, 40.45);
+  for (const ObjectFit fit : {ObjectFit::Cover, ObjectFit::Contain, ObjectFit::Fill}) {
+    SCOPED_TRACE(static_cast<int>(fit));
+    TestWindow window({120, 80});
+    window.set_assets(&assets);
+    window.set_render([&](Cx& cx) -> Element& {
+      return cx.div()
+          .id("root")
+          .size_full()
+          .relative()
+          .bg(hex(0xffffff))
+          .child(placed(cx, "box", static_cast<float>(box.left()), static_cast<float>(box.top()),
+                        static_cast<float>(box.width()), static_cast<float>(box.height()))
+                     .child(cx.img("images/picture.png").fit(fit).size_full()));
+    });
+    window.layout();
+    for (int paint = 0; paint < 2; ++paint) {
+      FillRecorder recorder(QSize(120, 80));
+      QPainter painter(&recorder);
+      window.paint(painter);
+      painter.end();
+      EXPECT_THAT(recorder.images(), ::testing::ElementsAre(QSize(63, 42))) << "paint " << paint;
+    }
+
+    for (const float ratio : {1.f, 2.f}) {
+      SCOPED_TRACE(ratio);
+      // Scaling on every paint, as the painter does it.
+      QImage expected(QSize(120, 80) * ratio, QImage::Format_ARGB32_Premultiplied);
+      expected.setDevicePixelRatio(ratio);
+      expected.fill(Qt::white);
+      {
+        const QImage bitmap = opaque_picture(64, 48);
+        QRectF target = box;
+        if (fit != ObjectFit::Fill) {
+          const qreal sx = box.width() / 64, sy = box.height() / 48;
+          const qreal scale = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+          target.setSize(QSizeF(64 * scale, 48 * scale));
+          target.moveCenter(box.center());
+        }
+        QPainter painter(&expected);
+        painter.setClipRect(box);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, bitmap);
+      }
+      window.notify();
+      const QImage first = window.render(ratio);
+      window.notify();
+      const QImage again = window.render(ratio);
+      EXPECT_TRUE(first == expected.convertToFormat(first.format()));
+      EXPECT_TRUE(again == first);
     }
   }
 }

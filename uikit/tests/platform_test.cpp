@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -116,6 +119,34 @@ TEST(Prompt, AnswersLaterWithTheChosenButton) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(answer, row.answer);
   }
+}
+
+TEST(Prompt, ShowsItsTextsAsPlainTextWithoutLiveLinks) {
+  ensure_test_application();
+  QtPlatform platform;
+  const std::string message = "Lumora 9 is out: <a href=\"file:///etc/passwd\">notes</a>";
+  const std::string detail = "<b>New</b> <a href='smb://host/share'>see here</a>";
+  platform.prompt(nullptr,
+                  Prompt{.level = PromptLevel::Info,
+                         .message = message,
+                         .detail = detail,
+                         .buttons = {"Download now", "Skip"}},
+                  [](std::optional<std::size_t>) {});
+  QMessageBox* box = open_dialog<QMessageBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  std::vector<std::string> shown;
+  for (const QLabel* label : box->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) continue;  // the icon
+    shown.push_back(label->text().toStdString());
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    EXPECT_FALSE(label->openExternalLinks());
+    EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{detail, message}));
+  box->done(QDialog::Rejected);
+  QCoreApplication::processEvents();
 }
 
 TEST(FolderPicker, ConfirmLabelAndAnswers) {

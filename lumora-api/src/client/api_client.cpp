@@ -1,5 +1,6 @@
 #include "lumora/api/client/api_client.hpp"
 
+#include "lumora/api/client/secret_mask.hpp"
 #include "lumora/api/json/reader.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/base/overloaded.hpp"
@@ -59,18 +60,6 @@ net::Task<Result<net::Response, ApiError>> fetch_reply(ApiClient client, Method 
   co_return std::move(*response);
 }
 
-void replace_all(std::string& text, std::string_view secret) {
-  static constexpr std::string_view mask = "***";
-  for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-    text.replace(at, secret.size(), mask);
-    at += mask.size();
-  }
-}
-
-void mask_secrets(std::string& text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) replace_all(text, secret);
-}
-
 }  // namespace
 
 net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method method,
@@ -111,26 +100,27 @@ ApiError without_secrets(ApiError error, const QueryParams& params) {
   std::vector<std::string> secrets;
   for (const std::string_view key : {"integration_token", "password"}) {
     const auto found = params.find(key);
-    if (found == params.end() || found->second.empty()) continue;
-    secrets.push_back(found->second);
-    secrets.push_back(encode_query_component(found->second));
-    secrets.push_back(encode_uri_component(found->second));
+    if (found != params.end() && !found->second.empty()) secrets.push_back(found->second);
   }
   if (secrets.empty()) return error;
-  // The longest first, so that a form containing another is masked whole.
-  std::sort(secrets.begin(), secrets.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  // A text that still holds a piece of a secret after masking is dropped whole; what the
+  // user then sees is the kind's own text.
+  const auto clean = [&](std::string& text) {
+    text = mask_secrets(text, secrets).value_or("");
+  };
   std::visit(Overloaded{
-                 [&](api_error::Offline& e) { mask_secrets(e.error, secrets); },
+                 [&](api_error::Offline& e) { clean(e.error); },
                  [&](api_error::Http& e) {
-                   if (e.message) mask_secrets(*e.message, secrets);
+                   if (!e.message) return;
+                   auto masked = mask_secrets(*e.message, secrets);
+                   e.message = std::move(masked);
                  },
-                 [&](api_error::Api& e) { mask_secrets(e.message, secrets); },
+                 [&](api_error::Api& e) { clean(e.message); },
                  [&](api_error::Decode& e) {
-                   mask_secrets(e.source, secrets);
-                   mask_secrets(e.body, secrets);
+                   clean(e.source);
+                   clean(e.body);
                  },
-                 [&](api_error::Url& e) { mask_secrets(e.kind, secrets); },
+                 [&](api_error::Url& e) { clean(e.kind); },
              },
              error);
   return error;

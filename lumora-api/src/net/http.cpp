@@ -230,6 +230,9 @@ class Engine {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
+    // A burst to one host queues on a few connections (reused, or multiplexed over HTTP/2)
+    // instead of opening one for each request and keeping them all alive afterwards.
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, max_connections_per_host);
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
       return;

@@ -1,8 +1,13 @@
 #include "lumora/api/text/text.hpp"
 
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace lumora::text {
@@ -221,6 +226,96 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
     if (fold(a[i]) != fold(b[i])) return false;
   }
   return true;
+}
+
+namespace {
+
+// The full compatibility decomposition of one character, as UTF-32; the character itself when
+// it has none or ICU lacks its data.
+std::u32string decompose(const UNormalizer2* nfkd, char32_t c) {
+  UChar units[64];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      nfkd ? unorm2_getDecomposition(nfkd, static_cast<UChar32>(c), units, 64, &status) : -1;
+  if (length < 0 || U_FAILURE(status)) return std::u32string(1, c);
+  std::u32string out;
+  for (int32_t i = 0; i < length;) {
+    UChar32 unit = 0;
+    U16_NEXT(units, i, length, unit);
+    out.push_back(static_cast<char32_t>(unit));
+  }
+  return out;
+}
+
+// Full case folding of one character ("ß" gives "ss"), as UTF-32.
+std::u32string fold(char32_t c) {
+  UChar source[2];
+  int32_t source_length = 0;
+  U16_APPEND_UNSAFE(source, source_length, static_cast<UChar32>(c));
+  UChar units[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      u_strFoldCase(units, 8, source, source_length, U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return std::u32string(1, c);
+  std::u32string out;
+  for (int32_t i = 0; i < length;) {
+    UChar32 unit = 0;
+    U16_NEXT(units, i, length, unit);
+    out.push_back(static_cast<char32_t>(unit));
+  }
+  return out;
+}
+
+}  // namespace
+
+FoldedText fold_for_matching(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+  if (U_FAILURE(status)) nfkd = nullptr;
+  FoldedText folded;
+  const auto push = [&](char32_t c, std::size_t begin, std::size_t end) {
+    if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return;
+    folded.chars.push_back(c);
+    folded.spans.emplace_back(begin, end);
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Decoded decoded = decode_at(text, pos);
+    const std::size_t end = pos + decoded.length;
+    const char32_t scalar = decoded.scalar == invalid ? char32_t{0xFFFD} : decoded.scalar;
+    // Decomposed, folded and decomposed again: folding may give a composed character.
+    for (const char32_t base : decompose(nfkd, scalar)) {
+      for (const char32_t lower : fold(base)) {
+        for (const char32_t c : decompose(nfkd, lower)) push(c, pos, end);
+      }
+    }
+    pos = end;
+  }
+  // Canonical order: within each run of combining marks, by combining class, stable.
+  for (std::size_t i = 0; i < folded.chars.size();) {
+    const auto mark_class = [&](std::size_t at) {
+      return u_getCombiningClass(static_cast<UChar32>(folded.chars[at]));
+    };
+    if (mark_class(i) == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < folded.chars.size() && mark_class(end) != 0) ++end;
+    std::vector<std::size_t> order(end - i);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = i + k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return mark_class(a) < mark_class(b); });
+    std::u32string chars;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const std::size_t k : order) {
+      chars.push_back(folded.chars[k]);
+      spans.push_back(folded.spans[k]);
+    }
+    std::copy(chars.begin(), chars.end(), folded.chars.begin() + static_cast<std::ptrdiff_t>(i));
+    std::copy(spans.begin(), spans.end(), folded.spans.begin() + static_cast<std::ptrdiff_t>(i));
+    i = end;
+  }
+  return folded;
 }
 
 }  // namespace lumora::text

@@ -280,6 +280,31 @@ TEST_F(ApiClientLoopback, ServiceMessagesEchoingTheRequestCarryNoSecret) {
   }
 }
 
+TEST_F(ApiClientLoopback, ServiceMessagesInAnyOtherSpellingOfTheSecretCarryNoneOfIt) {
+  const std::string password = "Sesame-\u00d6ffne-Dich";
+  struct Row {
+    const char* name;
+    std::string message;
+    std::optional<std::string> shown;  // none: the kind's own text
+  };
+  const Row rows[] = {
+      {"lower-case percent-encoding", "bad sesame-%c3%96ffne-dich", "bad ***"},
+      {"HTML escapes", "bad Sesame-&#214;ffne-Dich", "bad ***"},
+      {"decomposed and upper-cased", "bad SESAME-O\u0308FFNE-DICH!", "bad ***!"},
+      {"a long piece", "your password Sesame-\u00d6f is wrong", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    service_->route("POST", "/api/v1/users/sign_in",
+                    Reply{.status = 401, .body = "{\"message\": \"" + row.message + "\"}"});
+    auto signed_in =
+        lumora::testing::run_task(api_sign_in(client_, "me@example.com", password, "linux", "hw"));
+    ASSERT_TRUE(signed_in);
+    ASSERT_FALSE(*signed_in);
+    EXPECT_EQ(signed_in->error(), (ApiError{api_error::Http{.status = 401, .message = row.shown}}));
+  }
+}
+
 TEST_F(ApiClientLoopback, LargeBodiesAreReadWholeOnEitherSideOfTheBlockingBound) {
   const std::string head = R"({"meta":{"count":7},"pad":")";
   const std::string tail = "\xff\"}";

@@ -261,6 +261,30 @@ TEST_F(HttpTransfer, HeldReplyDoesNotHoldUpOtherTransfers) {
   EXPECT_EQ(late->value()->body, "late");
 }
 
+TEST(HttpEngine, ABurstToOneHostQueuesOnABoundedNumberOfConnections) {
+  auto service = FakeService::start(
+      {.threads = 64, .requests_per_connection = 1000, .keep_alive_timeout = 5s});
+  ASSERT_TRUE(service);
+  // Each reply takes a while, so the requests overlap and each would want its own connection.
+  service->route("GET", "/small", Reply{.body = "{}", .delay = 20ms});
+  auto client = HttpClient::build("test-agent/1.0");
+  ASSERT_TRUE(client);
+  constexpr int burst = 48;
+  std::vector<JoinHandle<Result<Response, TransferError>>> handles;
+  for (int i = 0; i < burst; ++i) {
+    handles.push_back(
+        network_runtime().spawn(client->fetch(Request{.url = service->base_url() + "/small"})));
+  }
+  for (auto& handle : handles) {
+    auto outcome = handle.wait_for(lumora::testing::task_bound);
+    ASSERT_TRUE(outcome && outcome->has_value());
+    ASSERT_TRUE(outcome->value().has_value()) << outcome->value().error().message;
+    EXPECT_EQ(outcome->value()->head.status, 200);
+  }
+  EXPECT_EQ(service->requests().size(), std::size_t{burst});
+  EXPECT_LE(service->connections_used(), std::size_t{max_connections_per_host});
+}
+
 TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {
   EXPECT_TRUE(HttpClient::build("Lumora/4.1.0 (linux)"));
   EXPECT_FALSE(HttpClient::build("Lumora\r\nX-Injected: 1"));

@@ -134,16 +134,12 @@ ShellEffects apply(Lumora& view, msg::CloseItemCollectionsMenu) {
   return {};
 }
 
-ShellEffects apply(Lumora& view, msg::FavoriteSelection m) {
-  ShellEffects fx = operate(view, favorite_selection(view.core.state));
-  fx.toast(fmt::format("Added {} photos to Favorites", m.count));
-  return fx;
+ShellEffects apply(Lumora& view, msg::FavoriteSelection) {
+  return operate(view, favorite_selection_reported(view.core.state));
 }
 
-ShellEffects apply(Lumora& view, msg::UnfavoriteSelection m) {
-  ShellEffects fx = operate(view, unfavorite_selection(view.core.state));
-  fx.toast(fmt::format("Removed {} photos from Favorites", m.count));
-  return fx;
+ShellEffects apply(Lumora& view, msg::UnfavoriteSelection) {
+  return operate(view, unfavorite_selection_reported(view.core.state));
 }
 
 ShellEffects apply(Lumora& view, msg::ToggleBulkCollectionsMenu) {
@@ -157,16 +153,12 @@ ShellEffects apply(Lumora& view, msg::CloseBulkCollectionsMenu) {
 }
 
 ShellEffects apply(Lumora& view, msg::AddSelectionToCollection m) {
-  ShellEffects fx = operate(view, add_selection_to_collection(view.core.state, m.collection_id));
-  fx.toast(fmt::format("Added {} photos to {}", m.count, m.collection_title));
-  return fx;
+  return operate(view, add_selection_to_collection_reported(view.core.state, m.collection_id));
 }
 
 ShellEffects apply(Lumora& view, msg::RemoveSelectionFromCollection m) {
-  ShellEffects fx =
-      operate(view, remove_selection_from_collection(view.core.state, m.collection_id));
-  fx.toast(fmt::format("Removed {} photos from {}", m.count, m.collection_title));
-  return fx;
+  return operate(view,
+                 remove_selection_from_collection_reported(view.core.state, m.collection_id));
 }
 
 }  // namespace lumora::app

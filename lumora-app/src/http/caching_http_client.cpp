@@ -187,8 +187,11 @@ CachingHttpClient new_http_client(std::string user_agent,
     std::filesystem::create_directories(*image_cache_folder, ignored);
     cache_folder = std::make_shared<const std::filesystem::path>(std::move(*image_cache_folder));
     set_image_cache_folder(cache_folder);
-    // Detached: the trim runs once, beside the first image requests.
-    (void)net::spawn_task(start_cache_pruning, cache_folder);
+    // Detached: the trim runs once, beside the first image requests, whose partial files are
+    // all younger than this.
+    const auto started = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    (void)net::spawn_task(start_cache_pruning, cache_folder, started.count());
   }
 
   if (!is_header_value(user_agent)) fatal("ascii user agent");

@@ -75,9 +75,12 @@ class SipHash13 {
   std::uint64_t length_ = 0;
 };
 
-// The whole file, or none when it cannot be read, is empty or passes the bound.
+// The whole file, or none when it cannot be read, is empty or passes the bound. A link at
+// the name would serve the bytes of any file it points to, and a FIFO or device would block
+// the reading thread: the name is opened without following links and without blocking, and
+// only a regular file is read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> bytes;
   struct stat info {};
@@ -122,6 +125,8 @@ struct TrimRecord {
     return std::tie(modified_ns, size, name) < std::tie(other.modified_ns, other.size, other.name);
   }
 };
+
+bool is_partial_name(std::string_view name) { return name.ends_with(".part"); }
 
 // One record per regular file directly in the folder. Linux listings carry no size or time,
 // so each entry costs one stat of the entry itself (links are not followed); no file is opened.
@@ -170,14 +175,14 @@ net::Task<std::optional<std::string>> read_cached_bytes(std::filesystem::path fo
   co_return bytes;
 }
 
-net::Task<void> start_cache_pruning(CacheFolder folder) {
+net::Task<void> start_cache_pruning(CacheFolder folder, std::int64_t run_started_ns) {
   if (!folder) co_return;
   std::filesystem::path path = *folder;
   // No try block around the await: GCC 12 destroys the awaited job twice there in optimised
   // builds. A trim that throws only ends this task; the cache stays larger until next start.
-  auto prune = [path = std::move(path)] {
+  auto prune = [path = std::move(path), run_started_ns] {
     try {
-      prune_image_cache(path, cache_upper_limit, cache_lower_limit);
+      prune_image_cache(path, cache_upper_limit, cache_lower_limit, run_started_ns);
     } catch (...) {
     }
   };
@@ -185,8 +190,9 @@ net::Task<void> start_cache_pruning(CacheFolder folder) {
 }
 
 void prune_image_cache(const std::filesystem::path& folder, std::uint64_t upper,
-                       std::uint64_t lower) {
-  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                       std::uint64_t lower, std::optional<std::int64_t> partial_before_ns) {
+  // A folder that is itself a link would point the trim's deletions somewhere else.
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_fd < 0) return;
   DIR* listing = ::fdopendir(folder_fd);
   if (!listing) {
@@ -194,6 +200,14 @@ void prune_image_cache(const std::filesystem::path& folder, std::uint64_t upper,
     return;
   }
   std::vector<TrimRecord> records = list_cache_files(folder_fd, listing);
+  if (partial_before_ns) {
+    // A writer killed half-way never renames its partial file; one that is still writing
+    // and loses its file only misses the cache.
+    std::erase_if(records, [&](const TrimRecord& record) {
+      return is_partial_name(record.name) && record.modified_ns < *partial_before_ns &&
+             ::unlinkat(folder_fd, record.name.c_str(), 0) == 0;
+    });
+  }
   std::uint64_t total = 0;
   for (const TrimRecord& record : records) total += record.size;
   if (total > upper) {

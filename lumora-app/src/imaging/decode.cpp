@@ -4,16 +4,22 @@
 #include <ImfIO.h>
 #include <ImfRgbaFile.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "uikit/image.hpp"
 
 namespace lumora::app::imaging {
 
@@ -62,30 +68,148 @@ std::uint8_t alpha_byte(float alpha) {
   return static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
 }
 
+std::uint32_t little_u32(std::span<const std::byte> bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= std::uint32_t{std::to_integer<std::uint8_t>(bytes[at + i])} << (8 * i);
+  }
+  return value;
+}
+
+std::int32_t little_i32(std::span<const std::byte> bytes, std::size_t at) {
+  return static_cast<std::int32_t>(little_u32(bytes, at));
+}
+
+// What the EXR library will allocate for, read from the headers before it sees them: it
+// reserves an attribute's declared size, and a chunk table for the declared picture, before
+// any check of its own.
+struct ExrHeader {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::optional<std::int64_t> chunk_count;  // multi-part files declare it
+  std::int64_t tile_width = 0;              // 0: scan lines
+  std::int64_t tile_height = 0;
+};
+
+constexpr std::size_t max_exr_name = 255;
+constexpr std::int64_t max_exr_lines_per_chunk = 256;
+
+std::optional<std::string_view> exr_name(std::span<const std::byte> bytes, std::size_t& at) {
+  const auto* text = reinterpret_cast<const char*>(bytes.data());
+  const std::string_view rest(text + at, std::min(bytes.size() - at, max_exr_name + 1));
+  const std::size_t end = rest.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  at += end + 1;
+  return rest.substr(0, end);
+}
+
+// One header, up to and including its terminating NUL; every declared size inside the file.
+Result<ExrHeader> scan_exr_header(std::span<const std::byte> bytes, std::size_t& at) {
+  ExrHeader header;
+  bool has_window = false;
+  while (true) {
+    const auto name = exr_name(bytes, at);
+    if (!name) return fail(Error{"undecodable image"});
+    if (name->empty()) break;
+    const auto type = exr_name(bytes, at);
+    if (!type || bytes.size() - at < 4) return fail(Error{"undecodable image"});
+    const std::int32_t size = little_i32(bytes, at);
+    at += 4;
+    if (size < 0 || static_cast<std::uint64_t>(size) > bytes.size() - at) {
+      return fail(Error{"undecodable image"});
+    }
+    if (*name == "dataWindow" && *type == "box2i" && size == 16) {
+      const std::int64_t min_x = little_i32(bytes, at), min_y = little_i32(bytes, at + 4);
+      const std::int64_t max_x = little_i32(bytes, at + 8), max_y = little_i32(bytes, at + 12);
+      header.width = max_x - min_x + 1;
+      header.height = max_y - min_y + 1;
+      has_window = true;
+    } else if (*name == "chunkCount" && *type == "int" && size == 4) {
+      header.chunk_count = little_i32(bytes, at);
+    } else if (*name == "tiles" && *type == "tiledesc" && size == 9) {
+      header.tile_width = little_u32(bytes, at);
+      header.tile_height = little_u32(bytes, at + 4);
+    }
+    at += static_cast<std::size_t>(size);
+  }
+  if (!has_window) return fail(Error{"undecodable image"});
+  return header;
+}
+
+// Every header of the file fits in it, and so does the chunk table each one implies.
+Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t max_bytes) {
+  if (bytes.size() < 8) return fail(Error{"undecodable image"});
+  const std::uint32_t version = little_u32(bytes, 4);
+  const bool tiled = (version & 0x200) != 0;
+  const bool deep = (version & 0x800) != 0;
+  const bool multi_part = (version & 0x1000) != 0;
+  if ((version & 0xff) != 2 || deep) return fail(Error{"undecodable image"});
+  std::size_t at = 8;
+  std::vector<ExrHeader> headers;
+  do {
+    Result<ExrHeader> header = scan_exr_header(bytes, at);
+    if (!header) return fail(header.error());
+    headers.push_back(*header);
+  } while (multi_part && at < bytes.size() && bytes[at] != std::byte{0});
+  const auto file_size = static_cast<std::int64_t>(bytes.size());
+  for (const ExrHeader& header : headers) {
+    if (header.width <= 0 || header.height <= 0) return fail(Error{"undecodable image"});
+    if (header.width > max_bytes / 4 || header.width * header.height > max_bytes / 4) {
+      return fail(Error{"image too large"});
+    }
+    std::int64_t chunks = 0;
+    if (header.chunk_count) {
+      chunks = *header.chunk_count;
+    } else if (tiled || header.tile_width > 0) {
+      if (header.tile_width <= 0 || header.tile_height <= 0) {
+        return fail(Error{"undecodable image"});
+      }
+      // A tile is decoded whole, whatever part of it the picture covers.
+      if (header.tile_width > max_bytes / 16 ||
+          header.tile_width * header.tile_height > max_bytes / 16) {
+        return fail(Error{"image too large"});
+      }
+      chunks = ((header.width + header.tile_width - 1) / header.tile_width) *
+               ((header.height + header.tile_height - 1) / header.tile_height);
+    } else {
+      chunks = (header.height + max_exr_lines_per_chunk - 1) / max_exr_lines_per_chunk;
+    }
+    // Each chunk has an 8-byte entry in the table at least.
+    if (chunks < 0 || chunks > file_size / 8) return fail(Error{"undecodable image"});
+  }
+  return {};
+}
+
+// Pixels are read a strip at a time into half floats and turned into bytes straight away,
+// so the half-float copy of the picture never exists whole.
 Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes) {
+  if (Result<void> fits = check_exr_headers(bytes, max_bytes); !fits) return fail(fits.error());
   try {
     MemoryStream stream(bytes);
     Imf::RgbaInputFile file(stream, 0);  // on this thread
     const Imath::Box2i window = file.dataWindow();
     const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
     const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
-    // The half-float buffer is twice the RGBA bytes; both are bounded before reading pixels.
     if (width <= 0 || height <= 0 || width > max_bytes / 4 || width * height * 4 > max_bytes) {
       return fail(Error{"image too large"});
     }
-    Imf::Array2D<Imf::Rgba> halves(height, width);
-    file.setFrameBuffer(&halves[0][0] - window.min.x - window.min.y * width, 1,
-                        static_cast<std::size_t>(width));
-    file.readPixels(window.min.y, window.max.y);
-
     RgbaImage image{.width = static_cast<std::uint32_t>(width),
                     .height = static_cast<std::uint32_t>(height),
                     .pixels = {}};
     image.pixels.resize(static_cast<std::size_t>(width * height * 4));
+    // At most a sixteenth of the rows (two bytes a channel: an eighth of the picture's
+    // bytes), and never more than a chunk holds.
+    const std::int64_t strip = std::clamp<std::int64_t>(height / 16, 1, max_exr_lines_per_chunk);
+    std::vector<Imf::Rgba> halves(static_cast<std::size_t>(strip * width));
     std::uint8_t* out = image.pixels.data();
-    for (std::int64_t y = 0; y < height; ++y) {
-      for (std::int64_t x = 0; x < width; ++x, out += 4) {
-        const Imf::Rgba& p = halves[y][x];
+    for (std::int64_t first = 0; first < height; first += strip) {
+      const std::int64_t rows = std::min(strip, height - first);
+      const std::int64_t top = window.min.y + first;
+      file.setFrameBuffer(halves.data() - window.min.x - top * width, 1,
+                          static_cast<std::size_t>(width));
+      file.readPixels(static_cast<int>(top), static_cast<int>(top + rows - 1));
+      for (std::int64_t i = 0; i < rows * width; ++i, out += 4) {
+        const Imf::Rgba& p = halves[static_cast<std::size_t>(i)];
         out[0] = srgb_byte(p.r);
         out[1] = srgb_byte(p.g);
         out[2] = srgb_byte(p.b);
@@ -98,23 +222,234 @@ Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_
   }
 }
 
+std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t at) {
+  return std::to_integer<std::uint8_t>(bytes[at]);
+}
+
+// A JPEG whose segments and scans run to an end-of-image marker.
+bool jpeg_is_whole(std::span<const std::byte> bytes) {
+  std::size_t at = 2;
+  while (at < bytes.size()) {
+    if (byte_at(bytes, at) != 0xFF) return false;
+    while (at < bytes.size() && byte_at(bytes, at) == 0xFF) ++at;  // fill bytes
+    if (at >= bytes.size()) return false;
+    const std::uint8_t marker = byte_at(bytes, at++);
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (bytes.size() - at < 2) return false;
+    const std::size_t length = std::size_t{byte_at(bytes, at)} << 8 | byte_at(bytes, at + 1);
+    if (length < 2 || length > bytes.size() - at) return false;
+    at += length;
+    if (marker != 0xDA) continue;
+    // Entropy-coded data: a marker is 0xFF followed by anything but 0x00 (a stuffed byte),
+    // a restart marker or another 0xFF.
+    while (at + 1 < bytes.size()) {
+      const std::uint8_t next = byte_at(bytes, at + 1);
+      if (byte_at(bytes, at) == 0xFF && next != 0x00 && next != 0xFF &&
+          !(next >= 0xD0 && next <= 0xD7)) {
+        break;
+      }
+      ++at;
+    }
+    if (at + 1 >= bytes.size()) return false;
+  }
+  return false;
+}
+
+// A GIF whose blocks run to its trailer.
+bool gif_is_whole(std::span<const std::byte> bytes) {
+  if (bytes.size() < 13) return false;
+  std::size_t at = 13;
+  const auto skip_table = [&](std::uint8_t flags) {
+    if (flags & 0x80) at += 3 * (std::size_t{2} << (flags & 0x07));
+  };
+  const auto skip_sub_blocks = [&] {
+    while (at < bytes.size()) {
+      const std::size_t length = byte_at(bytes, at++);
+      if (length == 0) return true;
+      at += length;
+    }
+    return false;
+  };
+  skip_table(byte_at(bytes, 10));
+  while (at < bytes.size()) {
+    const std::uint8_t block = byte_at(bytes, at++);
+    if (block == 0x3B) return true;
+    if (block == 0x21) {
+      ++at;  // the extension's label
+      if (!skip_sub_blocks()) return false;
+    } else if (block == 0x2C) {
+      if (bytes.size() - at < 10) return false;
+      const std::uint8_t flags = byte_at(bytes, at + 8);
+      at += 9;
+      skip_table(flags);
+      ++at;  // the LZW code size
+      if (!skip_sub_blocks()) return false;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+// An uncompressed BMP whose pixel rows all lie inside the file (run-length ones are not
+// judged).
+bool bmp_is_whole(std::span<const std::byte> bytes) {
+  if (bytes.size() < 26) return false;
+  const std::uint32_t offset = little_u32(bytes, 10);
+  const std::uint32_t header = little_u32(bytes, 14);
+  std::int64_t width = 0, height = 0, bits = 0, compression = 0;
+  if (header == 12) {
+    width = byte_at(bytes, 18) | byte_at(bytes, 19) << 8;
+    height = byte_at(bytes, 20) | byte_at(bytes, 21) << 8;
+    bits = byte_at(bytes, 24) | byte_at(bytes, 25) << 8;
+  } else {
+    if (bytes.size() < 34) return false;
+    width = little_i32(bytes, 18);
+    height = little_i32(bytes, 22);
+    bits = byte_at(bytes, 28) | byte_at(bytes, 29) << 8;
+    compression = little_u32(bytes, 30);
+  }
+  if (compression != 0 && compression != 3 && compression != 6) return true;
+  const std::int64_t row = (std::abs(width) * bits + 31) / 32 * 4;
+  return std::int64_t{offset} + row * std::abs(height) <= static_cast<std::int64_t>(bytes.size());
+}
+
+bool ends_early(std::span<const std::byte> bytes) {
+  const auto starts_with = [&](std::string_view magic) {
+    return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
+  };
+  if (starts_with("\xFF\xD8")) return !jpeg_is_whole(bytes);
+  if (starts_with("GIF87a") || starts_with("GIF89a")) return !gif_is_whole(bytes);
+  if (starts_with("BM")) return !bmp_is_whole(bytes);
+  return false;
+}
+
+// Straight RGBA bytes from each of the 32-bit layouts a decoder writes, in place.
+void to_rgba_in_place(std::uint8_t* pixels, std::size_t count, QImage::Format format) {
+  const auto unpremultiply = [](std::uint8_t* p) {
+    const unsigned alpha = p[3];
+    if (alpha == 0 || alpha == 255) return;
+    for (int c = 0; c < 3; ++c) {
+      p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + alpha / 2) / alpha));
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* p = pixels + i * 4;
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, 4);
+    switch (format) {
+      case QImage::Format_RGB32:
+      case QImage::Format_ARGB32:
+      case QImage::Format_ARGB32_Premultiplied:
+        p[0] = static_cast<std::uint8_t>(word >> 16);
+        p[1] = static_cast<std::uint8_t>(word >> 8);
+        p[2] = static_cast<std::uint8_t>(word);
+        p[3] = format == QImage::Format_RGB32 ? 255 : static_cast<std::uint8_t>(word >> 24);
+        if (format == QImage::Format_ARGB32_Premultiplied) unpremultiply(p);
+        break;
+      case QImage::Format_RGBX8888:
+        p[3] = 255;
+        break;
+      case QImage::Format_RGBA8888_Premultiplied:
+        unpremultiply(p);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool is_byte_order_32(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Rows of any layout of at most 32 bits a pixel, stored from the buffer's start with Qt's
+// row length, widened to RGBA in place from the last row up: row y is read before anything
+// is written over it, and what is written only covers rows already done.
+void widen_in_place(QImage& stored, std::uint8_t* pixels) {
+  const int width = stored.width();
+  const std::size_t row_bytes = std::size_t(width) * 4;
+  for (int y = stored.height() - 1; y >= 0; --y) {
+    QImage row(stored.constScanLine(y), width, 1, stored.bytesPerLine(), stored.format());
+    if (!stored.colorTable().isEmpty()) row.setColorTable(stored.colorTable());
+    const QImage wide = row.convertToFormat(QImage::Format_RGBA8888);
+    std::memcpy(pixels + row_bytes * std::size_t(y), wide.constScanLine(0), row_bytes);
+  }
+}
+
+// Decodes into the final buffer where the decoder allows it (it writes into an image of the
+// size and layout it announced), so one copy of the picture lives at a time.
+Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t max_bytes) {
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
+  reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, max_bytes >> 20)));
+  const QSize size = reader.size();
+  if (size.isValid() &&
+      (size.isEmpty() || std::int64_t{size.width()} * size.height() * 4 > max_bytes)) {
+    return fail(Error{"image too large"});
+  }
+  const QImage::Format announced = reader.imageFormat();
+  std::vector<std::uint8_t> pixels;
+  QImage target;
+  const int depth = QImage::toPixelFormat(announced).bitsPerPixel();
+  if (size.isValid() && announced != QImage::Format_Invalid && depth > 0 && depth <= 32) {
+    pixels.resize(std::size_t(size.width()) * std::size_t(size.height()) * 4);
+    const qsizetype row = (qsizetype(size.width()) * depth + 31) / 32 * 4;
+    target = QImage(pixels.data(), size.width(), size.height(), row, announced);
+  }
+  if (!reader.read(&target) || target.isNull()) return fail(Error{"undecodable image"});
+  if (std::int64_t{target.width()} * target.height() * 4 > max_bytes) {
+    return fail(Error{"image too large"});
+  }
+  RgbaImage image{.width = static_cast<std::uint32_t>(target.width()),
+                  .height = static_cast<std::uint32_t>(target.height()),
+                  .pixels = {}};
+  const std::size_t count = std::size_t{image.width} * image.height;
+  if (!pixels.empty() && target.constBits() == pixels.data()) {
+    if (is_byte_order_32(target.format()) && target.bytesPerLine() == qsizetype(image.width) * 4) {
+      to_rgba_in_place(pixels.data(), count, target.format());
+    } else {
+      widen_in_place(target, pixels.data());
+    }
+    target = QImage();  // it points into the pixels
+    image.pixels = std::move(pixels);
+    return image;
+  }
+  // The decoder made a picture of its own (a turned photo, some formats): one copy more.
+  pixels = {};
+  target.convertTo(QImage::Format_RGBA8888);
+  if (target.isNull()) return fail(Error{"undecodable image"});
+  const std::size_t row = std::size_t{image.width} * 4;
+  image.pixels.resize(row * image.height);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    std::memcpy(image.pixels.data() + row * y, target.constScanLine(static_cast<int>(y)), row);
+  }
+  return image;
+}
+
 }  // namespace
 
 Result<RgbaImage> decode_rgba(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   if (is_exr(bytes)) return decode_exr(bytes, max_bytes);
-  Result<QImage> decoded = uikit::decode_image(bytes, uikit::DecodeLimits{.max_bytes = max_bytes});
-  if (!decoded) return fail(decoded.error());
-  const QImage rgba = decoded->convertToFormat(QImage::Format_RGBA8888);
-  if (rgba.isNull()) return fail(Error{"undecodable image"});
-  RgbaImage image{.width = static_cast<std::uint32_t>(rgba.width()),
-                  .height = static_cast<std::uint32_t>(rgba.height()),
-                  .pixels = {}};
-  const std::size_t row = std::size_t{image.width} * 4;
-  image.pixels.resize(row * image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    std::memcpy(image.pixels.data() + row * y, rgba.constScanLine(static_cast<int>(y)), row);
-  }
-  return image;
+  // A decoder fills what is missing of a cut JPEG or GIF with grey and says nothing.
+  if (ends_early(bytes)) return fail(Error{"undecodable image"});
+  return decode_with_qt(bytes, max_bytes);
 }
 
 }  // namespace lumora::app::imaging

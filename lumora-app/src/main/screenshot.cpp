@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "lumora/app/main/main_window.hpp"
@@ -14,11 +15,13 @@ namespace {
 constexpr std::chrono::milliseconds poll_interval{50};
 
 struct Pending {
+  const char* who = "";  // what waits, for the messages
   Application* app = nullptr;
   ShellWindow* window = nullptr;
   std::filesystem::path file;
   bool painted = false;
   std::chrono::steady_clock::time_point deadline;
+  std::function<void(const Pending&)> settled;
 };
 
 void save_and_quit(const Pending& pending) {
@@ -36,31 +39,61 @@ void save_and_quit(const Pending& pending) {
 void poll(std::shared_ptr<Pending> pending) {
   const bool settled = pending->painted && pending->app->startup_jobs().idle();
   if (settled || std::chrono::steady_clock::now() >= pending->deadline) {
-    if (!settled) std::fprintf(stderr, "screenshot: start-up did not settle, taking it now\n");
+    if (!settled) std::fprintf(stderr, "%s: start-up did not settle, going on now\n", pending->who);
     // One more turn of the loop, so that a frame asked for by the last answer is painted.
     pending->window->window().notify();
-    pending->app->executor().after(poll_interval, [pending] { save_and_quit(*pending); });
+    pending->app->executor().after(poll_interval, [pending] { pending->settled(*pending); });
     return;
   }
   pending->app->executor().after(poll_interval, [pending] { poll(pending); });
 }
 
-}  // namespace
-
-void screenshot_when_settled(Application& app, std::filesystem::path file) {
+void when_settled(Application& app, const char* who, std::filesystem::path file,
+                  std::function<void(const Pending&)> settled) {
   const std::optional<MainWindowHandle>& handle = main_window_handle();
   if (!handle) {
-    std::fprintf(stderr, "screenshot: there is no main window\n");
+    std::fprintf(stderr, "%s: there is no main window\n", who);
     app.quit();
     return;
   }
   auto pending = std::make_shared<Pending>(
-      Pending{.app = &app,
+      Pending{.who = who,
+              .app = &app,
               .window = handle->window,
               .file = std::move(file),
-              .deadline = std::chrono::steady_clock::now() + screenshot_wait_limit});
+              .deadline = std::chrono::steady_clock::now() + screenshot_wait_limit,
+              .settled = std::move(settled)});
   handle->window->on_first_paint([pending] { pending->painted = true; });
   poll(pending);
+}
+
+// VmRSS of this process in kB; 0 without it.
+long resident_kb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(status);
+  return kb;
+}
+
+}  // namespace
+
+void screenshot_when_settled(Application& app, std::filesystem::path file) {
+  when_settled(app, "screenshot", std::move(file), save_and_quit);
+}
+
+void report_at_rest(Application& app) {
+  when_settled(app, "at rest", {}, [](const Pending& pending) {
+    pending.app->executor().after(quiet_before_rest, [app = pending.app] {
+      std::printf("at rest: resident %ld kB\n", resident_kb());
+      std::fflush(stdout);
+      app->quit();
+    });
+  });
 }
 
 }  // namespace lumora::app

@@ -158,7 +158,15 @@ struct BarGrid : GridFixture {
   }
 };
 
-TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
+// The service's answer to each edit, as the requests' jobs hand them back.
+void answer(GridFixture& grid, const std::vector<LibraryEdit>& edits,
+            Result<void, ApiError> result = {}) {
+  for (const LibraryEdit& edit : edits) {
+    grid.t.send(msg::RequestAnswered{LibraryEdited{.edit = edit, .result = result}});
+  }
+}
+
+TEST(BulkBarClicks, FavoriteAndRemoveToastWhatReachedTheServiceOnceAllIsAnswered) {
   {
     BarGrid grid;
     Lumora& view = grid.view();
@@ -166,17 +174,35 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     grid.select({1, 2, 99});  // 1 is a favourite already; 99 is not listed
     (void)grid.steps();
     grid.window().click({"bulk-favorite"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 3 photos to Favorites"}));
-    EXPECT_EQ(
-        testing::library_edits(grid.steps()),
-        (std::vector<LibraryEdit>{library_edit::AddFavorite{2}, library_edit::AddFavorite{99}}));
+    EXPECT_TRUE(toast_texts(view).empty()) << "nothing is known yet";
+    const std::vector<LibraryEdit> sent = testing::library_edits(grid.steps());
+    EXPECT_EQ(sent, (std::vector<LibraryEdit>{library_edit::AddFavorite{.item_id = 2},
+                                              library_edit::AddFavorite{.item_id = 99}}));
     EXPECT_EQ(view.core.state.favorite_ids, (std::vector<std::string>{"1", "2", "99"}));
     EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{1, 2, 99})) << "kept";
     EXPECT_FALSE(view.popups.color_menu_open);
     EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+    answer(grid, {sent[0]});
+    EXPECT_TRUE(toast_texts(view).empty()) << "one answer is still out";
+    answer(grid, {sent[1]});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Added 2 photos to Favorites"}));
   }
   {
-    // The count is the one drawn, even when the selection changed before the click.
+    // The service is down: the edits are undone and the error is told, no count.
+    BarGrid grid;
+    Lumora& view = grid.view();
+    grid.select({2, 3});
+    grid.window().click({"bulk-favorite"});
+    EXPECT_EQ(view.core.state.favorites_count, 3u);
+    answer(grid, {library_edit::AddFavorite{.item_id = 2}, library_edit::AddFavorite{.item_id = 3}},
+           fail(api_error::Offline{.error = "refused"}));
+    EXPECT_EQ(toast_texts(view),
+              (std::vector<std::string>{"Offline - could not connect to server"}));
+    EXPECT_EQ(view.core.state.favorite_ids, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(view.core.state.favorites_count, 1u);
+  }
+  {
+    // The selection of the click counts, whatever was drawn before it.
     BarGrid grid;
     Lumora& view = grid.view();
     view.core.state.view_mode = lumora::view::Favorites{};
@@ -184,12 +210,13 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     view.core.state.selection = {1};
     (void)grid.steps();
     grid.window().click({"bulk-favorite"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Favorites"}));
     EXPECT_EQ(testing::library_edits(grid.steps()),
-              (std::vector<LibraryEdit>{library_edit::RemoveFavorite{1}}));
+              (std::vector<LibraryEdit>{library_edit::RemoveFavorite{.item_id = 1}}));
     EXPECT_EQ(view.core.state.favorites_count, 0u);
     EXPECT_TRUE(view.core.state.selection.empty());
     EXPECT_EQ(view.core.state.items.size(), 3u) << "the unfavourited photo left the list";
+    answer(grid, {library_edit::RemoveFavorite{.item_id = 1}});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from Favorites"}));
     grid.frame();
     EXPECT_FALSE(grid.window().bounds({"bulk-bar"})) << "gone with the selection";
   }
@@ -200,14 +227,16 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     grid.select({1, 3});
     (void)grid.steps();
     grid.window().click({"bulk-remove"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 2 photos from Trip"}));
     EXPECT_EQ(testing::library_edits(grid.steps()),
-              (std::vector<LibraryEdit>{library_edit::RemoveFromCollection{7, 1}}))
+              (std::vector<LibraryEdit>{
+                  library_edit::RemoveFromCollection{.collection_id = 7, .item_id = 1}}))
         << "3 was not in it";
     EXPECT_EQ(find_collection(view.core.state, 7)->items_count, 0u);
     EXPECT_EQ(view.core.state.items.size(), 2u);
     EXPECT_TRUE(view.core.state.selection.empty());
     EXPECT_FALSE(view.popups.bulk_collections_menu_open);
+    answer(grid, {library_edit::RemoveFromCollection{.collection_id = 7, .item_id = 1}});
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from Trip"}));
   }
   {
     // A collection missing from the list: no request, the photos still leave, no name.
@@ -217,7 +246,7 @@ TEST(BulkBarClicks, FavoriteAndRemoveToastTheCountOfTheirRender) {
     grid.select({2});
     (void)grid.steps();
     grid.window().click({"bulk-remove"});
-    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 1 photos from "}));
+    EXPECT_EQ(toast_texts(view), (std::vector<std::string>{"Removed 0 photos from "}));
     EXPECT_TRUE(testing::library_edits(grid.steps()).empty());
     EXPECT_EQ(view.core.state.items.size(), 3u);
   }

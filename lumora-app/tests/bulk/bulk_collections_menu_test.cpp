@@ -83,12 +83,19 @@ TEST(BulkCollectionsMenu, AChoiceAddsTheSelectionAndNamesTheWholeTitle) {
   // The entry lies over the photos: the click is the entry's alone.
   grid.window().click({uikit::id("bulk-collect", 9)});
   EXPECT_EQ(testing::library_edits(grid.steps()),
-            (std::vector<LibraryEdit>{library_edit::AddToCollection{9, 2},
-                                      library_edit::AddToCollection{9, 4}}));
+            (std::vector<LibraryEdit>{
+                library_edit::AddToCollection{.collection_id = 9, .item_id = 2},
+                library_edit::AddToCollection{.collection_id = 9, .item_id = 4}}))
+      << "3 is in already: nothing is sent for it";
   EXPECT_EQ(view.core.state.opened_item, std::nullopt);
-  ASSERT_EQ(view.core.toasts.size(), 1u);
-  EXPECT_EQ(view.core.toasts[0].message, "Added 3 photos to Seventeen letters") << "3 already in";
+  EXPECT_TRUE(view.core.toasts.empty()) << "told once the service has answered";
   EXPECT_EQ(find_collection(view.core.state, 9)->items_count, 3u);
+  for (const std::uint64_t id : {2, 4}) {
+    grid.t.send(msg::RequestAnswered{LibraryEdited{
+        .edit = library_edit::AddToCollection{.collection_id = 9, .item_id = id}, .result = {}}});
+  }
+  ASSERT_EQ(view.core.toasts.size(), 1u);
+  EXPECT_EQ(view.core.toasts[0].message, "Added 2 photos to Seventeen letters");
   EXPECT_FALSE(view.popups.bulk_collections_menu_open);
   EXPECT_FALSE(view.popups.color_menu_open);
   EXPECT_EQ(view.core.state.selection, (std::set<std::uint64_t>{2, 3, 4}));

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <ctime>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -365,6 +369,53 @@ TEST(NewHttpClient, PublishesTheFirstFolderAndTrimsEachOnce) {
   }
   EXPECT_TRUE(trimmed);
   EXPECT_TRUE(std::filesystem::exists(second / "new"));
+}
+
+TEST_F(CachingHttpClientTest, AnythingButAFileAtTheNameIsAMissThatTheNextWriteReplaces) {
+  TempFolder outside;
+  write_file(outside / "secret", "private bytes");
+  service_->route("GET", "/photo.jpg", Reply{.body = "from the network"});
+  struct Row {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+  };
+  const Row rows[] = {
+      {"a link to another file",
+       [&](const std::filesystem::path& p) { create_symlink(outside / "secret", p); }},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path path = cache_file("/photo.jpg");
+    std::filesystem::remove(path);
+    row.plant(path);
+    auto response = get("/photo.jpg");
+    // A reader still waiting on the FIFO is let go, so no pool thread stays stuck.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    ASSERT_TRUE(response) << response.error().message;
+    EXPECT_EQ(response->body, "from the network");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(read_file(path), "from the network");
+  }
+  EXPECT_EQ(read_file(outside / "secret"), "private bytes");
+}
+
+TEST(NewHttpClient, RemovesThePartialFilesOfEarlierRunsAtStart) {
+  TempFolder folder;
+  testing::make_sparse_file(folder / "ef09e0f4895a251d-3.1765000000000000000.part", 10, 100);
+  const std::int64_t later = std::time(nullptr) + 3600;  // as if written by this run
+  testing::make_sparse_file(folder / "ef09e0f4895a251d-4.1765000000000000001.part", 10, later);
+  testing::make_sparse_file(folder / "ef09e0f4895a251d-5", 10, 100);
+  CachingHttpClient client = new_http_client("Lumora/4.1.0 (linux)", folder.path());
+  bool removed = false;
+  for (int i = 0; i < 1000 && !removed; ++i) {
+    removed = !std::filesystem::exists(folder / "ef09e0f4895a251d-3.1765000000000000000.part");
+    if (!removed) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(std::filesystem::exists(folder / "ef09e0f4895a251d-4.1765000000000000001.part"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "ef09e0f4895a251d-5"));
 }
 
 TEST(NewHttpClient, UserAgentsWithTabOrHighBytesAreAccepted) {

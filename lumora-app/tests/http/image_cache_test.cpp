@@ -133,6 +133,33 @@ TEST(ReadCachedBytes, GivesTheBytesOfANonEmptyFileOnly) {
   EXPECT_EQ(*elsewhere, std::nullopt);
 }
 
+TEST(ReadCachedBytes, ALinkOrAFifoAtTheNameIsAMiss) {
+  TempFolder outside;
+  write_file(outside / "secret", "private bytes");
+  TempFolder folder;
+  const std::string url = "http://127.0.0.1/a.jpg";
+  const std::filesystem::path path = cache_file_path(folder.path(), url);
+
+  create_symlink(outside / "secret", path);
+  auto linked = testing::run_task(read_cached_bytes(folder.path(), url));
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(*linked, std::nullopt) << "a link is not followed";
+  std::filesystem::remove(path);
+
+  // Nobody ever writes to the FIFO: a read that waits for a writer does not come back.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto handle = net::network_runtime().spawn(read_cached_bytes(folder.path(), url));
+  auto outcome = handle.wait_for(testing::task_bound);
+  if (!outcome) {
+    // Let the blocked reader go before failing, so no pool thread stays stuck.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the read waited for a writer of the FIFO";
+  }
+  ASSERT_TRUE(outcome->has_value());
+  EXPECT_EQ(**outcome, std::nullopt);
+}
+
 TEST(PruneImageCache, TrimsOnlyAboveTheUpperLimitDownToTheLowerOne) {
   TempFolder folder;
   make_sparse_file(folder / "oldest", 100 * mib, 1000);
@@ -223,6 +250,27 @@ TEST(PruneImageCache, LeftoverPartFilesCountAndGoInTheirTurn) {
   make_sparse_file(folder / "newest", 1 * mib, 400);
   prune_image_cache(folder.path(), cache_upper_limit, cache_lower_limit);
   const std::map<std::string, std::int64_t> expected = {{part, 20 * mib}, {"newest", 1 * mib}};
+  EXPECT_EQ(listing(folder.path()), expected);
+}
+
+TEST(PruneImageCache, DoesNotFollowACacheFolderThatIsALink) {
+  TempFolder elsewhere;
+  make_sparse_file(elsewhere / "precious", 400 * mib, 100);
+  TempFolder base;
+  create_directory_symlink(elsewhere.path(), base / "images");
+  prune_image_cache(base / "images", cache_upper_limit, cache_lower_limit);
+  EXPECT_EQ(listing(elsewhere.path()), (std::map<std::string, std::int64_t>{{"precious", 400 * mib}}));
+}
+
+TEST(PruneImageCache, PartialFilesOlderThanTheRunGoWhateverTheSize) {
+  TempFolder folder;
+  make_sparse_file(folder / "a-1.100.part", 1, 100);
+  make_sparse_file(folder / "b-1.100", 1, 100);  // a finished file of the same age
+  make_sparse_file(folder / "c-1.300.part", 1, 300);
+  prune_image_cache(folder.path(), cache_upper_limit, cache_lower_limit,
+                    std::int64_t{200} * 1'000'000'000);
+  // The one written after the run started may belong to a writer still at work.
+  const std::map<std::string, std::int64_t> expected = {{"b-1.100", 1}, {"c-1.300.part", 1}};
   EXPECT_EQ(listing(folder.path()), expected);
 }
 

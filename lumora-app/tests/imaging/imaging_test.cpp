@@ -1,13 +1,28 @@
 #include <ImfIO.h>
+#include <pthread.h>
+
 #include <ImfRgbaFile.h>
 #include <gtest/gtest.h>
+#include <cstddef>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(const volatile void*,
+                                                                              std::size_t),
+                                                         void (*on_freed)(const volatile void*));
+#define LUMORA_ALLOCATION_HOOKS 1
+#endif
+
+#include <ImfHeader.h>
+#include <ImfStringAttribute.h>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -174,6 +189,197 @@ TEST(DecodeRgba, RefusesGarbageAndHugeHeaders) {
     EXPECT_EQ(image.error().message.rfind(row.error, 0), 0u) << image.error().message;
   }
 }
+
+#ifdef LUMORA_ALLOCATION_HOOKS
+// The large blocks (64 KiB and more) this thread allocates while a recording runs, through
+// the sanitizer's allocation hooks (installed once; they cannot be removed). The hooks must
+// not allocate, so the blocks alive are kept in a fixed table.
+constexpr std::size_t large_block = 64 * 1024;
+struct Block {
+  const volatile void* pointer = nullptr;
+  std::size_t size = 0;
+};
+// Not thread-local: a large thread-local block in every thread keeps the leak checker from
+// stopping the threads at exit. Only the recording thread's allocations count.
+std::atomic<bool> recording = false;
+pthread_t recorder{};
+std::array<Block, 256> blocks{};
+std::int64_t live = 0;
+std::int64_t peak = 0;
+std::int64_t largest = 0;
+
+bool counts() { return recording.load() && pthread_equal(pthread_self(), recorder); }
+
+void on_allocated(const volatile void* pointer, std::size_t size) {
+  if (!counts()) return;
+  largest = std::max(largest, static_cast<std::int64_t>(size));
+  if (size < large_block) return;
+  for (Block& block : blocks) {
+    if (block.pointer) continue;
+    block = {pointer, size};
+    live += static_cast<std::int64_t>(size);
+    peak = std::max(peak, live);
+    return;
+  }
+  ADD_FAILURE() << "more large blocks alive than the table holds";
+}
+void on_freed(const volatile void* pointer) {
+  if (!pointer || !counts()) return;
+  for (Block& block : blocks) {
+    if (block.pointer != pointer) continue;
+    live -= static_cast<std::int64_t>(block.size);
+    block = {};
+    return;
+  }
+}
+
+struct Allocations {
+  std::int64_t peak = 0;     // the most bytes in large blocks alive at once
+  std::int64_t largest = 0;  // the largest single request
+};
+
+bool install_hooks() {
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks(on_allocated, on_freed) != 0;
+  return installed;
+}
+
+template <typename F>
+Allocations record_allocations(F&& run) {
+  EXPECT_TRUE(install_hooks());
+  blocks = {};
+  live = peak = largest = 0;
+  recorder = pthread_self();
+  recording = true;
+  run();
+  recording = false;
+  return {peak, largest};
+}
+#endif
+
+// A JPEG encoded by Qt whose frame header then claims 8000 x 8000, cut at its end marker:
+// a few hundred bytes that a decoder would turn into a whole grey picture of 256 MB.
+std::string cut_jpeg_claiming_8000_square() {
+  std::string jpeg = encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg");
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  const std::size_t scan = jpeg.find("\xFF\xDA");
+  EXPECT_NE(frame, std::string::npos);
+  EXPECT_NE(scan, std::string::npos);
+  const std::string side = "\x1F\x40";  // 8000, big-endian
+  jpeg.replace(frame + 5, 2, side);
+  jpeg.replace(frame + 7, 2, side);
+  // Without the end-of-image marker: the scan stops long before 8000 rows.
+  return jpeg.substr(0, jpeg.size() - 2);
+}
+
+// A small EXR with one more attribute, a text whose size field then claims 2 GiB.
+std::string exr_claiming_a_huge_attribute() {
+  Imf::Header header(4, 2);
+  header.insert("note", Imf::StringAttribute("x"));
+  std::vector<Imf::Rgba> pixels(8, Imf::Rgba(0.5f, 0.5f, 0.5f, 1.0f));
+  MemoryOut out;
+  {
+    Imf::RgbaOutputFile file(out, header, Imf::WRITE_RGBA);
+    file.setFrameBuffer(pixels.data(), 1, 4);
+    file.writePixels(2);
+  }
+  std::string bytes = out.bytes;
+  const std::string attribute("note\0string\0", 12);
+  const std::size_t at = bytes.find(attribute);
+  EXPECT_NE(at, std::string::npos);
+  bytes.replace(at + attribute.size(), 4, std::string("\xF0\xFF\xFF\x7F", 4));
+  return bytes;
+}
+
+TEST(DecodeRgba, RefusesAHeaderThatClaimsMoreThanTheFileHolds) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"a cut JPEG of 8000 x 8000", cut_jpeg_claiming_8000_square()},
+      {"an EXR attribute of 2 GiB", exr_claiming_a_huge_attribute()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_LT(row.bytes.size(), 1000u);
+    Result<RgbaImage> image = fail(Error{"not run"});
+#ifdef LUMORA_ALLOCATION_HOOKS
+    const Allocations allocations =
+        record_allocations([&] { image = decode_rgba(as_bytes(row.bytes)); });
+    // Nothing near the size the header claims is ever asked for.
+    EXPECT_LT(allocations.largest, std::int64_t{1} << 20);
+#else
+    image = decode_rgba(as_bytes(row.bytes));
+#endif
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message, "undecodable image");
+  }
+}
+
+TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
+  const QImage picture = solid_qimage(64, 48, QColor(40, 120, 200));
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+      35);
+  struct Row {
+    const char* format;
+    std::string whole;
+  };
+  const Row rows[] = {
+      {"jpeg", encoded_with_qt(picture, "jpeg")},
+      {"png", encoded_with_qt(picture, "png")},
+      {"bmp", encoded_with_qt(picture, "bmp")},
+      {"webp", encoded_with_qt(picture, "webp")},
+      {"tiff", encoded_with_qt(picture, "tiff")},
+      {"gif", gif},
+      {"exr", exr_image()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format);
+    ASSERT_TRUE(decode_rgba(as_bytes(row.whole)));
+    // The last quarter of the file is gone (at least its final bytes).
+    const std::size_t kept = std::min(row.whole.size() - 2, row.whole.size() * 3 / 4);
+    EXPECT_FALSE(decode_rgba(as_bytes(row.whole.substr(0, kept))));
+  }
+}
+
+#ifdef LUMORA_ALLOCATION_HOOKS
+TEST(DecodeRgba, KeepsOneCopyOfThePictureAtATime) {
+  const int side = 1024;
+  QImage picture(side, side, QImage::Format_RGBA8888);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) picture.setPixelColor(x, y, QColor(x % 256, y % 256, 90));
+  }
+  std::vector<Imf::Rgba> halves(std::size_t(side) * side, Imf::Rgba(0.2f, 0.4f, 0.6f, 1.0f));
+  MemoryOut exr;
+  {
+    Imf::RgbaOutputFile file(exr, Imf::Header(side, side), Imf::WRITE_RGBA);
+    file.setFrameBuffer(halves.data(), 1, side);
+    file.writePixels(side);
+  }
+  struct Row {
+    const char* format;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"jpeg", encoded_with_qt(picture, "jpeg")},
+      {"png", encoded_with_qt(picture, "png")},
+      {"grey png", encoded_with_qt(picture.convertToFormat(QImage::Format_Grayscale8), "png")},
+      {"exr", exr.bytes}};
+  const std::int64_t decoded = std::int64_t{side} * side * 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.format);
+    Result<RgbaImage> image = fail(Error{"not run"});
+    const Allocations allocations =
+        record_allocations([&] { image = decode_rgba(as_bytes(row.bytes)); });
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->width, std::uint32_t(side));
+    EXPECT_LE(allocations.peak, decoded * 5 / 4) << "peak of " << allocations.peak << " bytes";
+  }
+}
+#endif
 
 TEST(Thumbnail, FitsTheBoxKeepingTheAspectRatio) {
   struct Row {

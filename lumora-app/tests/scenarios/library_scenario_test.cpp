@@ -211,7 +211,8 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
       s.shot("bulk-collections-menu", Scenario::Themes::Both);
       s.click({uikit::id("bulk-collect", travel->id)});
       EXPECT_FALSE(s.shown({"bulk-collections-menu"}));
-      EXPECT_TRUE(toast_says(s.view(), "Added 3 photos to Travel"));
+      // Told once the service has answered all three.
+      EXPECT_TRUE(s.wait_until([&] { return toast_says(s.view(), "Added 3 photos to Travel"); }));
       std::set<std::uint64_t> travel_after = in_travel;
       travel_after.insert(collected_ids.begin(), collected_ids.end());
       ASSERT_TRUE(s.wait_until([&] {

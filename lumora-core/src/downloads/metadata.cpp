@@ -7,31 +7,41 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <utility>
 
 #include "lumora/api/client/local_records.hpp"
 #include "lumora/api/text/text.hpp"
+#include "downloads/target_lock.hpp"
 
 namespace lumora {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+// A name of fixed length, so that a long photo name cannot push it past the file system's
+// limit, and the same for every write of one sidecar, so that a write killed half-way leaves
+// at most one leftover per photo, which the next write of it replaces.
+fs::path metadata_temporary_path(const fs::path& target) {
+  std::uint64_t hash = 0xcbf29ce484222325;  // FNV-1a over the file name's bytes
+  const std::string name = target.filename().native();
+  for (const char c : name) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  }
+  return target.parent_path() / fmt::format(".metadata-{:016x}.tmp", hash);
+}
+
+namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-// A name of fixed length, so that a long photo name cannot push it past the file system's
-// limit, and of its own for each writer, so that two writers never share it.
-std::optional<std::error_code> create_temporary(const fs::path& folder, fs::path& path, int& fd) {
-  std::random_device entropy;
-  std::uniform_int_distribution<std::uint32_t> digits;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    path = folder / fmt::format(".metadata-{:08x}{:08x}.tmp", digits(entropy), digits(entropy));
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Writers of one sidecar are serialised by the caller, so whatever sits at the name is a
+// leftover: it is removed (without following a link) and the name created afresh.
+std::optional<std::error_code> create_temporary(const fs::path& path, int& fd) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return std::nullopt;
     if (errno != EEXIST) return last_error();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
   }
   return std::make_error_code(std::errc::file_exists);
 }
@@ -49,9 +59,9 @@ std::optional<std::error_code> write_all(int fd, std::string_view bytes) {
 
 // The whole text to a temporary file beside `target`, flushed, then renamed over it.
 std::optional<std::error_code> replace_file_with(const fs::path& target, std::string_view bytes) {
-  fs::path temporary;
+  const fs::path temporary = metadata_temporary_path(target);
   int fd = -1;
-  if (auto error = create_temporary(target.parent_path(), temporary, fd)) return error;
+  if (auto error = create_temporary(temporary, fd)) return error;
   std::optional<std::error_code> error = write_all(fd, bytes);
   if (!error && ::fsync(fd) != 0) error = last_error();
   if (::close(fd) != 0 && !error) error = last_error();
@@ -115,6 +125,14 @@ net::Task<void> write_download_metadata(Entry entry, std::string site_url) {
   write_json_download_metadata(build_download_metadata(entry, site_url), writer);
   const std::string text = writer.take();
   const fs::path sidecar = metadata_sidecar_path(entry.path);
+  // Two writes of one sidecar share its temporary name, so they take turns.
+  auto canonical_key = [&sidecar] {
+    std::error_code ignored;
+    const fs::path canonical = fs::weakly_canonical(sidecar, ignored);
+    return "metadata:" + (canonical.empty() ? sidecar : canonical).native();
+  };
+  std::string key = co_await net::run_blocking(std::move(canonical_key));
+  downloads::TargetLock lock = co_await downloads::lock_target(std::move(key));
   const std::optional<std::error_code> error =
       co_await net::run_blocking([&sidecar, &text] { return replace_file_with(sidecar, text); });
   if (error) {

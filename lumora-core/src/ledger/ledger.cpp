@@ -79,16 +79,37 @@ Result<void> write_whole_file(const std::filesystem::path& path, std::string_vie
   return {};
 }
 
-// The unreadable file keeps its history beside the ledger instead of being overwritten by
-// the next save.
-void move_aside(const std::filesystem::path& path, std::string_view reason) {
+// "<path>.bad", then "<path>.bad.2", "<path>.bad.3" and so on: the first free one.
+constexpr int max_bad_copies = 1000;
+
+std::filesystem::path bad_copy_path(const std::filesystem::path& path, int number) {
   std::filesystem::path bad = path;
-  bad += ".bad";
-  std::error_code error;
-  std::filesystem::rename(path, bad, error);
-  if (error) {
+  bad += number == 1 ? std::string(".bad") : fmt::format(".bad.{}", number);
+  return bad;
+}
+
+// 0, or the errno: EEXIST when `to` is taken.
+int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  // A file system without that flag: a new link fails as well when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+// The unreadable file keeps its history beside the ledger instead of being overwritten by
+// the next save, and an earlier unreadable copy is never replaced by a later one.
+void move_aside(const std::filesystem::path& path, std::string_view reason) {
+  std::filesystem::path bad;
+  int error = EEXIST;
+  for (int number = 1; number <= max_bad_copies && error == EEXIST; ++number) {
+    bad = bad_copy_path(path, number);
+    error = move_without_replacing(path, bad);
+  }
+  if (error != 0) {
     fmt::print(stderr, "the download ledger {} could not be read ({}) nor moved aside: {}\n",
-               shown(path), reason, error.message());
+               shown(path), reason, errno_text(error));
   } else {
     fmt::print(stderr, "the download ledger {} could not be read ({}); kept it as {}\n",
                shown(path), reason, shown(bad));

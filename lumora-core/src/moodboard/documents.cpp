@@ -1,6 +1,7 @@
 #include "lumora/core/moodboard/documents.hpp"
 
 #include <cctype>
+#include <optional>
 
 namespace lumora {
 
@@ -17,6 +18,46 @@ bool is_web_link(std::string_view url) {
     return true;
   };
   return starts("http://") || starts("https://");
+}
+
+// A value from the service as one line of plain text: C0 controls (CR LF as one), DEL, C1
+// controls and the Unicode line and paragraph separators each become one space, so a name
+// can neither start a fake credit line nor send escape sequences to a terminal.
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0u;
+    if (byte == '\r' && next == '\n') {
+      out += ' ';
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += ' ';
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += ' ';
+      ++i;
+    } else if (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+      out += ' ';
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> one_line_or_none(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return one_line(*text);
+}
+
+ItemCredit one_line_credit(const ItemCredit& credit) {
+  return ItemCredit{.url = one_line(credit.url),
+                    .author = one_line_or_none(credit.author),
+                    .source = one_line_or_none(credit.source),
+                    .license = one_line_or_none(credit.license)};
 }
 
 std::string caption(const ItemCredit& credit) {
@@ -51,12 +92,13 @@ std::string escape_html(std::string_view text) {
 std::string build_board_html(std::string_view title, std::span<const BoardPhoto> photos) {
   std::string tiles;
   for (const BoardPhoto& photo : photos) {
-    const std::string href = is_web_link(photo.credit.url) ? photo.credit.url : "#";
-    tiles += "<figure><img src=\"" + escape_html(photo.file_name) + "\" alt=\"" +
-             escape_html(caption(photo.credit)) + "\"><figcaption><a href=\"" + escape_html(href) +
-             "\">" + escape_html(format_credit_line(photo.credit)) + "</a></figcaption></figure>\n";
+    const ItemCredit credit = one_line_credit(photo.credit);
+    const std::string href = is_web_link(credit.url) ? credit.url : "#";
+    tiles += "<figure><img src=\"" + escape_html(one_line(photo.file_name)) + "\" alt=\"" +
+             escape_html(caption(credit)) + "\"><figcaption><a href=\"" + escape_html(href) +
+             "\">" + escape_html(format_credit_line(credit)) + "</a></figcaption></figure>\n";
   }
-  const std::string escaped_title = escape_html(title);
+  const std::string escaped_title = escape_html(one_line(title));
   std::string page;
   page += "<!doctype html>\n";
   page += "<html lang=\"en\">\n";
@@ -92,9 +134,9 @@ std::string build_board_html(std::string_view title, std::span<const BoardPhoto>
 }
 
 std::string build_board_credits(std::string_view title, std::span<const BoardPhoto> photos) {
-  std::string text(title);
+  std::string text = one_line(title);
   text += "\n\n";
-  for (const BoardPhoto& photo : photos) text += format_credit_line(photo.credit) + "\n";
+  for (const BoardPhoto& photo : photos) text += format_credit_line(one_line_credit(photo.credit)) + "\n";
   return text;
 }
 

@@ -1,5 +1,7 @@
 #include "lumora/core/state/library.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -27,7 +29,40 @@ bool shows_collection(const AppState& state, std::uint64_t collection_id) {
   return shown && shown->id == collection_id;
 }
 
+// Remembers the edits the bulk operation sent, to report on them once all are answered.
+Effects reported(AppState& state, BulkEdit kind, std::string title, Effects effects) {
+  BulkReport report{.kind = kind, .collection_title = std::move(title)};
+  for (const Effect& effect : effects.effects) {
+    if (const auto* edit = std::get_if<LibraryEdit>(&effect)) report.waiting.push_back(*edit);
+  }
+  if (report.waiting.empty()) {
+    effects.messages.push_back(bulk_report_message(report));
+  } else {
+    state.bulk_reports.push_back(std::move(report));
+  }
+  return effects;
+}
+
+std::string collection_title(const AppState& state, std::uint64_t collection_id) {
+  const std::optional<Collection> collection = find_collection(state, collection_id);
+  return collection ? collection->title : std::string();
+}
+
 }  // namespace
+
+std::string bulk_report_message(const BulkReport& report) {
+  switch (report.kind) {
+    case BulkEdit::AddFavorites:
+      return fmt::format("Added {} photos to Favorites", report.reached);
+    case BulkEdit::RemoveFavorites:
+      return fmt::format("Removed {} photos from Favorites", report.reached);
+    case BulkEdit::AddToCollection:
+      return fmt::format("Added {} photos to {}", report.reached, report.collection_title);
+    case BulkEdit::RemoveFromCollection:
+      return fmt::format("Removed {} photos from {}", report.reached, report.collection_title);
+  }
+  return {};
+}
 
 bool is_favorite(const AppState& state, std::uint64_t id) {
   return contains_id_text(state.favorite_ids, id);
@@ -167,6 +202,26 @@ Effects remove_items_from_collection(AppState& state, std::uint64_t collection_i
 
 Effects remove_selection_from_collection(AppState& state, std::uint64_t collection_id) {
   return remove_items_from_collection(state, collection_id, selected_ids(state));
+}
+
+Effects favorite_selection_reported(AppState& state) {
+  return reported(state, BulkEdit::AddFavorites, {}, favorite_selection(state));
+}
+
+Effects unfavorite_selection_reported(AppState& state) {
+  return reported(state, BulkEdit::RemoveFavorites, {}, unfavorite_selection(state));
+}
+
+Effects add_selection_to_collection_reported(AppState& state, std::uint64_t collection_id) {
+  std::string title = collection_title(state, collection_id);
+  return reported(state, BulkEdit::AddToCollection, std::move(title),
+                  add_selection_to_collection(state, collection_id));
+}
+
+Effects remove_selection_from_collection_reported(AppState& state, std::uint64_t collection_id) {
+  std::string title = collection_title(state, collection_id);
+  return reported(state, BulkEdit::RemoveFromCollection, std::move(title),
+                  remove_selection_from_collection(state, collection_id));
 }
 
 Effects create_collection(AppState&, std::string_view name) {

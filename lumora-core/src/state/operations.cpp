@@ -54,6 +54,8 @@ Effects reload_listing_without(AppState& state, std::initializer_list<std::strin
                                QueryParams params) {
   std::string address = state.listing_url.value_or("");
   for (const std::string_view key : dropped) address = remove_query_param(address, key);
+  // A key that is sent replaces the address's own, or the service's next address repeats it.
+  for (const auto& [key, value] : params) address = remove_query_param(address, key);
   return reload_listing(state, std::move(address), std::move(params));
 }
 
@@ -250,7 +252,8 @@ Effects load_next_page(AppState& state, double scroll_offset) {
     return {};
   }
   state.page += 1;
-  state.listing_url = remove_query_param(*state.listing_url, "page");
+  // Both keys are sent below; an address holding either would carry it twice.
+  state.listing_url = remove_query_param(remove_query_param(*state.listing_url, "page"), "shuffle");
   state.loading_more = true;
   state.next_page_offset = scroll_offset;
   QueryParams params = put_number_param({}, "page", state.page);

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "lumora/base/overloaded.hpp"
 #include "lumora/core/state/id_list.hpp"
+#include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "state_internal.hpp"
@@ -31,10 +33,17 @@ Effects offline_only(const ApiError& error) {
 std::string sign_in_failure_message(const ApiError& error) {
   return std::visit(Overloaded{
                         [](const api_error::Offline&) { return std::string(offline_message); },
+                        // An empty text is what is left of a message that held a secret.
                         [](const api_error::Http& http) {
-                          return http.message.value_or(std::string(invalid_login_message));
+                          if (!http.message || http.message->empty()) {
+                            return std::string(invalid_login_message);
+                          }
+                          return *http.message;
                         },
-                        [](const api_error::Api& api) { return api.message; },
+                        [](const api_error::Api& api) {
+                          if (api.message.empty()) return std::string(invalid_login_message);
+                          return api.message;
+                        },
                         [](const api_error::Decode&) { return std::string(invalid_login_message); },
                         [](const api_error::Url&) { return std::string(invalid_login_message); },
                     },
@@ -58,6 +67,8 @@ Effects signed_in(AppState& state, SignedIn answer) {
   state.signed_in = true;
   state.token = token;
   state.request_counter += 1;
+  state.sources_reload = Reload::None;
+  state.library_reload = Reload::None;
   // signing_in stays set until the user's library arrives.
   return Effects{.effects = {LoadBootstrap{.request = state.request_counter}, LoadUserData{}},
                  .token_to_store = std::move(token)};
@@ -65,6 +76,8 @@ Effects signed_in(AppState& state, SignedIn answer) {
 
 Effects bootstrap_loaded(AppState& state, BootstrapLoaded answer) {
   const bool current = answer.request == state.request_counter;
+  // Any feed answers for the sources; a failed one is asked for again later.
+  state.sources_reload = answer.result ? Reload::None : Reload::Wanted;
   if (!answer.result) {
     // The sources belong to no list, so even a stale feed decides them.
     state.sources.clear();
@@ -98,8 +111,10 @@ Effects user_data_loaded(AppState& state, UserDataLoaded answer) {
       return effects;
     }
     state.collections.clear();
+    state.library_reload = Reload::Wanted;
     return message_effects(std::string(offline_message));
   }
+  state.library_reload = Reload::None;
   UserData& library = *answer.result;
   state.collections = std::move(library.collections);
   state.favorite_ids = split_id_list(library.favorites);
@@ -166,12 +181,115 @@ Effects items_loaded(AppState& state, ItemsLoaded answer) {
   return first_page_loaded(state, std::move(answer));
 }
 
-Effects library_edited(AppState&, const LibraryEdited& answer) {
-  // Local changes stay; only a failed rename is worth telling.
-  if (!answer.result && std::holds_alternative<library_edit::RenameCollection>(answer.edit)) {
-    return message_effects(std::string(connection_error_message));
+Collection* find_collection_mut(AppState& state, std::uint64_t id) {
+  const auto found = std::find_if(state.collections.begin(), state.collections.end(),
+                                  [id](const Collection& c) { return c.id == id; });
+  return found == state.collections.end() ? nullptr : &*found;
+}
+
+bool shows_collection(const AppState& state, std::uint64_t collection_id) {
+  const auto* shown = std::get_if<view::Collection>(&state.view_mode);
+  return shown && shown->id == collection_id;
+}
+
+// Puts the item in the collection or takes it out; true when that changed anything.
+bool set_membership(AppState& state, std::uint64_t collection_id, std::uint64_t item_id,
+                    bool member) {
+  Collection* collection = find_collection_mut(state, collection_id);
+  if (!collection) return false;
+  std::vector<std::string> ids = split_id_list(collection->items_flat);
+  if (member == contains_id_text(ids, item_id)) return false;
+  if (member) {
+    ids.push_back(std::to_string(item_id));
+  } else {
+    remove_id_text(ids, item_id);
+  }
+  collection->items_flat = join_id_list(ids);
+  collection->items_count = static_cast<std::uint32_t>(ids.size());
+  return true;
+}
+
+// Undoes what the operation did locally for an edit the service never got. True when photos
+// left the shown list for it: only the service can give them back.
+bool undo_edit(AppState& state, const LibraryEdit& edit) {
+  const auto opened = [&state](std::uint64_t id) {
+    return state.opened_item && state.opened_item->id == id;
+  };
+  return std::visit(
+      Overloaded{
+          [&](const library_edit::AddFavorite& add) {
+            if (!remove_id_text(state.favorite_ids, add.item_id)) return false;
+            if (state.favorites_count > 0) state.favorites_count -= 1;
+            if (opened(add.item_id)) state.opened_is_favorite = false;
+            return false;
+          },
+          [&](const library_edit::RemoveFavorite& remove) {
+            if (!add_id_text(state.favorite_ids, remove.item_id)) return false;
+            state.favorites_count += 1;
+            if (opened(remove.item_id)) state.opened_is_favorite = true;
+            return std::holds_alternative<view::Favorites>(state.view_mode);
+          },
+          [&](const library_edit::AddToCollection& add) {
+            set_membership(state, add.collection_id, add.item_id, false);
+            return false;
+          },
+          [&](const library_edit::RemoveFromCollection& remove) {
+            return set_membership(state, remove.collection_id, remove.item_id, true) &&
+                   shows_collection(state, remove.collection_id);
+          },
+          // The edit does not carry the old title: the rename stays, with its message.
+          [](const library_edit::RenameCollection&) { return false; },
+      },
+      edit);
+}
+
+// The shown favourites or collection once more, from the service.
+Effects relist(AppState& state) {
+  if (std::holds_alternative<view::Favorites>(state.view_mode)) {
+    return fresh_list_request(state, source::Favorites{.shuffle = state.shuffle});
+  }
+  if (const auto* shown = std::get_if<view::Collection>(&state.view_mode)) {
+    return fresh_list_request(state,
+                              source::Collection{.id = shown->id, .shuffle = state.shuffle});
   }
   return {};
+}
+
+Effects library_edited(AppState& state, const LibraryEdited& answer) {
+  std::optional<std::string> failure;
+  bool relist_needed = false;
+  if (!answer.result) {
+    const bool rename = std::holds_alternative<library_edit::RenameCollection>(answer.edit);
+    failure = std::string(is_offline(answer.result.error()) && !rename ? offline_message
+                                                                        : connection_error_message);
+    relist_needed = undo_edit(state, answer.edit);
+  }
+  // One answer of a bulk edit: the edit reports once the last one is in.
+  const auto report =
+      std::find_if(state.bulk_reports.begin(), state.bulk_reports.end(), [&](const BulkReport& r) {
+        return std::find(r.waiting.begin(), r.waiting.end(), answer.edit) != r.waiting.end();
+      });
+  if (report != state.bulk_reports.end()) {
+    report->waiting.erase(std::find(report->waiting.begin(), report->waiting.end(), answer.edit));
+    if (answer.result) {
+      report->reached += 1;
+    } else if (!report->failure) {
+      report->failure = failure;
+    }
+    report->relist = report->relist || relist_needed;
+    if (!report->waiting.empty()) return {};
+    const BulkReport done = std::move(*report);
+    state.bulk_reports.erase(report);
+    Effects effects;
+    if (done.reached > 0 || !done.failure) effects.messages.push_back(bulk_report_message(done));
+    if (done.failure) effects.messages.push_back(*done.failure);
+    if (done.relist) effects = merge_effects(std::move(effects), relist(state));
+    return effects;
+  }
+  if (!failure) return {};
+  Effects effects = message_effects(std::move(*failure));
+  if (relist_needed) effects = merge_effects(std::move(effects), relist(state));
+  return effects;
 }
 
 Effects collections_edited(AppState& state, CollectionsEdited answer) {
@@ -180,10 +298,32 @@ Effects collections_edited(AppState& state, CollectionsEdited answer) {
   return {};
 }
 
+bool succeeded(const EffectResult& result) {
+  return std::visit([](const auto& answer) { return answer.result.has_value(); }, result);
+}
+
+// What a failed load left empty, asked for again now that the service answers. The feed goes
+// out with request 0, which no list ever has (a signed-in state numbers them from 1): only
+// its sources are taken.
+Effects reload_what_failed(AppState& state) {
+  Effects effects;
+  if (!state.signed_in) return effects;
+  if (state.sources_reload == Reload::Wanted) {
+    state.sources_reload = Reload::Asked;
+    effects.effects.push_back(LoadBootstrap{.request = 0});
+  }
+  if (state.library_reload == Reload::Wanted && state.token) {
+    state.library_reload = Reload::Asked;
+    effects.effects.push_back(LoadUserData{});
+  }
+  return effects;
+}
+
 }  // namespace
 
 Effects apply_api_event(AppState& state, EffectResult result) {
-  return std::visit(
+  const bool answered = succeeded(result);
+  Effects effects = std::visit(
       Overloaded{
           [&state](SignedIn& answer) { return signed_in(state, std::move(answer)); },
           [&state](BootstrapLoaded& answer) { return bootstrap_loaded(state, std::move(answer)); },
@@ -195,6 +335,8 @@ Effects apply_api_event(AppState& state, EffectResult result) {
           },
       },
       result);
+  if (answered) effects = merge_effects(std::move(effects), reload_what_failed(state));
+  return effects;
 }
 
 }  // namespace lumora

@@ -29,4 +29,7 @@ QueryParams listing_filter_params(bool shuffle, const std::optional<std::string>
 Effects reload_listing_without(AppState& state, std::initializer_list<std::string_view> dropped,
                                QueryParams params);
 
+// The bulk edit's message with its count of edits that reached the service.
+std::string bulk_report_message(const BulkReport& report);
+
 }  // namespace lumora

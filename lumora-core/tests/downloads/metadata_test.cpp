@@ -1,10 +1,12 @@
 #include "lumora/core/downloads/metadata.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "downloads/download_support.hpp"
 
@@ -121,6 +123,55 @@ TEST(DownloadMetadata, WritesTheFileBesideThePhotoByteForByte) {
     EXPECT_EQ(names_in(temp.path()),
               (std::set<std::string>{entry.path.filename().string(), row.sidecar}));
   }
+}
+
+// A write killed half-way leaves its temporary file; the next write of that photo must take
+// the same name and leave nothing behind, whatever sits there.
+TEST(DownloadMetadata, ReplacesWhatAKilledWriteLeftAtItsTemporaryName) {
+  TempFolder outside;
+  write_file(outside.path() / "victim", "untouched");
+  struct Row {
+    const char* name;
+    void (*plant)(const fs::path& temporary, const fs::path& outside);
+  };
+  const Row rows[] = {
+      {"half a file",
+       [](const fs::path& t, const fs::path&) { write_file(t, "{\"credit\": \"Pho"); }},
+      {"a link to another file",
+       [](const fs::path& t, const fs::path& o) { fs::create_symlink(o / "victim", t); }},
+      {"a FIFO", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder temp;
+    const Entry entry = credited_entry(temp.path());
+    write_file(entry.path, "photo");
+    const fs::path sidecar = metadata_sidecar_path(entry.path);
+    const fs::path temporary = metadata_temporary_path(sidecar);
+    EXPECT_EQ(temporary.parent_path(), temp.path());
+    EXPECT_EQ(temporary.filename().string().size(), std::string(".metadata-.tmp").size() + 16);
+    row.plant(temporary, outside.path());
+    ASSERT_TRUE(run(write_download_metadata(entry, std::string(site))));
+    EXPECT_EQ(read_file(sidecar), std::string(credited_file));
+    EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"3120.jpg", "3120.jpg.json"}));
+  }
+  EXPECT_EQ(read_file(outside.path() / "victim"), "untouched");
+}
+
+TEST(DownloadMetadata, WritesOfOnePhotoTakeTurnsOnItsTemporaryName) {
+  TempFolder temp;
+  const Entry entry = credited_entry(temp.path());
+  write_file(entry.path, "photo");
+  std::vector<net::JoinHandle<void>> writes;
+  for (int i = 0; i < 8; ++i) {
+    writes.push_back(net::network_runtime().spawn(write_download_metadata(entry, std::string(site))));
+  }
+  for (auto& write : writes) {
+    auto outcome = write.wait_for(std::chrono::seconds(30));
+    ASSERT_TRUE(outcome && outcome->has_value());
+  }
+  EXPECT_EQ(read_file(metadata_sidecar_path(entry.path)), std::string(credited_file));
+  EXPECT_EQ(names_in(temp.path()), (std::set<std::string>{"3120.jpg", "3120.jpg.json"}));
 }
 
 TEST(DownloadMetadata, AFailedWriteNamesThePhotoOnStandardError) {

@@ -125,6 +125,21 @@ TEST_F(LedgerFile, SaveAfterAnUnreadableLoadKeepsTheBadFile) {
   EXPECT_EQ(load_ledger(ledger_path_), ledger);
 }
 
+TEST_F(LedgerFile, ASecondUnreadableFileIsKeptBesideTheFirst) {
+  const fs::path config = ledger_path_.parent_path();
+  const char* const contents[] = {"{first", "{second", "{third"};
+  for (const char* content : contents) {
+    write_bytes(ledger_path_, content);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load_ledger(ledger_path_), Ledger{});
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(save_ledger(Ledger{}, ledger_path_).has_value());
+  }
+  EXPECT_EQ(read_bytes(config / "downloads.json.bad"), "{first");
+  EXPECT_EQ(read_bytes(config / "downloads.json.bad.2"), "{second");
+  EXPECT_EQ(read_bytes(config / "downloads.json.bad.3"), "{third");
+}
+
 TEST_F(LedgerFile, LeavesOutAnEntryWhosePathIsNotUtf8) {
   Ledger ledger = testing::sample_ledger();
   Entry stray = ledger.entries.front();

@@ -114,6 +114,29 @@ TEST(BoardCredits, GoldenTexts) {
   EXPECT_EQ(build_board_credits("Empty", {}), "Empty\n\n");
 }
 
+TEST(BoardDocuments, KeepEveryValueOnOneLineWithoutControls) {
+  const std::string hostile = std::string("A\0n", 3) + "n\x1b[31m\x7f\r\nPhoto by Eve\u0085x\u2028y\tz";
+  const std::string flat = "A nn [31m  Photo by Eve x y z";
+  const BoardPhoto photo{.file_name = "1.jpg",
+                         .credit = {.url = "https://x/\n1",
+                                    .author = hostile,
+                                    .source = "Site\r",
+                                    .license = "CC\u009b0"}};
+  const std::string line = "Photo by " + flat + " on Site  (CC 0) \u2014 https://x/ 1";
+  EXPECT_EQ(build_board_credits("Board\nPhoto by Mallory", {&photo, 1}),
+            "Board Photo by Mallory\n\n" + line + "\n");
+  const std::string html = build_board_html("Board\r\nx", {&photo, 1});
+  EXPECT_NE(html.find("<title>Board x</title>"), std::string::npos);
+  EXPECT_NE(html.find(">" + line + "</a>"), std::string::npos);
+  EXPECT_NE(html.find("alt=\"" + flat + " on Site \">"), std::string::npos);
+  for (const char c : html) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7f)) << int(byte);
+  }
+  EXPECT_EQ(html.find("\u0085"), std::string::npos);
+  EXPECT_EQ(html.find("\u009b"), std::string::npos);
+}
+
 TEST(EscapeHtml, ReplacesTheFourSpecialCharactersOnce) {
   struct Row {
     const char* text;

@@ -151,6 +151,12 @@ TEST(DownloadFileName, IsTheIdADotAndASafeExtension) {
       {"non-ASCII kept", 5, "jpé", "5.jpé"},
       {"C1 controls", 5, "a\u0080b\u009f", "5.a_b_"},
       {"just past C1 kept", 5, "\u00a0\u007e", "5.\u00a0~"},
+      {"right-to-left override", 5, "gpj\u202Eexe", "5.gpj_exe"},
+      {"every bidirectional control", 5,
+       "\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+       "5.____________"},
+      {"neighbours of the bidirectional controls kept", 5, "\u2029\u202F\u2065\u206A\u200D",
+       "5.\u2029\u202F\u2065\u206A\u200D"},
       {"long ASCII extension cut to the bound", 5, std::string(300, 'e'),
        "5." + std::string(248, 'e')},
       {"extension of exactly the bound kept", 5, std::string(248, 'e'),
@@ -172,6 +178,29 @@ TEST(DownloadFileName, IsTheIdADotAndASafeExtension) {
     EXPECT_EQ(joined.filename(), name);
     EXPECT_LE(name.size() + std::string_view(".part").size(), 255u);
     EXPECT_TRUE(text::is_valid_utf8(name));
+  }
+}
+
+TEST(DownloadFileName, NeverCutsIntoTheIdWhenTheExtensionIsNotUtf8) {
+  struct Row {
+    const char* name;
+    std::string extension;
+    std::size_t size;
+  };
+  const Row rows[] = {
+      {"only continuation bytes", std::string(300, '\x80'), max_download_name_bytes},
+      {"a lead byte far back, then continuation bytes", "\xE2" + std::string(300, '\xBF'),
+       max_download_name_bytes},
+      {"stray bytes, then a character across the bound", std::string(247, '\x80') + "\xE2\x82\xAC",
+       max_download_name_bytes - 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Item item = photo(5);
+    item.extension = row.extension;
+    const std::string name = download_file_name(item);
+    EXPECT_TRUE(name.starts_with("5.")) << name.substr(0, 8);
+    EXPECT_EQ(name.size(), row.size);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/library.hpp"
+#include "lumora/core/state/reducer.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "state_fixtures.hpp"
 #include "test_support/state_printers.hpp"
@@ -214,11 +215,10 @@ TEST(AspectAndShuffle, ReloadTheListingWithTheirOwnKeyReplaced) {
   };
   const Row rows[] = {
       {"square", [](AppState& s) { return set_aspect_filter(s, Aspect::Square); },
-       "https://api.example/api/v2/items.json?shuffle=false&page=2",
+       "https://api.example/api/v2/items.json?page=2",
        params({{"aspect", "Square"}, {"shuffle", "false"}})},
       {"all aspects send no aspect", [](AppState& s) { return set_aspect_filter(s, Aspect::All); },
-       "https://api.example/api/v2/items.json?shuffle=false&page=2",
-       params({{"shuffle", "false"}})},
+       "https://api.example/api/v2/items.json?page=2", params({{"shuffle", "false"}})},
       {"shuffle on", toggle_shuffle, "https://api.example/api/v2/items.json?aspect=Portrait&page=2",
        params({{"shuffle", "true"}})},
   };
@@ -228,6 +228,42 @@ TEST(AspectAndShuffle, ReloadTheListingWithTheirOwnKeyReplaced) {
     state.listing_url = address;
     EXPECT_EQ(row.operation(state), fresh(source::Url{.url = row.url, .params = row.sent}, 6));
     EXPECT_EQ(state.listing_url, row.url);
+  }
+}
+
+// The service names the next address from the one it was asked for, so whatever a request
+// repeats the next one repeats again.
+TEST(ListingAddress, HoldsEachKeyOnceAcrossFilterChanges) {
+  const std::vector<std::pair<const char*, Operation>> steps = {
+      {"colour", [](AppState& s) { return set_color_filter(s, "Red"); }},
+      {"aspect", [](AppState& s) { return set_aspect_filter(s, Aspect::Portrait); }},
+      {"another colour", [](AppState& s) { return set_color_filter(s, "Blue"); }},
+      {"shuffle", toggle_shuffle},
+      {"square", [](AppState& s) { return set_aspect_filter(s, Aspect::Square); }},
+      {"next page", [](AppState& s) { return load_next_page(s, 100); }},
+  };
+  AppState state = browsing_state(30);
+  state.listing_url = "https://api.example/api/v2/items.json?shuffle=false";
+  for (const auto& [name, operation] : steps) {
+    SCOPED_TRACE(name);
+    const Effects effects = operation(state);
+    ASSERT_EQ(effects.effects.size(), 1u);
+    const auto& load = std::get<LoadItems>(effects.effects[0]);
+    const auto& url = std::get<source::Url>(load.source);
+    const std::string sent = append_query(url.url, url.params);
+    for (const char* key : {"shuffle=", "color=", "aspect=", "page="}) {
+      std::size_t count = 0;
+      for (std::size_t at = sent.find(key); at != std::string::npos; at = sent.find(key, at + 1)) {
+        ++count;
+      }
+      EXPECT_LE(count, 1u) << key << " in " << sent;
+    }
+    // The service answers with the address it was asked for.
+    ItemsPage page = make_page(30, 100, 0, sent);
+    (void)apply_api_event(state, ItemsLoaded{.result = std::move(page),
+                                             .request = load.request,
+                                             .append = load.append,
+                                             .source = load.source});
   }
 }
 

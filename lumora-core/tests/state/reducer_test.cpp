@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "state_fixtures.hpp"
 #include "test_support/state_printers.hpp"
@@ -381,6 +382,10 @@ TEST(ApplyApiEvent, FailuresGiveTheirMessages) {
        SignedIn{.result = fail(api_error::Http{.status = 401, .message = "Wrong password"})},
        {"Wrong password"}},
       {"sign-in refused without a message", SignedIn{.result = fail(http_500)}, {invalid_login}},
+      {"sign-in refused with a message the client emptied",
+       SignedIn{.result = fail(api_error::Http{.status = 401, .message = ""})}, {invalid_login}},
+      {"sign-in error text the client emptied", SignedIn{.result = fail(api_error::Api{})},
+       {invalid_login}},
       {"sign-in error text", SignedIn{.result = fail(rejected)}, {"Invalid token"}},
       {"sign-in undecodable", SignedIn{.result = fail(undecodable)}, {invalid_login}},
       {"sign-in bad address", SignedIn{.result = fail(bad_url)}, {invalid_login}},
@@ -390,11 +395,11 @@ TEST(ApplyApiEvent, FailuresGiveTheirMessages) {
       {"feed server error", BootstrapLoaded{.result = fail(http_500), .request = 5}, {}},
       {"favourite offline",
        LibraryEdited{.edit = library_edit::AddFavorite{.item_id = 1}, .result = fail(offline)},
-       {}},
+       {offline_text}},
       {"membership failed",
        LibraryEdited{.edit = library_edit::RemoveFromCollection{.collection_id = 4, .item_id = 1},
                      .result = fail(http_500)},
-       {}},
+       {connection}},
       {"rename offline",
        LibraryEdited{.edit = library_edit::RenameCollection{.title = "New", .id = 4},
                      .result = fail(offline)},
@@ -420,8 +425,148 @@ TEST(ApplyApiEvent, FailuresGiveTheirMessages) {
     const bool ends_sign_in = std::holds_alternative<SignedIn>(row.result) ||
                               std::holds_alternative<UserDataLoaded>(row.result);
     EXPECT_EQ(state.signing_in, !ends_sign_in);
-    EXPECT_EQ(state.favorite_ids, std::vector<std::string>{"1"});  // local edits stay
   }
+}
+
+// What the service never got is not shown as done.
+TEST(ApplyApiEvent, AFailedEditPutsTheLocalStateBack) {
+  const ApiError offline = api_error::Offline{.error = "refused"};
+  const ApiError refused = api_error::Http{.status = 500, .message = std::nullopt};
+  struct Row {
+    const char* name;
+    ViewMode view;
+    std::function<Effects(AppState&)> operation;
+    ApiError error;
+    Effects effects;  // of the failure's answer
+  };
+  const Effects offline_effects = message_effects("Offline - could not connect to server");
+  const Effects refused_effects = message_effects("Error, check your connection");
+  Effects favourites_again = offline_effects;
+  favourites_again.effects = {LoadItems{.source = source::Favorites{}, .request = 6}};
+  Effects collection_again = refused_effects;
+  collection_again.effects = {LoadItems{.source = source::Collection{.id = 4}, .request = 6}};
+  const Row rows[] = {
+      {"favourite", view::All{}, [](AppState& s) { return add_favorite(s, 2); }, offline,
+       offline_effects},
+      {"unfavourite", view::All{}, [](AppState& s) { return remove_favorite(s, 1); }, refused,
+       refused_effects},
+      {"unfavourite in Favorites lists them again", view::Favorites{},
+       [](AppState& s) { return remove_favorite(s, 1); }, offline, favourites_again},
+      {"add to a collection", view::All{},
+       [](AppState& s) { return toggle_item_in_collection(s, 4, 2); }, offline, offline_effects},
+      {"remove from a collection", view::All{},
+       [](AppState& s) { return toggle_item_in_collection(s, 4, 1); }, refused, refused_effects},
+      {"remove from the shown collection lists it again", view::Collection{.id = 4},
+       [](AppState& s) { return remove_items_from_collection(s, 4, {1}); }, refused,
+       collection_again},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state();
+    state.view_mode = row.view;
+    state.favorite_ids = {"1"};
+    state.favorites_count = 1;
+    state.collections = {make_collection(4, "Trip", "1", 1)};
+    state.opened_item = make_item(1);
+    state.opened_is_favorite = true;
+    const AppState before = state;
+    const Effects sent = row.operation(state);
+    ASSERT_EQ(sent.effects.size(), 1u);
+    ASSERT_NE(state, before);
+    const LibraryEdit edit = std::get<LibraryEdit>(sent.effects[0]);
+    EXPECT_EQ(apply_api_event(state, LibraryEdited{.edit = edit, .result = fail(row.error)}),
+              row.effects);
+    EXPECT_EQ(state.favorite_ids, before.favorite_ids);
+    EXPECT_EQ(state.favorites_count, before.favorites_count);
+    EXPECT_EQ(state.collections, before.collections);
+    EXPECT_EQ(state.opened_is_favorite, before.opened_is_favorite);
+    // The same edit answered with success keeps the change and says nothing.
+    AppState kept = before;
+    (void)row.operation(kept);
+    const AppState changed = kept;
+    EXPECT_EQ(apply_api_event(kept, LibraryEdited{.edit = edit}), Effects{});
+    EXPECT_EQ(kept, changed);
+  }
+}
+
+TEST(ApplyApiEvent, ABulkEditReportsWhatReachedTheServiceOnceAllIsAnswered) {
+  AppState state = browsing_state();
+  state.favorite_ids = {"1"};
+  state.favorites_count = 1;
+  state.selection = {1, 2, 3, 4};
+  const Effects sent = favorite_selection_reported(state);
+  ASSERT_EQ(sent.effects.size(), 3u);  // 1 is a favourite already
+  EXPECT_TRUE(sent.messages.empty());
+  const auto answer = [&state](std::uint64_t id, Result<void, ApiError> result) {
+    return apply_api_event(
+        state, LibraryEdited{.edit = library_edit::AddFavorite{.item_id = id}, .result = result});
+  };
+  EXPECT_EQ(answer(3, {}), Effects{});
+  EXPECT_EQ(answer(2, fail(api_error::Offline{})), Effects{}) << "told with the others";
+  EXPECT_EQ(answer(4, {}), (Effects{.messages = {"Added 2 photos to Favorites",
+                                                 "Offline - could not connect to server"}}));
+  EXPECT_EQ(state.favorite_ids, (std::vector<std::string>{"1", "3", "4"}));
+  EXPECT_EQ(state.favorites_count, 3u);
+  EXPECT_TRUE(state.bulk_reports.empty());
+
+  // Nothing to send: told at once. None reached: only the failure.
+  state.selection = {1};
+  EXPECT_EQ(favorite_selection_reported(state),
+            (Effects{.messages = {"Added 0 photos to Favorites"}}));
+  state.collections = {make_collection(4, "Trip", "", 0)};
+  state.selection = {7};
+  EXPECT_EQ(add_selection_to_collection_reported(state, 4).effects.size(), 1u);
+  EXPECT_EQ(apply_api_event(state, LibraryEdited{.edit = library_edit::AddToCollection{
+                                                     .collection_id = 4, .item_id = 7},
+                                                 .result = fail(api_error::Offline{})}),
+            (Effects{.messages = {"Offline - could not connect to server"}}));
+  EXPECT_EQ(state.collections[0].items_count, 0u);
+}
+
+// After a start with the service down the library and the sources come back, each asked for
+// once, as soon as a later request reaches the service.
+TEST(ApplyApiEvent, WhatAFailedStartLeftEmptyIsAskedForAgainOnce) {
+  const ApiError offline = api_error::Offline{.error = "refused"};
+  AppState state;
+  ASSERT_EQ(sign_in_with_token(state, "tok").effects.size(), 2u);
+  (void)apply_api_event(state, BootstrapLoaded{.result = fail(offline), .request = 1});
+  (void)apply_api_event(state, UserDataLoaded{.result = fail(offline)});
+  EXPECT_TRUE(state.sources.empty());
+  EXPECT_TRUE(state.collections.empty());
+
+  // Still down: nothing more is asked for.
+  const Effects all = show_all(state);
+  const std::uint64_t request = std::get<LoadItems>(all.effects[0]).request;
+  EXPECT_EQ(apply_api_event(state, ItemsLoaded{.result = fail(offline), .request = request}),
+            message_effects("Offline - could not connect to server"));
+
+  // Back: the list's answer brings one request for each, and only one.
+  (void)show_all(state);
+  const Effects back =
+      apply_api_event(state, ItemsLoaded{.result = make_page(3, 100), .request = request + 1});
+  EXPECT_EQ(back, (Effects{.effects = {LoadBootstrap{.request = 0}, LoadUserData{}}}));
+  (void)show_all(state);
+  EXPECT_EQ(apply_api_event(state, ItemsLoaded{.result = make_page(3, 200), .request = request + 2}),
+            Effects{})
+      << "both are still out";
+
+  Bootstrap feed;
+  feed.sources = {make_source(3, "Site")};
+  feed.items = make_items(5, 900);
+  EXPECT_EQ(apply_api_event(state, BootstrapLoaded{.result = feed, .request = 0}), Effects{});
+  EXPECT_EQ(state.sources, feed.sources);
+  EXPECT_EQ(ids_of(state.items), (Ids{200, 201, 202})) << "the list is not the feed's";
+  UserData library;
+  library.collections = {make_collection(4, "Trip", "1", 1)};
+  library.favorites = "1,2";
+  library.favorites_count = 2;
+  EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = library}), Effects{});
+  EXPECT_EQ(state.collections, library.collections);
+  EXPECT_EQ(state.favorites_count, 2u);
+  (void)show_all(state);
+  EXPECT_EQ(apply_api_event(state, ItemsLoaded{.result = make_page(3, 300), .request = request + 3}),
+            Effects{})
+      << "nothing is missing any more";
 }
 
 TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -132,6 +133,7 @@ struct FakeService::State {
   bool stopping = false;
   std::size_t in_progress = 0;
   std::size_t most_in_progress = 0;
+  std::set<int> client_ports;  // one per connection the requests came on
 
   // Before the reply goes out: the client cannot see its end, and start another request,
   // before this count has dropped.
@@ -156,6 +158,7 @@ struct FakeService::State {
     {
       std::lock_guard lock(mutex);
       requests.push_back(recorded);
+      client_ports.insert(request.remote_port);
       most_in_progress = std::max(most_in_progress, ++in_progress);
       if (auto found = routes.find({recorded.method, recorded.path}); found != routes.end()) {
         handler = found->second;
@@ -192,6 +195,9 @@ std::unique_ptr<FakeService> FakeService::start(Options options) {
   state->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   state->server.set_keep_alive_max_count(std::max<std::size_t>(options.requests_per_connection, 1));
   state->server.set_keep_alive_timeout(options.keep_alive_timeout.count());
+  // As a real service does: with Nagle on, a reply on a reused connection waits for the
+  // client's delayed acknowledgement (some 40 ms) before its last segment goes out.
+  state->server.set_tcp_nodelay(true);
   auto serve = [raw](const httplib::Request& request, httplib::Response& response) {
     raw->serve(request, response);
   };
@@ -264,7 +270,13 @@ std::size_t FakeService::most_in_progress() const {
 void FakeService::clear_requests() {
   std::lock_guard lock(state_->mutex);
   state_->requests.clear();
+  state_->client_ports.clear();
   state_->most_in_progress = state_->in_progress;
+}
+
+std::size_t FakeService::connections_used() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->client_ports.size();
 }
 
 }  // namespace fake_service

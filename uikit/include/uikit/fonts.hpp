@@ -1,11 +1,12 @@
 #pragma once
 
-// The fonts built into the kit: Lato Regular, Bold and Black, and DejaVu Sans for the symbols
-// Lato lacks ("✓", "☆", "☰").
+// The kit's own font: DejaVu Sans, for the symbols Lato lacks ("✓", "☆", "☰"). Lato itself,
+// the text font, is the application's: it registers the files of its asset source (the
+// headless tests take the copy in uikit-testing).
 
 namespace uikit {
 
-void load_fonts();  // registers the embedded fonts with Qt; needs a QGuiApplication; idempotent
+void load_fonts();  // registers the embedded fallback with Qt; needs a QGuiApplication; idempotent
 
 inline constexpr const char* fallback_family = "DejaVu Sans";
 

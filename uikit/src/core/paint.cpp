@@ -169,7 +169,8 @@ class TreePainter {
 
     if (shown || !shadows.empty()) {
       const Style refined = effective(e);
-      draw_box(e, refined, opacity);
+      const bool hidden = shown && background_hidden(e, refined, opacity);
+      draw_box(e, refined, opacity, hidden ? Background::Hidden : Background::Shown);
       if (shown) {
         if (e.kind() == ElementKind::Text) draw_text(e, refined, opacity);
         if (e.kind() == ElementKind::Svg) draw_svg(e, opacity);
@@ -207,7 +208,42 @@ class TreePainter {
     if (saved) p_.restore();
   }
 
-  void draw_box(const Element& e, const Style& s, float opacity) {
+  // Where a background is hidden: under an opaque border and an opaque picture that covers
+  // the padding box, drawn first and at full opacity. A card's preview, once it has come, hides
+  // its placeholder colour; filling it anyway would fill the grid twice over.
+  bool background_hidden(const Element& e, const Style& s, float opacity) {
+    if (opacity < 1.f || !s.background || s.background->a <= 0) return false;
+    const detail::LayoutBox& b = box(e);
+    if (any_radius(clamp_radii(s.radius, b.size))) return false;
+    const Edges<float>& w = s.border;
+    const bool bordered = w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0;
+    if (bordered && s.border_color.a < 1.f) return false;
+    const Element* first = e.first_child();
+    if (!first || first->kind() != ElementKind::Img || !box(*first).placed) return false;
+    const Style picture_style = effective(*first);
+    if (picture_style.opacity < 1.f) return false;
+    const Bounds padding = inset_by(b.bounds, w);
+    const Bounds& picture = box(*first).bounds;
+    if (picture.left() > padding.left() || picture.top() > padding.top() ||
+        picture.right() < padding.right() || picture.bottom() < padding.bottom()) {
+      return false;
+    }
+    const ImageSource source = image_source(static_cast<const Img&>(*first).source());
+    if (source.kind != ImageSource::Kind::Uri || !in_.images) return false;
+    const ImageEntry* entry = in_.images->find(source);
+    if (!entry || entry->state != LoadState::Loaded) return false;
+    const std::optional<DeviceBox> placed = device_box(picture);
+    if (!placed) return false;
+    const std::shared_ptr<const Image> image = entry->image;
+    const Texture& texture = remote_texture(*image, *placed, picture, picture_style);
+    return texture.offset.isNull() && texture.pixmap.size() == placed->size &&
+           !texture.pixmap.hasAlphaChannel();
+  }
+
+  enum class Background { Shown, Hidden };
+
+  void draw_box(const Element& e, const Style& s, float opacity,
+                Background background = Background::Shown) {
     const detail::LayoutBox& b = box(e);
     const QRectF rect = to_rect(b.bounds);
     const Corners<float> radii = clamp_radii(s.radius, b.size);
@@ -217,7 +253,7 @@ class TreePainter {
       p_.drawImage(shadow_rect(b.bounds, shadow).topLeft(),
                    in_.caches->shadows.shadow(b.size, radii, shadow));
     }
-    if (s.background && s.background->a > 0) {
+    if (background == Background::Shown && s.background && s.background->a > 0) {
       if (rounded) {
         p_.setRenderHint(QPainter::Antialiasing, true);
         p_.fillPath(rounded_path(rect, radii), to_qcolor(*s.background));
@@ -300,58 +336,119 @@ class TreePainter {
       draw_remote(source, *remote, b.bounds, s, opacity);
       return;
     }
-    const QImage* image = in_.caches->assets.bitmap(in_.assets, std::string(img.source()));
+    const std::string path(img.source());
+    const QImage* image = in_.caches->assets.bitmap(in_.assets, path);
     if (!image || image->isNull()) return;
     const QRectF rect = to_rect(b.bounds);
+    const Corners<float> radii = clamp_radii(s.radius, b.size);
+    const QTransform& world = p_.worldTransform();
+    if (any_radius(radii) || opacity < 1.f || world.type() > QTransform::TxTranslate) {
+      p_.save();
+      draw_bitmap(p_, *image, rect, radii, s.object_fit, opacity);
+      p_.restore();
+      return;
+    }
+    // Scaled into its box once for each place in the device's pixel grid (once per window size
+    // for the sign-in background), then copied 1:1: the same pixels as scaling on every paint.
+    const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+    const QRectF device_rect((rect.left() + world.dx()) * ratio, (rect.top() + world.dy()) * ratio,
+                             rect.width() * ratio, rect.height() * ratio);
+    const QRect pixels = device_rect.toAlignedRect();
+    if (pixels.isEmpty()) return;
+    const QPointF grid_offset = device_rect.topLeft() - QPointF(pixels.topLeft());
+    const QImage& scaled = in_.caches->assets.scaled_bitmap(
+        path,
+        ScaledBitmapKey{.device_size = pixels.size(),
+                        .box = rect.size(),
+                        .offset = grid_offset,
+                        .ratio = ratio,
+                        .fit = s.object_fit},
+        [&](QImage& into) {
+          QPainter painter(&into);
+          // The box at the same place within a device pixel as on the device.
+          painter.translate(grid_offset.x() / ratio - rect.left(),
+                            grid_offset.y() / ratio - rect.top());
+          draw_bitmap(painter, *image, rect, radii, s.object_fit, 1.f);
+        });
+    p_.setOpacity(1);
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p_.drawImage(QPointF(pixels.left() / ratio - world.dx(), pixels.top() / ratio - world.dy()),
+                 scaled);
+  }
+
+  // The bitmap fitted into `rect` and clipped to it, scaled smoothly.
+  static void draw_bitmap(QPainter& painter, const QImage& image, const QRectF& rect,
+                          const Corners<float>& radii, ObjectFit fit, float opacity) {
     QRectF target = rect;
-    const qreal iw = image->width(), ih = image->height();
-    if (s.object_fit != ObjectFit::Fill && iw > 0 && ih > 0) {
+    const qreal iw = image.width(), ih = image.height();
+    if (fit != ObjectFit::Fill && iw > 0 && ih > 0) {
       const qreal sx = rect.width() / iw, sy = rect.height() / ih;
-      const qreal scale = s.object_fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+      const qreal scale = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
       const QSizeF size(iw * scale, ih * scale);
       target = QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
                       size.width(), size.height());
     }
-    p_.save();
-    const Corners<float> radii = clamp_radii(s.radius, b.size);
     if (any_radius(radii)) {
-      p_.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
+      painter.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
     } else {
-      p_.setClipRect(rect, Qt::IntersectClip);
+      painter.setClipRect(rect, Qt::IntersectClip);
     }
-    p_.setOpacity(opacity);
-    p_.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p_.drawImage(target, *image);
-    p_.restore();
+    painter.setOpacity(opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, image);
+  }
+
+  // Where a remote image's box lies in whole device pixels.
+  struct DeviceBox {
+    QPoint top_left;
+    QSize size;
+    qreal ratio = 1;
+    qreal dx = 0, dy = 0;  // the painter's move, where it only moves
+    bool moves_only = true;
+  };
+
+  std::optional<DeviceBox> device_box(const Bounds& bounds) const {
+    DeviceBox out;
+    out.ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
+    const QTransform& world = p_.worldTransform();
+    // Device pixels are whole where the painter only moves; a scaled painter scales the box.
+    out.moves_only = world.type() <= QTransform::TxTranslate;
+    out.dx = out.moves_only ? world.dx() : 0;
+    out.dy = out.moves_only ? world.dy() : 0;
+    // Each edge rounded on its own, so that boxes which meet still meet.
+    auto snap = [ratio = out.ratio](qreal at) { return static_cast<int>(std::lround(at * ratio)); };
+    const int left = snap(bounds.left() + out.dx), right = snap(bounds.right() + out.dx);
+    const int top = snap(bounds.top() + out.dy), bottom = snap(bounds.bottom() + out.dy);
+    if (right <= left || bottom <= top) return std::nullopt;
+    out.top_left = QPoint(left, top);
+    out.size = QSize(right - left, bottom - top);
+    return out;
+  }
+
+  const Texture& remote_texture(const Image& image, const DeviceBox& placed, const Bounds& bounds,
+                                const Style& s) {
+    const Corners<float> radii = clamp_radii(s.radius, bounds.size);
+    const auto device = [ratio = placed.ratio](float r) { return static_cast<float>(r * ratio); };
+    const Corners<float> device_radii{device(radii.top_left), device(radii.top_right),
+                                      device(radii.bottom_right), device(radii.bottom_left)};
+    return in_.images->texture(
+        image, TextureShape{.box = placed.size, .fit = s.object_fit, .radii = device_radii});
   }
 
   // A remote image comes from the cache's texture for its box in whole device pixels, drawn
   // 1:1: no scaling and no clip of its own (the texture lies inside the box, corners cut).
   void draw_remote(const ImageSource& source, const Image& image, const Bounds& bounds,
                    const Style& s, float opacity) {
-    const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
-    const QTransform& world = p_.worldTransform();
-    // Device pixels are whole where the painter only moves; a scaled painter scales the box.
-    const bool moves_only = world.type() <= QTransform::TxTranslate;
-    const qreal dx = moves_only ? world.dx() : 0, dy = moves_only ? world.dy() : 0;
-    // Each edge rounded on its own, so that boxes which meet still meet.
-    auto snap = [ratio](qreal at) { return static_cast<int>(std::lround(at * ratio)); };
-    const int left = snap(bounds.left() + dx), right = snap(bounds.right() + dx);
-    const int top = snap(bounds.top() + dy), bottom = snap(bounds.bottom() + dy);
-    if (right <= left || bottom <= top) return;
-    const QSize box(right - left, bottom - top);
-    in_.images->note_box(source, box, s.object_fit);
-
-    Corners<float> radii = clamp_radii(s.radius, bounds.size);
-    const auto device_radius = [ratio](float r) { return static_cast<float>(r * ratio); };
-    radii = Corners<float>{device_radius(radii.top_left), device_radius(radii.top_right),
-                           device_radius(radii.bottom_right), device_radius(radii.bottom_left)};
-    const Texture& texture =
-        in_.images->texture(image, TextureShape{.box = box, .fit = s.object_fit, .radii = radii});
+    const std::optional<DeviceBox> placed = device_box(bounds);
+    if (!placed) return;
+    in_.images->note_box(source, placed->size, s.object_fit);
+    const qreal ratio = placed->ratio, dx = placed->dx, dy = placed->dy;
+    const bool moves_only = placed->moves_only;
+    const Texture& texture = remote_texture(image, *placed, bounds, s);
     const QPixmap& pixmap = texture.pixmap;
     p_.setOpacity(opacity);
-    const QPointF at((left + texture.offset.x()) / ratio - dx,
-                     (top + texture.offset.y()) / ratio - dy);
+    const QPointF at((placed->top_left.x() + texture.offset.x()) / ratio - dx,
+                     (placed->top_left.y() + texture.offset.y()) / ratio - dy);
     if (ratio == 1 && moves_only) {
       p_.drawPixmap(at, pixmap);
       return;
@@ -491,6 +588,22 @@ const QImage* AssetCache::svg(const AssetSource* source, const std::string& path
     renderer->second->render(&painter, QRectF(QPointF(0, 0), QSizeF(device_size)));
   }
   return &svg_images_.emplace(key, std::move(image)).first->second;
+}
+
+const QImage& AssetCache::scaled_bitmap(const std::string& path, const ScaledBitmapKey& key,
+                                        const std::function<void(QImage&)>& draw) {
+  std::vector<ScaledBitmap>& scaled = scaled_bitmaps_[path];
+  for (const ScaledBitmap& kept : scaled) {
+    if (kept.key == key) return kept.image;
+  }
+  // A few places a path: a resized window leaves its old sizes behind.
+  if (scaled.size() >= 4) scaled.erase(scaled.begin());
+  QImage image(key.device_size, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(key.ratio);
+  image.fill(Qt::transparent);
+  draw(image);
+  scaled.push_back(ScaledBitmap{key, std::move(image)});
+  return scaled.back().image;
 }
 
 const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& path) {

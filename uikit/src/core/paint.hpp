@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSvgRenderer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,16 +34,37 @@ class ShadowCache {
   std::unordered_map<std::string, QImage> images_;
 };
 
-// Decoded assets: SVG renderers and their images per device size, bitmaps per path.
+// Where a bitmap is scaled into: its box's size in device pixels and in logical ones, where
+// the box starts within its first device pixel, the device's pixel ratio, and the fit.
+struct ScaledBitmapKey {
+  QSize device_size;
+  QSizeF box;
+  QPointF offset;
+  qreal ratio = 1;
+  ObjectFit fit = ObjectFit::Fill;
+  bool operator==(const ScaledBitmapKey&) const = default;
+};
+
+// Decoded assets: SVG renderers and their images per device size, bitmaps per path (decoded
+// once) and the bitmaps scaled into their boxes (a few boxes a path).
 class AssetCache {
  public:
   const QImage* svg(const AssetSource* source, const std::string& path, QSize device_size);
   const QImage* bitmap(const AssetSource* source, const std::string& path);
+  // The kept picture for the key, or a new one of its device size, transparent, which `draw`
+  // paints.
+  const QImage& scaled_bitmap(const std::string& path, const ScaledBitmapKey& key,
+                              const std::function<void(QImage&)>& draw);
 
  private:
+  struct ScaledBitmap {
+    ScaledBitmapKey key;
+    QImage image;
+  };
   std::unordered_map<std::string, std::unique_ptr<QSvgRenderer>> renderers_;
   std::unordered_map<std::string, QImage> svg_images_;
   std::unordered_map<std::string, QImage> bitmaps_;
+  std::unordered_map<std::string, std::vector<ScaledBitmap>> scaled_bitmaps_;
 };
 
 struct PaintCaches {

@@ -6,18 +6,8 @@
 #include <cassert>
 #include <cstdio>
 
-// The font files are built into the binary, so that text measures the same on every machine
-// whatever fonts it has installed.
-#define UIKIT_EMBED(symbol, file)               \
-  asm(".section .rodata\n"                      \
-      ".balign 16\n"                            \
-      ".global " #symbol "_begin\n" #symbol     \
-      "_begin:\n"                               \
-      ".incbin \"" UIKIT_FONT_DIR_LATO "/" file \
-      "\"\n"                                    \
-      ".global " #symbol "_end\n" #symbol       \
-      "_end:\n"                                 \
-      ".previous\n")
+// The fallback font is built into the binary, so that the symbols measure the same on every
+// machine whatever fonts it has installed. Lato, the text font, comes from the application.
 #define UIKIT_EMBED_FALLBACK(symbol, file)        \
   asm(".section .rodata\n"                        \
       ".balign 16\n"                              \
@@ -29,15 +19,9 @@
       "_end:\n"                                   \
       ".previous\n")
 
-UIKIT_EMBED(uikit_lato_regular, "Lato-Regular.ttf");
-UIKIT_EMBED(uikit_lato_bold, "Lato-Bold.ttf");
-UIKIT_EMBED(uikit_lato_black, "Lato-Black.ttf");
 UIKIT_EMBED_FALLBACK(uikit_dejavu_sans, "DejaVuSans.ttf");
 
 extern "C" {
-extern const char uikit_lato_regular_begin[], uikit_lato_regular_end[];
-extern const char uikit_lato_bold_begin[], uikit_lato_bold_end[];
-extern const char uikit_lato_black_begin[], uikit_lato_black_end[];
 extern const char uikit_dejavu_sans_begin[], uikit_dejavu_sans_end[];
 }
 
@@ -47,21 +31,11 @@ void load_fonts() {
   static bool loaded = false;
   if (loaded) return;
   assert(QGuiApplication::instance() && "load_fonts needs a QGuiApplication");
-  struct Font {
-    const char* begin;
-    const char* end;
-    const char* name;
-  };
-  const Font fonts[] = {{uikit_lato_regular_begin, uikit_lato_regular_end, "Lato Regular"},
-                        {uikit_lato_bold_begin, uikit_lato_bold_end, "Lato Bold"},
-                        {uikit_lato_black_begin, uikit_lato_black_end, "Lato Black"},
-                        {uikit_dejavu_sans_begin, uikit_dejavu_sans_end, "DejaVu Sans"}};
-  for (const Font& font : fonts) {
-    const QByteArray bytes =
-        QByteArray::fromRawData(font.begin, static_cast<qsizetype>(font.end - font.begin));
-    if (QFontDatabase::addApplicationFontFromData(bytes) < 0) {
-      std::fprintf(stderr, "uikit: the embedded font %s did not load\n", font.name);
-    }
+  const QByteArray bytes = QByteArray::fromRawData(
+      uikit_dejavu_sans_begin,
+      static_cast<qsizetype>(uikit_dejavu_sans_end - uikit_dejavu_sans_begin));
+  if (QFontDatabase::addApplicationFontFromData(bytes) < 0) {
+    std::fprintf(stderr, "uikit: the embedded font %s did not load\n", fallback_family);
   }
   loaded = true;
 }

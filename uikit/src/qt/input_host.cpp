@@ -164,7 +164,7 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
       const TextInput& input = view.input();
       const void* key = InputAccess::identity(input);
       seen[key] = true;
-      Entry& entry = entries_.try_emplace(key, Entry{input, nullptr, false}).first->second;
+      Entry& entry = entries_.try_emplace(key, Entry{.input = input}).first->second;
       if (!entry.edit) {
         entry.edit = new EmbeddedLineEdit(window_, input, parent());
         QPointer<EmbeddedLineEdit> edit = entry.edit;
@@ -233,18 +233,39 @@ void InputHost::paint(QPainter& painter, const Element& input_view, float opacit
   const auto& view = static_cast<const InputView&>(input_view);
   auto it = entries_.find(InputAccess::identity(view.input()));
   if (it == entries_.end() || !it->second.edit) return;
-  EmbeddedLineEdit& edit = *it->second.edit;
+  Entry& entry = it->second;
+  EmbeddedLineEdit& edit = *entry.edit;
   const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  QPixmap pixmap(edit.size() * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  edit.rendering = true;
-  edit.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-  edit.rendering = false;
+  // An edit that shows what it showed last time is not rendered again (that is a good part of
+  // a frame while the grid scrolls); a focused one is, as its cursor blinks.
+  Look look{.text = edit.text(),
+            .placeholder = edit.placeholderText(),
+            .cursor = edit.cursorPosition(),
+            .selection_start = edit.selectionStart(),
+            .selection_length = edit.selectionLength(),
+            .size = edit.size(),
+            .ratio = ratio,
+            .font = edit.font(),
+            .palette = edit.palette(),
+            .echo_mode = static_cast<int>(edit.echoMode()),
+            .enabled = edit.isEnabled(),
+            .under_mouse = edit.underMouse(),
+            .active_window = edit.isActiveWindow()};
+  const bool focused = edit.hasFocus() || entry.input.is_focused(window_);
+  if (focused || !entry.look || !(*entry.look == look)) {
+    QPixmap pixmap(edit.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    edit.rendering = true;
+    edit.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    edit.rendering = false;
+    entry.picture = std::move(pixmap);
+    entry.look = focused ? std::nullopt : std::optional<Look>(std::move(look));
+  }
   const Bounds& b = box(input_view).bounds;
   painter.save();
   painter.setOpacity(opacity);
-  painter.drawPixmap(QPointF(std::lround(b.left()), std::lround(b.top())), pixmap);
+  painter.drawPixmap(QPointF(std::lround(b.left()), std::lround(b.top())), entry.picture);
   painter.restore();
 }
 

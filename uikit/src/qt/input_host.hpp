@@ -7,9 +7,13 @@
 // in paint order (render into a pixmap), so elements drawn later, such as toasts, cover it.
 // Its mouse events go through the window's hit test first.
 
+#include <QFont>
 #include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/input_hosting.hpp"
@@ -36,10 +40,29 @@ class InputHost final : public InputHosting {
   QLineEdit* edit(const TextInput& input) const override;
 
  private:
+  // What an edit shows, as far as its picture depends on it.
+  struct Look {
+    QString text{};
+    QString placeholder{};
+    int cursor = 0;
+    int selection_start = -1;
+    int selection_length = 0;
+    QSize size{};
+    qreal ratio = 1;
+    QFont font{};
+    QPalette palette{};
+    int echo_mode = 0;
+    bool enabled = true;
+    bool under_mouse = false;
+    bool active_window = false;  // the palette's group
+    bool operator==(const Look&) const = default;
+  };
   struct Entry {
     TextInput input;
-    QPointer<EmbeddedLineEdit> edit;
+    QPointer<EmbeddedLineEdit> edit{};
     bool focused = false;
+    std::optional<Look> look{};  // of `picture`; none while focused (the cursor blinks)
+    QPixmap picture{};
   };
   QWidget* parent();
   void give_focus_to_root(const Element* root);

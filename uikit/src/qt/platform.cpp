@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -108,6 +109,15 @@ void QtPlatform::prompt(Window* window, Prompt prompt, PromptAnswer answer) {
                               qstring(prompt.message), QMessageBox::NoButton, parent(window));
   box->setAttribute(Qt::WA_DeleteOnClose);
   if (!prompt.detail.empty()) box->setInformativeText(qstring(prompt.detail));
+  // The texts may come from the service: as rich text a link in them would be live, and a
+  // click would hand any address (file:, smb:, javascript:) to the desktop's opener.
+  box->setTextFormat(Qt::PlainText);
+  for (QLabel* label : box->findChildren<QLabel*>()) {
+    label->setTextFormat(Qt::PlainText);
+    label->setOpenExternalLinks(false);
+    label->setTextInteractionFlags(label->textInteractionFlags() & ~Qt::LinksAccessibleByMouse &
+                                   ~Qt::LinksAccessibleByKeyboard);
+  }
   std::vector<QAbstractButton*> buttons;
   for (std::size_t i = 0; i < prompt.buttons.size(); ++i) {
     buttons.push_back(box->addButton(qstring(prompt.buttons[i]),

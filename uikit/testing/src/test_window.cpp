@@ -22,6 +22,7 @@ namespace uikit {
 void ensure_test_application() {
   if (QCoreApplication::instance()) {
     load_fonts();
+    load_test_fonts();
     return;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -32,6 +33,7 @@ void ensure_test_application() {
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
   load_fonts();
+  load_test_fonts();
 }
 
 TestWindow::TestWindow(Size viewport, App* app) : Window(app) {

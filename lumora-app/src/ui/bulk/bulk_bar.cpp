@@ -34,34 +34,30 @@ Div& build_message_button(Cx& cx, const char* id, const char* label, const Theme
 }
 
 Div& build_favorite_button(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                           const Send& root, std::uint64_t count) {
+                           const Send& root) {
   const bool in_favorites = std::holds_alternative<view::Favorites>(view.core.state.view_mode);
-  app::Msg msg = in_favorites ? app::Msg(app::msg::UnfavoriteSelection{count})
-                              : app::Msg(app::msg::FavoriteSelection{count});
+  app::Msg msg = in_favorites ? app::Msg(app::msg::UnfavoriteSelection{})
+                              : app::Msg(app::msg::FavoriteSelection{});
   return build_message_button(cx, "bulk-favorite", in_favorites ? "Unfavorite" : "Favorite",
                               palette, root, std::move(msg));
 }
 
 Div& build_collect_button(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                          const Send& root, std::uint64_t count) {
+                          const Send& root) {
   Div& button = build_message_button(cx, "bulk-collect", "Add to Collection", palette, root,
                                      app::msg::ToggleBulkCollectionsMenu{})
                     .relative();
   if (view.popups.bulk_collections_menu_open) {
     button.bg(palette.control_pressed_background)
-        .child(build_bulk_collections_menu(cx, view, palette, count));
+        .child(build_bulk_collections_menu(cx, view, palette));
   }
   return button;
 }
 
-Div& build_remove_button(Cx& cx, const Lumora& view, std::uint64_t collection_id,
-                         const ThemePalette& palette, const Send& root, std::uint64_t count) {
-  const std::optional<Collection> shown = find_collection(view.core.state, collection_id);
-  std::string title = shown ? shown->title : std::string();
+Div& build_remove_button(Cx& cx, std::uint64_t collection_id, const ThemePalette& palette,
+                         const Send& root) {
   return build_message_button(cx, "bulk-remove", "Remove from Collection", palette, root,
-                              app::msg::RemoveSelectionFromCollection{.collection_id = collection_id,
-                                                                      .collection_title = std::move(title),
-                                                                      .count = count});
+                              app::msg::RemoveSelectionFromCollection{collection_id});
 }
 
 }  // namespace
@@ -91,10 +87,10 @@ uikit::Element* build_bulk_bar(Cx& cx, const Lumora& view, const ThemePalette& p
   bar.child(cx.div().mr(6).font_weight(700).child(cx.text(fmt::format("{} selected", count))))
       .child(build_message_button(cx, "bulk-download", "Download", palette, root,
                                   app::msg::DownloadSelection{}))
-      .child(build_favorite_button(cx, view, palette, root, count))
-      .child(build_collect_button(cx, view, palette, root, count));
+      .child(build_favorite_button(cx, view, palette, root))
+      .child(build_collect_button(cx, view, palette, root));
   if (const auto* collection = std::get_if<view::Collection>(&view.core.state.view_mode)) {
-    bar.child(build_remove_button(cx, view, collection->id, palette, root, count));
+    bar.child(build_remove_button(cx, collection->id, palette, root));
   }
   bar.child(build_message_button(cx, "bulk-credits", "Copy Credits", palette, root,
                                  app::msg::CopyCredits{app::CreditsOf::Selection}))

@@ -14,8 +14,8 @@ namespace {
 constexpr float menu_width = 170;
 }  // namespace
 
-uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const ThemePalette& palette,
-                                            std::uint64_t count) {
+uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view,
+                                            const ThemePalette& palette) {
   const Send root = view.controls.send;
   Div& content = cx.div().w(menu_width);
   if (view.core.state.collections.empty()) {
@@ -26,7 +26,7 @@ uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const Th
   } else {
     content.bg(palette.control_background);
     for (const Collection& collection : view.core.state.collections) {
-      content.child(build_bulk_collection_entry(cx, collection, palette, count, root));
+      content.child(build_bulk_collection_entry(cx, collection, palette, root));
     }
   }
   Div& menu = cx.div()
@@ -50,7 +50,7 @@ uikit::Element& build_bulk_collections_menu(Cx& cx, const Lumora& view, const Th
 }
 
 Div& build_bulk_collection_entry(Cx& cx, const Collection& collection, const ThemePalette& palette,
-                                 std::uint64_t count, const Send& root) {
+                                 const Send& root) {
   Div& entry = cx.div()
                    .id(uikit::id("bulk-collect", collection.id))
                    .h(22)
@@ -60,12 +60,10 @@ Div& build_bulk_collection_entry(Cx& cx, const Collection& collection, const The
                    .text_color(palette.control_text);
   apply_hover_soft_bg(entry, palette);
   return entry.child(cx.text(shorten_label(collection.title)))
-      .on_click([root, collection_id = collection.id, title = collection.title, count](
-                    const uikit::ClickEvent&, uikit::EventCx& event) {
+      .on_click([root, collection_id = collection.id](const uikit::ClickEvent&,
+                                                      uikit::EventCx& event) {
         event.stop_propagation();
-        // The toast names the whole title, however the entry shortened it.
-        root(app::msg::AddSelectionToCollection{
-            .collection_id = collection_id, .collection_title = title, .count = count});
+        root(app::msg::AddSelectionToCollection{collection_id});
       });
 }
 

@@ -59,12 +59,12 @@ uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view) {
                          .p(app::grid_main_padding)
                          .overflow_y_scroll()
                          .track_scroll(view.controls.grid_scroll_handle)
-                         .bg(palette.window_background)
                          .child(cx.scrollbar(view.controls.grid_scroll_handle))
                          .child(build_view_header(cx, view, palette))
                          .child(row)
                          .child(build_next_page_row(cx, view, palette));
-  // Later children are drawn over the photos.
+  // The root's background shows between the cards: "main" fills none of its own. Later
+  // children are drawn over the photos.
   return cx.div()
       .relative()
       .size_full()

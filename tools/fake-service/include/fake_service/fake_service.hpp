@@ -102,6 +102,8 @@ class FakeService {
   // The most requests in progress together, each from its arrival until its reply is sent
   // (delays and held replies count); clear_requests starts the count anew.
   std::size_t most_in_progress() const;
+  // How many connections (told apart by the client's port) the requests came on.
+  std::size_t connections_used() const;
   void clear_requests();
 
   struct State;

@@ -1,6 +1,7 @@
 #pragma once
 
-// A window for tests: Qt on the offscreen platform, the kit's fonts loaded, no event loop.
+// A window for tests: Qt on the offscreen platform, the kit's fonts and Lato loaded, no event
+// loop.
 // Frames run only when the test asks, or when input arrives at a dirty window. Targets given
 // by id path are hit in the middle of their visible part; a missing target ends the test
 // program with a message.
@@ -51,7 +52,9 @@ class TestWindow : public Window {
   void key_into(const TextInput& input, int qt_key, Qt::KeyboardModifiers modifiers = {});
 };
 
-// Creates the process's QApplication on the offscreen platform if there is none yet.
+// Creates the process's QApplication on the offscreen platform if there is none yet, and
+// registers the kit's fallback font and Lato (the tests' own copy).
 void ensure_test_application();
+void load_test_fonts();  // Lato Regular, Bold and Black; idempotent; needs a QGuiApplication
 
 }  // namespace uikit

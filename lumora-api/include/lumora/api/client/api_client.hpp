@@ -55,8 +55,9 @@ Result<void, ApiError> check_response(std::uint16_t status, const ParsedBody& bo
 // A body above this size is decoded and parsed on the blocking pool, off the two workers.
 inline constexpr std::size_t blocking_parse_threshold = std::size_t{1} << 20;
 
-// The error with every occurrence of the request's own "integration_token" and "password"
-// values (as given and as encoded in a query) replaced by "***": services echo requests.
+// The error with every spelling of the request's own "integration_token" and "password"
+// values masked by mask_secrets: services echo requests. A text that mask_secrets cannot
+// clean is dropped: an Http message becomes none, any other text empty.
 ApiError without_secrets(ApiError error, const QueryParams& params);
 
 // send_request with the body decoded and parsed once, then judged by check_response; errors

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumora::text {
@@ -36,6 +37,16 @@ std::string to_title_word(std::string_view word);
 // Each white-space separated word through to_title_word, joined by single blanks
 // (" hELLO   wORLD " gives "Hello World").
 std::string to_title_words(std::string_view text);
+
+// A text in the form in which two spellings of one text compare equal: each character fully
+// decomposed (compatibility mappings too), full case folding, default-ignorable characters
+// dropped, combining marks in canonical order. `spans[i]` is the byte range [first, second)
+// of the input that `chars[i]` came from; an invalid byte stands for itself as U+FFFD.
+struct FoldedText {
+  std::u32string chars;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+};
+FoldedText fold_for_matching(std::string_view text);
 
 // ASCII letters only, for texts compared "without regard to ASCII case".
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b);

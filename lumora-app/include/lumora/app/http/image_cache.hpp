@@ -24,19 +24,24 @@ inline constexpr std::uint64_t cache_lower_limit = 209715200;  // 200 MiB: trim 
 std::filesystem::path cache_file_path(const std::filesystem::path& folder, std::string_view url);
 
 // The cached body, read on the blocking pool; none when the file is missing, unreadable,
-// empty or larger than an image body may be (max_image_body).
+// empty or larger than an image body may be (max_image_body), and when the name holds
+// anything but a regular file (a link is not followed, a FIFO is not waited for).
 net::Task<std::optional<std::string>> read_cached_bytes(std::filesystem::path folder,
                                                         std::string url);
 
-// Runs prune_image_cache with the two limits on the blocking pool; never fails.
-net::Task<void> start_cache_pruning(CacheFolder folder);
+// Runs prune_image_cache with the two limits on the blocking pool, removing the partial files
+// of earlier runs (modified before `run_started_ns`, nanoseconds since the epoch); never fails.
+net::Task<void> start_cache_pruning(CacheFolder folder, std::int64_t run_started_ns);
 
-// When the regular files directly in the folder add up to more than `upper` bytes, deletes
-// them oldest first (then smaller first, then by name) until at most `lower` remain. Folders
-// and symbolic links are neither counted nor followed nor deleted; a file that cannot be
-// deleted is skipped. Blocking; reports nothing.
+// First deletes the partial files ("*.part") modified before `partial_before_ns`, when given.
+// Then, when the regular files directly in the folder add up to more than `upper` bytes,
+// deletes them oldest first (then smaller first, then by name) until at most `lower` remain.
+// Folders and symbolic links are neither counted nor followed nor deleted, the folder itself
+// neither when it is a link; a file that cannot be deleted is skipped. Blocking; reports
+// nothing.
 void prune_image_cache(const std::filesystem::path& folder, std::uint64_t upper,
-                       std::uint64_t lower);
+                       std::uint64_t lower,
+                       std::optional<std::int64_t> partial_before_ns = std::nullopt);
 
 // The process-wide cache folder: null until set. Set once (by new_http_client); a later call
 // keeps the first value and returns false. Thread-safe.

@@ -16,4 +16,9 @@ inline constexpr std::chrono::seconds screenshot_wait_limit{20};
 // Call after the main window has opened. Prints where the file went, or why it did not.
 void screenshot_when_settled(Application& app, std::filesystem::path file);
 
+// LUMORA_QUIT_AT_REST (the start-up benchmark): once start-up has settled and a quiet while
+// has passed, writes "at rest: resident N kB" (VmRSS) on standard output and quits.
+inline constexpr std::chrono::milliseconds quiet_before_rest{1500};
+void report_at_rest(Application& app);
+
 }  // namespace lumora::app

@@ -172,12 +172,11 @@ struct OpenDownloadFolder {
 struct DownloadSelection {
   bool operator==(const DownloadSelection&) const = default;
 };
+// The core reports how many reached the service once every answer is in.
 struct FavoriteSelection {
-  std::uint64_t count = 0;  // as the bar showed it
   bool operator==(const FavoriteSelection&) const = default;
 };
 struct UnfavoriteSelection {
-  std::uint64_t count = 0;
   bool operator==(const UnfavoriteSelection&) const = default;
 };
 struct ToggleBulkCollectionsMenu {
@@ -188,14 +187,10 @@ struct CloseBulkCollectionsMenu {  // a press outside it
 };
 struct AddSelectionToCollection {
   std::uint64_t collection_id = 0;
-  std::string collection_title{};
-  std::uint64_t count = 0;
   bool operator==(const AddSelectionToCollection&) const = default;
 };
 struct RemoveSelectionFromCollection {
   std::uint64_t collection_id = 0;
-  std::string collection_title{};
-  std::uint64_t count = 0;
   bool operator==(const RemoveSelectionFromCollection&) const = default;
 };
 struct ClearSelection {

@@ -37,6 +37,10 @@ struct DownloadMetadata {
 // The photo's path with ".json" appended to its file name.
 std::filesystem::path metadata_sidecar_path(const std::filesystem::path& photo);
 
+// The one temporary file beside the sidecar that every write of it goes through: hidden, of
+// fixed length, the same on each run, so that a write killed half-way leaves at most one.
+std::filesystem::path metadata_temporary_path(const std::filesystem::path& sidecar);
+
 // build_item_credit of the entry's item with the entry's own source.
 ItemCredit entry_credit(const Entry& entry);
 
@@ -46,8 +50,9 @@ DownloadMetadata build_download_metadata(const Entry& entry, std::string_view si
 // Every member in order, absent values as null, "tags" as [] when empty.
 void write_json_download_metadata(const DownloadMetadata& metadata, json::Writer& writer);
 
-// Writes the sidecar of entry.path through a temporary file of its own in the same folder,
-// flushed and renamed over the sidecar. A failure prints "failed to write {photo}: {error}"
+// Writes the sidecar of entry.path through metadata_temporary_path (writers of one sidecar
+// take turns; a leftover there is replaced, a link there is not followed), flushed and
+// renamed over the sidecar. A failure prints "failed to write {photo}: {error}"
 // to standard error and nothing else.
 net::Task<void> write_download_metadata(Entry entry, std::string site_url);
 

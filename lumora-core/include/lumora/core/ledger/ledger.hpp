@@ -11,7 +11,8 @@
 namespace lumora {
 
 // Never fails: a missing file gives an empty ledger. A file that exists but cannot be read
-// also gives an empty ledger, and is renamed to "<path>.bad" with one line on standard error
+// also gives an empty ledger, and is renamed to "<path>.bad" (when that is taken by an earlier
+// one, the first free of "<path>.bad.2", "<path>.bad.3", ...) with one line on standard error
 // so that the next save does not overwrite its history.
 Ledger load_ledger(const std::filesystem::path& path);
 

@@ -17,6 +17,7 @@ struct BoardPhoto {
   bool operator==(const BoardPhoto&) const = default;
 };
 
+// Control characters and line breaks inside the title and the credits become blanks.
 std::string build_board_html(std::string_view title, std::span<const BoardPhoto> photos);
 std::string build_board_credits(std::string_view title, std::span<const BoardPhoto> photos);
 

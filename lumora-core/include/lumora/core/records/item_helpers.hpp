@@ -42,9 +42,10 @@ std::vector<std::string> item_tags(const Item& item);
 // Its longest sibling, "<name>.part" or "<name>.json", still fits a file name (255 bytes).
 inline constexpr std::size_t max_download_name_bytes = 250;
 
-// "{id}.{extension}" as one safe path component: "/", "\", NUL and the other control
-// characters of the extension (C0, DEL and C1) become "_". An empty extension gives "{id}.".
-// At most max_download_name_bytes, cut at a character boundary.
+// "{id}.{extension}" as one safe path component: "/", "\", NUL, the other control
+// characters of the extension (C0, DEL and C1) and the bidirectional controls become "_". An
+// empty extension gives "{id}.". At most max_download_name_bytes, cut at a character boundary;
+// the cut never reaches into "{id}.".
 std::string download_file_name(const Item& item);
 
 // "CREATIVE COMMONS ZERO" (1), "PUBLIC DOMAIN" (2), "CUSTOM LICENSE" (3 and above), none

@@ -14,6 +14,7 @@
 #include "lumora/api/client/records.hpp"
 #include "lumora/core/records/aspect.hpp"
 #include "lumora/core/records/entry.hpp"
+#include "lumora/core/state/effects.hpp"
 #include "lumora/core/state/view_mode.hpp"
 
 namespace lumora {
@@ -23,6 +24,24 @@ struct PendingFilters {
   std::optional<std::string> color{};
   Aspect aspect = Aspect::All;
   bool operator==(const PendingFilters&) const = default;
+};
+
+// What a failed load left empty is asked for again once a later request of the run has been
+// answered by the service: Wanted after the failure, Asked while that second request is out,
+// so it is never asked for twice at once.
+enum class Reload { None, Wanted, Asked };
+
+// A bulk edit of the selection, waiting for the answers to its requests: it reports the
+// number that reached the service once the last one is in.
+enum class BulkEdit { AddFavorites, RemoveFavorites, AddToCollection, RemoveFromCollection };
+struct BulkReport {
+  BulkEdit kind = BulkEdit::AddFavorites;
+  std::string collection_title{};        // for the collection edits
+  std::vector<LibraryEdit> waiting{};    // sent and not answered yet
+  std::uint64_t reached = 0;             // answered with success
+  std::optional<std::string> failure{};  // the message of the first failure
+  bool relist = false;                   // a failed edit took photos off the list
+  bool operator==(const BulkReport&) const = default;
 };
 
 // Which empty-state text the grid shows (grid_status).
@@ -46,6 +65,9 @@ struct AppState {
   std::vector<Collection> collections{};
   std::vector<std::string> favorite_ids{};  // decimal texts, each once
   std::uint32_t favorites_count = 0;
+  Reload sources_reload = Reload::None;  // after a failed start-up feed
+  Reload library_reload = Reload::None;  // after a failed load of collections and favourites
+  std::vector<BulkReport> bulk_reports{};
 
   // The current list.
   std::vector<Item> items{};

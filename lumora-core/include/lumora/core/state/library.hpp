@@ -1,7 +1,7 @@
 #pragma once
 
 // Favourites and collections. Every change is made locally at once and sent
-// afterwards; a failed request does not undo it.
+// afterwards; the reducer undoes it when its request fails.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +31,16 @@ Effects favorite_items(AppState& state, const std::vector<std::uint64_t>& ids);
 Effects unfavorite_items(AppState& state, const std::vector<std::uint64_t>& ids);
 Effects favorite_selection(AppState& state);
 Effects unfavorite_selection(AppState& state);
+
+// The bulk bar's edits of the selection: as above, and once every request they sent is
+// answered, one message with the number that reached the service ("Added {} photos to
+// Favorites", "Removed {} photos from Favorites", "Added {} photos to {title}", "Removed {}
+// photos from {title}"; at once when nothing needed sending), followed by the failure's
+// message when any failed (alone when none reached it).
+Effects favorite_selection_reported(AppState& state);
+Effects unfavorite_selection_reported(AppState& state);
+Effects add_selection_to_collection_reported(AppState& state, std::uint64_t collection_id);
+Effects remove_selection_from_collection_reported(AppState& state, std::uint64_t collection_id);
 
 // Membership edits keep "items_count" equal to the number of ids in
 // "items_flat".

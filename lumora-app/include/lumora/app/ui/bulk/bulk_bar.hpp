@@ -3,7 +3,7 @@
 // The bar that floats over the bottom of the grid while photos are selected: the count and the
 // actions on the whole selection (download, favourite or unfavourite, add to a collection,
 // remove from the shown collection, copy credits, mood board, clear). Rebuilt on every grid
-// render; the counts and titles its handlers toast are the ones of the render that built it.
+// render; the core reports how many photos each action reached once the service answered.
 
 #include <array>
 #include <cstdint>

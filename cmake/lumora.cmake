@@ -40,10 +40,11 @@ endfunction()
 
 # One test executable per library (per layer where a library is cut, with SOURCES globs under
 # tests/ as above); every GoogleTest case becomes one ctest test. A folder with tests/main.cpp
-# (to register environments that end the program's threads) gives it to each of its programs.
+# (to register environments that end the program's threads) gives it to each of its programs
+# but those marked PURE, which start no thread and use GoogleTest's own main.
 # ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
 function(lumora_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PURE" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT LUMORA_TESTS)
     return()
   endif()
@@ -55,13 +56,15 @@ function(lumora_tests name)
   if(NOT sources)
     return()
   endif()
-  if(EXISTS ${main_source})
+  if(ARG_PURE OR NOT EXISTS ${main_source})
+    set(main_source "")
+  else()
     list(APPEND sources ${main_source})
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-  if(NOT EXISTS ${main_source})
+  if(NOT main_source)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   if(LUMORA_SANITIZE)

@@ -119,7 +119,8 @@ class ScriptedPlatform final : public uikit::Platform {
     pickers.push_back(std::move(options));
     picker_answers.push_back(std::move(picked));
   }
-  void show_popup_menu(uikit::Window&, uikit::Point at, std::vector<uikit::MenuItem>) override {
+  void show_popup_menu(uikit::Window&, uikit::Point at, std::vector<uikit::MenuItem>,
+                       const uikit::MenuStyle&) override {
     popups.push_back(at);
   }
 };

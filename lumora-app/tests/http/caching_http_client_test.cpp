@@ -373,7 +373,7 @@ TEST(NewHttpClient, PublishesTheFirstFolderAndTrimsEachOnce) {
 
 TEST_F(CachingHttpClientTest, AnythingButAFileAtTheNameIsAMissThatTheNextWriteReplaces) {
   TempFolder outside;
-  write_file(outside / "secret", "private bytes");
+  write_bytes(outside / "secret", "private bytes");
   service_->route("GET", "/photo.jpg", Reply{.body = "from the network"});
   struct Row {
     const char* name;
@@ -396,9 +396,9 @@ TEST_F(CachingHttpClientTest, AnythingButAFileAtTheNameIsAMissThatTheNextWriteRe
     ASSERT_TRUE(response) << response.error().message;
     EXPECT_EQ(response->body, "from the network");
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
-    EXPECT_EQ(read_file(path), "from the network");
+    EXPECT_EQ(read_bytes(path), "from the network");
   }
-  EXPECT_EQ(read_file(outside / "secret"), "private bytes");
+  EXPECT_EQ(read_bytes(outside / "secret"), "private bytes");
 }
 
 TEST(NewHttpClient, RemovesThePartialFilesOfEarlierRunsAtStart) {

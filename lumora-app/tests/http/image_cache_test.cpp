@@ -135,7 +135,7 @@ TEST(ReadCachedBytes, GivesTheBytesOfANonEmptyFileOnly) {
 
 TEST(ReadCachedBytes, ALinkOrAFifoAtTheNameIsAMiss) {
   TempFolder outside;
-  write_file(outside / "secret", "private bytes");
+  write_bytes(outside / "secret", "private bytes");
   TempFolder folder;
   const std::string url = "http://127.0.0.1/a.jpg";
   const std::filesystem::path path = cache_file_path(folder.path(), url);

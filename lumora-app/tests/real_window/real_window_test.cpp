@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "real_window/x_session.hpp"
 #include "test_support/files.hpp"
 

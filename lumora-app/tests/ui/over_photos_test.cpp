@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "item/item_fixture.hpp"
-#include "lumora/core/state/operations.hpp"
 #include "ui/drawn_tree.hpp"
+#include "ui/view_steps.hpp"
 
 namespace lumora::app {
 namespace {
@@ -45,7 +45,7 @@ TEST(OverPhotos, PressesOnWhatCoversThePhotosReachNothingBeneath) {
   const Cover covers[] = {
       {"the top bar between its controls, over scrolled photos",
        [](ItemViewFixture& f) {
-         f.view().grid_scroll_handle.set_offset({0, -300});
+         f.view().controls.grid_scroll_handle.set_offset({0, -300});
          f.frame();
          const uikit::Bounds chips = *f.window->bounds({uikit::id("aspect", 3)});
          const uikit::Bounds search = *f.window->bounds({"search"});
@@ -53,17 +53,17 @@ TEST(OverPhotos, PressesOnWhatCoversThePhotosReachNothingBeneath) {
        }},
       {"the loading cover while a filter change loads",
        [](ItemViewFixture& f) {
-         run_effects(f.view(), set_aspect_filter(f.view().state, Aspect::Square));
+         f.send(msg::ChooseAspect{Aspect::Square});
          f.frame();
-         EXPECT_TRUE(f.view().state.loading);
-         return f.window->center_of({uikit::id("card", f.view().state.items.at(4).id)});
+         EXPECT_TRUE(f.view().core.state.loading);
+         return f.window->center_of({uikit::id("card", f.view().core.state.items.at(4).id)});
        }},
       {"a row of the item view's collections menu over the photo",
        [](ItemViewFixture& f) {
-         (void)open_item(f.view().state, f.listed(0));
-         f.view().collections_menu_open = true;
+         f.open(f.listed(0));
+         f.view().popups.collections_menu_open = true;
          f.frame();
-         const std::vector<Collection>& collections = f.view().state.collections;
+         const std::vector<Collection>& collections = f.view().core.state.collections;
          EXPECT_EQ(collections.size(), 4u);
          return f.window->center_of({uikit::id("collect", collections.back().id)});
        }},
@@ -73,19 +73,23 @@ TEST(OverPhotos, PressesOnWhatCoversThePhotosReachNothingBeneath) {
   for (const Cover& cover : covers) {
     for (const Press& press : presses) {
       SCOPED_TRACE(std::string(cover.name) + ", " + press.name);
-      ItemViewFixture f(testing::Pictures::Instant, {},
-                        {{.title = "Trips"}, {.title = "Sea"}, {.title = "Sky"}, {.title = "Red"}});
-      ASSERT_TRUE(f.sign_in());
+      ItemViewFixture f;
+      std::uint64_t id = 0;
+      for (const char* title : {"Trips", "Sea", "Sky", "Red"}) {
+        f.view().core.state.collections.push_back(Collection{.id = ++id, .title = title});
+      }
       f.frame();
       const uikit::Point at = cover.show(f);
       ASSERT_FALSE(photos_at(*f.window, at).empty()) << "no photo beneath the point";
-      const std::optional<Item> opened = f.view().state.opened_item;
+      const std::optional<Item> opened = f.view().core.state.opened_item;
+      (void)f.kept_steps();
 
       f.window->mouse_down(at, press.button, {});
       f.window->mouse_up(at, press.button, {});
       f.frame();
-      EXPECT_EQ(f.view().state.opened_item, opened) << "a photo beneath opened";
-      EXPECT_TRUE(f.platform.popups.empty()) << "a photo's menu opened";
+      EXPECT_EQ(f.view().core.state.opened_item, opened) << "a photo beneath opened";
+      EXPECT_TRUE(testing::steps_of<step::ShowMenu>(f.kept_steps()).empty())
+          << "a photo's menu opened";
     }
   }
 }

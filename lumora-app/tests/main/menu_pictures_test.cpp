@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "lumora/app/app/global_actions.hpp"
-#include "lumora/app/ui/theme.hpp"
+#include "lumora/app/main/global_actions.hpp"
+#include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/platform.hpp"
 #include "uikit/test_window.hpp"
 

@@ -68,6 +68,7 @@ using ActionFn = FrameFn<void(const Action&, EventCx&)>;
 using DropFn = FrameFn<void(const std::shared_ptr<const void>&, EventCx&)>;
 using PreviewFn = FrameFn<Element&(Cx&, Point)>;
 using FilesFn = FrameFn<std::optional<std::vector<std::filesystem::path>>()>;
+using StartedFn = FrameFn<void()>;
 using BuildFn = FrameFn<Element&(Cx&)>;
 
 // An element's id as the frame keeps it: the name in the arena.
@@ -444,6 +445,11 @@ class Div : public Styled<Div> {
                            fn<Element&(Cx&, Point)>(std::forward<F>(preview)));
   }
   template <typename F>
+  Div& on_drag_start(F&& started) {  // once, as the drag starts, before its preview is built
+    static_assert(std::is_invocable_v<F&>, "a drag-start listener takes nothing");
+    return add_drag_started(fn<void()>(std::forward<F>(started)));
+  }
+  template <typename F>
   Div& drag_out_files(F&& files) {  // the files a drag out of the window carries
     static_assert(
         std::is_invocable_r_v<std::optional<std::vector<std::filesystem::path>>, F&>,
@@ -496,6 +502,7 @@ class Div : public Styled<Div> {
   Div& add_drag_source(DragType type, std::shared_ptr<const void> payload,
                        detail::PreviewFn preview);
   Div& add_drag_files(detail::FilesFn files);
+  Div& add_drag_started(detail::StartedFn started);
   Div& add_drop_target(DragType type, detail::DropFn drop);
   Div& add_drag_over(DragType type, Refinement refinement);
   friend class Arena;

@@ -43,9 +43,10 @@ struct FrameDragSource {
   const std::shared_ptr<const void>* payload = nullptr;  // kept in the arena
   PreviewFn preview{};
   FilesFn files{};
+  StartedFn started{};
   DragSource to_source() const {  // what outlives the frame
     return DragSource{type, payload ? *payload : nullptr, preview.to_function(),
-                      files.to_function()};
+                      files.to_function(), started.to_function()};
   }
 };
 

@@ -73,6 +73,7 @@ struct Extras {
   Listeners<ActionFn> actions;
 
   FrameDragSource* drag = nullptr;
+  HeightFn height_for_width{};
   Listeners<DropFn> drops;
   const std::pair<DragType, Refinement>* drag_over = nullptr;
 };

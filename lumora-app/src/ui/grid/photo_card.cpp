@@ -81,17 +81,16 @@ std::shared_ptr<DragPayload> card_drag_payload(const app::Lumora& view, const It
 void attach_drag_source(uikit::Div& card, const Item& item, const app::Lumora& view) {
   std::shared_ptr<DragPayload> payload = card_drag_payload(view, item);
   const std::uint64_t item_id = item.id;
-  card.on_drag<DragPayload>(
-          std::shared_ptr<const DragPayload>(payload),
-          [send = view.controls.send, payload, item_id](uikit::Cx& cx,
-                                                        uikit::Point offset) -> uikit::Element& {
-            // The ids as the latest state gives them: a drag starts on the tree of the latest
-            // frame.
-            payload->item_ids = send.read(
-                [&](const app::Lumora& now) { return drag_item_ids(now.core.state, item_id); },
-                payload->item_ids);
-            return create_drag_preview(send, payload)(cx, offset);
-          })
+  const app::Send& send = view.controls.send;
+  card.on_drag<DragPayload>(std::shared_ptr<const DragPayload>(payload),
+                            create_drag_preview(payload))
+      .on_drag_start([send, payload, item_id] {
+        // The ids as the latest state gives them, and their files fetched from now on.
+        payload->item_ids = send.read(
+            [&](const app::Lumora& now) { return drag_item_ids(now.core.state, item_id); },
+            payload->item_ids);
+        send(app::msg::StartCardDrag{payload->item_ids});
+      })
       .drag_out_files([files = view.controls.drag_out_files, payload]()
                           -> std::optional<std::vector<std::filesystem::path>> {
         if (!files) return std::nullopt;

@@ -61,9 +61,9 @@ class SlowKeyring final : public TokenStore {
     note("load");
     return stored_;
   }
-  Result<void> save(const std::string& token) override {
+  Result<void> save(std::string_view token) override {
     gate.pass();
-    note("save " + token);
+    note("save " + std::string(token));
     return {};
   }
   Result<void> clear() override {
@@ -189,7 +189,8 @@ TEST(LedgerWrites, RunOffTheUiThreadAndCoalesceWhileOneRuns) {
   watched->gate.open();
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(watched->writes(), (std::vector<std::size_t>{100, 103}));
-  for (const std::thread::id thread : watched->threads) EXPECT_NE(thread, std::this_thread::get_id());
+  for (const std::thread::id thread : watched->threads)
+    EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(load_ledger(dir.path() / "downloads.json").entries.size(), 103u);
 }
 
@@ -208,9 +209,10 @@ TEST(SettingsWrites, TheNewestWaitingOneIsWrittenBeforeQuitting) {
 
 // Jobs that run until their gate opens.
 net::JoinHandle<Result<std::filesystem::path>> held_job(std::shared_ptr<Gate> gate,
-                                                         std::filesystem::path file) {
+                                                        std::filesystem::path file) {
   return net::spawn_task(
-      [](std::shared_ptr<Gate> held, std::filesystem::path path) -> net::Task<Result<std::filesystem::path>> {
+      [](std::shared_ptr<Gate> held,
+         std::filesystem::path path) -> net::Task<Result<std::filesystem::path>> {
         co_await net::run_blocking([held] { held->pass(); });
         co_return path;
       },

@@ -22,6 +22,8 @@ struct OtherPayload {};
 struct Board {
   std::shared_ptr<const Payload> payload = std::make_shared<Payload>(Payload{{42, 7}});
   int previews = 0;
+  int previews_at_start = -1;  // how many previews were built when the start was heard
+  int starts = 0;
   Point preview_offset;
   std::vector<std::vector<std::uint64_t>> dropped;
   int other_drops = 0;
@@ -32,10 +34,14 @@ struct Board {
     Div& card =
         cx.div().id(id("card", 42)).absolute().left(20).top(20).size(100, 100).bg(hex(0xcccccc));
     card.on_drag<Payload>(payload, [this](Cx& c, Point offset) -> Element& {
-      ++previews;
-      preview_offset = offset;
-      return c.div().size(90, 90).bg(hex(0x0000ff)).opacity(0.8f);
-    });
+          ++previews;
+          preview_offset = offset;
+          return c.div().size(90, 90).bg(hex(0x0000ff)).opacity(0.8f);
+        })
+        .on_drag_start([this] {
+          ++starts;
+          previews_at_start = previews;
+        });
     card.on_click([this](const ClickEvent&, EventCx&) { ++card_clicks; });
     card.child(cx.div().id("tick").absolute().left(0).top(0).size(20, 20).on_mouse_down(
         MouseButton::Left, [](const MouseDownEvent&, EventCx& e) { e.stop_propagation(); }));
@@ -83,9 +89,12 @@ TEST(Drag, StartsBeyondTheDragDistanceAndDropsOnlyOnItsType) {
   f.window.mouse_down(start, MouseButton::Left);
   f.window.mouse_move(Point{start.x + drag_distance() / 2, start.y});
   EXPECT_EQ(f.board.previews, 0) << "not yet a drag";
+  EXPECT_EQ(f.board.starts, 0);
 
   f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
   EXPECT_EQ(f.board.previews, 1);
+  EXPECT_EQ(f.board.starts, 1);
+  EXPECT_EQ(f.board.previews_at_start, 0) << "the source hears of the start first";
   EXPECT_EQ(f.board.preview_offset, (Point{50, 50}));
   EXPECT_EQ(drag_preview(f.window).size(), QSize(90, 90));
 
@@ -104,6 +113,7 @@ TEST(Drag, StartsBeyondTheDragDistanceAndDropsOnlyOnItsType) {
     EXPECT_EQ(f.background("other"), row.other) << "drag-over only for its own type";
   }
   EXPECT_EQ(f.board.previews, 1) << "the preview is built once";
+  EXPECT_EQ(f.board.starts, 1);
 
   f.window.release({"other"});
   EXPECT_EQ(f.board.other_drops, 0);

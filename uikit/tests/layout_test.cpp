@@ -224,6 +224,25 @@ const LayoutCase layout_cases[] = {
      {{{"stack"}, at(860, 20, 320, 63)},
       {{id("toast", 1)}, at(860, 20, 320, 63)},
       {{"message"}, at(884, 32, 261, 39)}}},
+    {"a height for the width, in a column of a stretching row and in a block",
+     [](Cx& cx) -> Element& {
+       // The first column asks for twice its width: the row takes that height, and the column
+       // keeps its own where a stretched one would grow to the row's.
+       return root(cx).child(
+           cx.div()
+               .id("row")
+               .w(300)
+               .flex_row()
+               .child(cx.div().id("tall").w(100).height_for_width([](float w) { return 2 * w; }))
+               .child(cx.div().id("short").w(50).flex_col().child(
+                   cx.div().id("spacer").height_for_width([](float w) { return w + 1; })))
+               .child(cx.div().id("asks").w(40).height_for_width([](float w) { return w; })));
+     },
+     {{{"row"}, at(0, 0, 300, 200)},
+      {{"tall"}, at(0, 0, 100, 200)},
+      {{"short"}, at(100, 0, 50, 200)},
+      {{"spacer"}, at(100, 0, 50, 51)},
+      {{"asks"}, at(150, 0, 40, 40)}}},
     {"a line height of 1.5 is inherited by a 25 px child",
      [](Cx& cx) -> Element& {
        return root(cx).child(

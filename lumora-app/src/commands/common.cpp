@@ -51,7 +51,6 @@ void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem:
   Entry entry =
       new_ledger_entry(std::move(item), std::move(source), std::move(path), clock_now(view));
   append_ledger_entry(state, entry);
-  fx.add(step::SaveLedger{state.ledger_entries});
   fx.add(step::WriteMetadata{std::move(entry)});
 }
 

@@ -36,8 +36,8 @@ std::string service_base_url(const Lumora& view);
 std::string service_page(const Lumora& view, std::string_view path);
 std::chrono::system_clock::time_point clock_now(const Lumora& view);
 
-// The ledger entry (newest first, one per photo), "downloads.json" saved, the metadata file
-// written beside the photo.
+// The ledger entry (newest first, one per photo) and the metadata file written beside the
+// photo; the caller saves "downloads.json" once it has recorded what it has.
 void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem::path path);
 
 // "Download started {file name}", then the photo into the download folder (always fetched

@@ -54,6 +54,7 @@ ShellEffects apply(Lumora& view, msg::PhotoDownloaded m) {
   if (!m.path) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   record_download(view, fx, std::move(m.item), std::move(*m.path));
+  fx.add(step::SaveLedger{});
   fx.toast(fmt::format("{} {}", download_complete_text, m.file_name));
   return fx;
 }
@@ -89,6 +90,7 @@ ShellEffects apply(Lumora& view, msg::PhotosDownloaded m) {
   if (!m.ended) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   for (auto& [item, path] : m.downloaded) record_download(view, fx, std::move(item), std::move(path));
+  if (!m.downloaded.empty()) fx.add(step::SaveLedger{});
   if (m.failed > 0) {
     fx.toast(fmt::format("{} {} photos, {} failed", download_complete_text, m.succeeded, m.failed));
   } else {

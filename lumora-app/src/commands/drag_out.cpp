@@ -27,18 +27,33 @@ ShellEffects apply(Lumora& view, msg::StartCardDrag m) {
 }
 
 std::optional<std::vector<fs::path>> collect_drag_out_files(RunningJobs& jobs,
-                                                            const std::vector<std::uint64_t>& ids) {
-  std::vector<fs::path> paths;
-  for (const std::uint64_t id : ids) {
-    if (auto running = jobs.drag_out_tasks.find(id); running != jobs.drag_out_tasks.end()) {
-      net::JoinHandle<Result<fs::path>> job = std::move(running->second);
-      jobs.drag_out_tasks.erase(running);
-      // Each id gets its own deadline; a job that runs over goes on unobserved.
-      std::optional<Result<Result<fs::path>>> outcome = job.wait_for(drag_out_wait);
-      if (outcome && outcome->has_value() && (*outcome)->has_value()) {
+                                                            const std::vector<std::uint64_t>& ids,
+                                                            const WaitInLoop& wait) {
+  // The ended jobs' files are taken; true when none of `ids` is still on its way. Looked up
+  // afresh each time: the waiting runs the events, and a message may start other jobs.
+  const auto harvest = [&jobs, &ids] {
+    bool all_ended = true;
+    for (const std::uint64_t id : ids) {
+      const auto running = jobs.drag_out_tasks.find(id);
+      if (running == jobs.drag_out_tasks.end()) continue;
+      std::optional<Result<Result<fs::path>>> outcome = running->second.wait_for({});
+      if (!outcome) {
+        all_ended = false;
+        continue;
+      }
+      if (outcome->has_value() && (*outcome)->has_value()) {
         jobs.drag_out_files.emplace(id, std::move(**(*outcome)));
       }
+      jobs.drag_out_tasks.erase(id);
     }
+    return all_ended;
+  };
+  // One deadline for the whole drag; the window keeps answering while it waits.
+  if (!harvest() && wait) (void)wait(harvest, drag_out_wait);
+  // Those still on their way go on unobserved and may be prepared again.
+  for (const std::uint64_t id : ids) jobs.drag_out_tasks.erase(id);
+  std::vector<fs::path> paths;
+  for (const std::uint64_t id : ids) {
     if (auto prepared = jobs.drag_out_files.find(id); prepared != jobs.drag_out_files.end()) {
       paths.push_back(prepared->second);
     }
@@ -47,12 +62,12 @@ std::optional<std::vector<fs::path>> collect_drag_out_files(RunningJobs& jobs,
   return paths;
 }
 
-DragOutFiles drag_out_files_of(std::weak_ptr<RunningJobs> jobs) {
-  return [jobs = std::move(jobs)](const std::vector<std::uint64_t>& ids)
+DragOutFiles drag_out_files_of(std::weak_ptr<RunningJobs> jobs, WaitInLoop wait) {
+  return [jobs = std::move(jobs), wait = std::move(wait)](const std::vector<std::uint64_t>& ids)
              -> std::optional<std::vector<fs::path>> {
     const std::shared_ptr<RunningJobs> running = jobs.lock();
     if (!running) return std::nullopt;
-    return collect_drag_out_files(*running, ids);
+    return collect_drag_out_files(*running, ids, wait);
   };
 }
 

@@ -99,6 +99,7 @@ ShellEffects apply(Lumora& view, msg::PhotoImageLoaded m) {
   if (!m.path) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   record_download(view, fx, std::move(m.item), std::move(*m.path));
+  fx.add(step::SaveLedger{});
   fx.add(step::WriteClipboardImage{std::move(m.image)});
   return fx;
 }
@@ -114,6 +115,7 @@ ShellEffects apply(Lumora& view, msg::PhotoFileReady m) {
   ShellEffects fx;
   const fs::path path = *m.path;
   record_download(view, fx, std::move(m.item), path);
+  fx.add(step::SaveLedger{});
   switch (m.use) {
     case FileUse::Open:
       fx.add(step::OpenPath{.kind = ShellOpenKind::File, .path = path});

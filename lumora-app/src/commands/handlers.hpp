@@ -96,5 +96,9 @@ ShellEffects apply(Lumora& view, msg::DownloadFolderPicked m);
 ShellEffects apply(Lumora& view, msg::UpdateChecked m);
 ShellEffects apply(Lumora& view, msg::UpdateAccepted m);
 ShellEffects apply(Lumora& view, msg::UpdateDownloaded m);
+ShellEffects apply(Lumora& view, msg::TokenLoaded m);
+ShellEffects apply(Lumora& view, msg::LedgerLoaded m);
+ShellEffects apply(Lumora& view, msg::LedgerSaved m);
+ShellEffects apply(Lumora& view, msg::SettingsSaved m);
 
 }  // namespace lumora::app

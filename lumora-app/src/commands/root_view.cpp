@@ -5,12 +5,15 @@
 #include <string>
 #include <utility>
 
+#include "commands/common.hpp"
 #include "commands/drag_out.hpp"
+#include "commands/handlers.hpp"
 #include "lumora/api/overloaded.hpp"
 #include "lumora/app/commands/update.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "shell/services.hpp"
+#include "uikit/event_loop.hpp"
 
 namespace lumora::app {
 namespace {
@@ -99,8 +102,9 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   auto services = std::make_shared<Services>();
   services->api_client = std::move(context.api_client);
   services->download_client = std::move(context.download_client);
-  services->token_store =
-      context.token_store ? std::move(context.token_store) : std::make_unique<MemoryTokenStore>();
+  services->token_store = context.token_store ? std::shared_ptr<TokenStore>(std::move(context.token_store))
+                                              : std::make_shared<MemoryTokenStore>();
+  services->wait_in_loop = uikit::run_events_until;
   services->settings_path = std::move(context.settings_path);
   services->ledger_path = std::move(context.ledger_path);
   services->drag_out_dir = std::move(context.drag_out_dir);
@@ -116,7 +120,7 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
 
   Controls& controls = view.controls;
   controls.send = Send(services->dispatch);
-  controls.drag_out_files = drag_out_files_of(view.jobs);
+  controls.drag_out_files = drag_out_files_of(view.jobs, services->wait_in_loop);
   if (wiring.make_executor) services->executor = wiring.make_executor(controls.send);
 
   std::vector<std::shared_ptr<void>>& subscriptions = services->subscriptions;
@@ -131,20 +135,54 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   return entity;
 }
 
+// The keyring may take its time (it may even ask the user for a password), so the token is
+// read off the UI thread and the window shows only the spinner until it is in; the rest of the
+// start follows its answer (TokenLoaded).
 void start_root_view(RootView& root) {
   Lumora& view = root.get();
-  Services& services = *view.services;
   view.core.state = AppState{};
-  std::optional<std::string> token = services.token_store->load();
+  view.core.token_loading = true;
   ShellEffects first;
-  first.add(sign_in_with_token(view.core.state, std::move(token)));
-  if (services.ledger_path) {
-    set_ledger_entries(view.core.state, load_ledger(*services.ledger_path).entries);
-  }
   // The clean-up first: the drag-out jobs wait for it.
-  first.steps.insert(first.steps.begin(), step::ClearDragOutFolder{});
-  first.add(step::CheckForUpdate{});
+  first.add(step::ClearDragOutFolder{});
+  first.add(step::LoadToken{});
+  first.add(step::LoadLedger{});
   run_on_view(view, std::move(first));
+}
+
+// The first state from the token, its requests, then the release check: the start's requests
+// go out in that order.
+ShellEffects apply(Lumora& view, msg::TokenLoaded m) {
+  view.core.token_loading = false;
+  ShellEffects fx;
+  fx.add(sign_in_with_token(view.core.state, std::move(m.token)));
+  fx.add(step::CheckForUpdate{});
+  return fx;
+}
+
+// Entries recorded while the file was read are newer than all of it.
+ShellEffects apply(Lumora& view, msg::LedgerLoaded m) {
+  std::vector<Entry> entries = view.core.state.ledger_entries;
+  entries.insert(entries.end(), std::make_move_iterator(m.entries.begin()),
+                 std::make_move_iterator(m.entries.end()));
+  set_ledger_entries(view.core.state, std::move(entries));
+  return {};
+}
+
+// The write that ended leaves room for the newest contents asked for meanwhile.
+ShellEffects apply(Lumora& view, msg::LedgerSaved) {
+  CoalescedWrite<bool>& write = view.jobs->ledger_write;
+  write.running = false;
+  if (!std::exchange(write.next, std::nullopt)) return {};
+  return just(step::SaveLedger{});
+}
+
+ShellEffects apply(Lumora& view, msg::SettingsSaved) {
+  CoalescedWrite<Settings>& write = view.jobs->settings_write;
+  write.running = false;
+  std::optional<Settings> next = std::exchange(write.next, std::nullopt);
+  if (!next) return {};
+  return just(step::SaveSettings{std::move(*next)});
 }
 
 RootView new_root_view(AppContext context, ShellWindow& window, Application& app) {

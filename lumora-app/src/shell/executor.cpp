@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <future>
 #include <utility>
 
 #include "lumora/api/overloaded.hpp"
@@ -30,6 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// How long quitting waits for a settings write still running.
+constexpr std::chrono::seconds quit_write_wait{2};
+
+void write_settings(const Settings& settings, const fs::path& path) {
+  if (Result<void> saved = save_settings(settings, path); !saved) {
+    print_line(fmt::format("failed to save settings: {}", saved.error().message));
+  }
+}
 
 void focus(Lumora& view, FocusTarget target) {
   uikit::Window* window = view.services ? view.services->window : nullptr;
@@ -122,6 +132,7 @@ class RuntimeExecutor final : public ShellExecutor {
  public:
   RuntimeExecutor(uikit::Executor& ui, Send send, JobTracker track)
       : relay_(std::make_shared<UiExecutorRelay>(ui)),
+        track_(track),
         hand_back_(relay_, send, std::move(track)) {}
   ~RuntimeExecutor() override { relay_->close(); }
 
@@ -138,11 +149,15 @@ class RuntimeExecutor final : public ShellExecutor {
 
   void run_step(Lumora& view, Effects& effects) {
     for (std::string& message : effects.messages) show_toast(view, std::move(message), *relay_);
-    // Saved before cleared: a record carrying both leaves the store cleared. A failure is
-    // dropped: the sign-in holds for this run.
-    TokenStore* store = services(view).token_store.get();
-    if (store != nullptr && effects.token_to_store) (void)store->save(*effects.token_to_store);
-    if (store != nullptr && effects.clear_token) (void)store->clear();
+    // The keyring's calls run on its own queue, in order: saved before cleared, so a record
+    // carrying both leaves the store cleared, and a sign-out's clear comes after the sign-in's
+    // save. A failure is dropped: the sign-in holds for this run.
+    const std::shared_ptr<TokenStore> store = services(view).token_store;
+    if (store && effects.token_to_store) {
+      view.jobs->keyring->push(
+          [store, token = *effects.token_to_store] { (void)store->save(token); });
+    }
+    if (store && effects.clear_token) view.jobs->keyring->push([store] { (void)store->clear(); });
     for (Effect& effect : effects.effects) {
       Effect sent = effect;
       hand_back_.spawn(
@@ -197,16 +212,72 @@ class RuntimeExecutor final : public ShellExecutor {
   void run_step(Lumora& view, step::SaveSettings& step) {
     const std::optional<fs::path>& path = services(view).settings_path;
     if (!path) return;
-    if (Result<void> saved = save_settings(step.settings, *path); !saved) {
-      print_line(fmt::format("failed to save settings: {}", saved.error().message));
+    CoalescedWrite<Settings>& write = view.jobs->settings_write;
+    if (write.running) {
+      write.next = std::move(step.settings);
+      return;
     }
+    write.running = true;
+    write.ended = start_write(
+        [settings = std::move(step.settings), path = *path] { write_settings(settings, path); },
+        msg::SettingsSaved{});
   }
 
-  void run_step(Lumora& view, step::SaveLedger& step) {
+  // The entries are taken as they are now: later ones go in the next write.
+  void run_step(Lumora& view, step::SaveLedger&) {
     const std::optional<fs::path>& path = services(view).ledger_path;
     if (!path) return;
-    const Result<void> saved = save_ledger(Ledger{.entries = std::move(step.entries)}, *path);
-    if (!saved) print_line(fmt::format("failed to save the download ledger: {}", saved.error().message));
+    CoalescedWrite<bool>& write = view.jobs->ledger_write;
+    if (write.running) {
+      write.next = true;
+      return;
+    }
+    write.running = true;
+    auto writer = services(view).ledger_writer;
+    if (!writer) writer = save_ledger;
+    write.ended = start_write(
+        [ledger = Ledger{.entries = view.core.state.ledger_entries}, path = *path,
+         writer = std::move(writer)] {
+          const Result<void> saved = writer(ledger, path);
+          if (!saved) {
+            print_line(fmt::format("failed to save the download ledger: {}", saved.error().message));
+          }
+        },
+        msg::LedgerSaved{});
+  }
+
+  void run_step(Lumora& view, step::LoadToken&) {
+    const std::shared_ptr<TokenStore> store = services(view).token_store;
+    std::shared_ptr<void> running = track_ ? track_() : nullptr;
+    view.jobs->keyring->push([store, hand_back = hand_back_, running = std::move(running)] {
+      std::optional<std::string> token = store ? store->load() : std::nullopt;
+      hand_back.post(msg::TokenLoaded{std::move(token)});
+    });
+  }
+
+  void run_step(Lumora& view, step::LoadLedger&) {
+    const std::optional<fs::path>& path = services(view).ledger_path;
+    if (!path) return;
+    hand_back_.spawn_blocking(
+        [](Result<std::vector<Entry>> loaded) -> Msg {
+          if (!loaded.has_value()) return msg::LedgerLoaded{};
+          return msg::LedgerLoaded{std::move(*loaded)};
+        },
+        [path = *path] { return load_ledger(path).entries; });
+  }
+
+  // The write on the blocking pool; `done` comes back once it has ended. The future is ready
+  // then too, for the wait at quit.
+  template <typename Write>
+  std::shared_future<void> start_write(Write write, Msg done) {
+    auto ended = std::make_shared<std::promise<void>>();
+    std::shared_future<void> future = ended->get_future().share();
+    hand_back_.spawn_blocking([done = std::move(done)](Result<void>) { return done; },
+                              [write = std::move(write), ended] {
+                                write();
+                                ended->set_value();
+                              });
+    return future;
   }
 
   void run_step(Lumora& view, step::WriteMetadata& step) {
@@ -215,7 +286,15 @@ class RuntimeExecutor final : public ShellExecutor {
                           services(view).api_client.base_url);
   }
 
+  // The process ends without waiting for running jobs, so the settings file is written out
+  // first: the write running is waited for (bounded) and one still waiting is written here.
   void run_step(Lumora& view, step::Quit&) {
+    CoalescedWrite<Settings>& write = view.jobs->settings_write;
+    if (write.running && write.ended.valid()) (void)write.ended.wait_for(quit_write_wait);
+    if (write.next && services(view).settings_path) {
+      write_settings(*write.next, *services(view).settings_path);
+      write.next.reset();
+    }
     if (Application* app = services(view).application) app->quit();
   }
 
@@ -387,6 +466,7 @@ class RuntimeExecutor final : public ShellExecutor {
   }
 
   std::shared_ptr<UiExecutorRelay> relay_;
+  JobTracker track_;
   HandBack hand_back_;
 };
 

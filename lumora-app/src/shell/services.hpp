@@ -20,7 +20,10 @@
 #include "lumora/app/shell/application.hpp"
 #include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
+#include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/settings/settings.hpp"
 #include "lumora/core/token/token_store.hpp"
+#include "shell/serial_jobs.hpp"
 #include "uikit/platform.hpp"
 #include "uikit/window.hpp"
 
@@ -29,7 +32,8 @@ namespace lumora::app {
 struct Services {
   ApiClient api_client{};          // cloned into every request job
   net::HttpClient download_client{};
-  std::unique_ptr<TokenStore> token_store{};
+  // Called on the keyring's own queue, off the UI thread; shared with the jobs in that queue.
+  std::shared_ptr<TokenStore> token_store{};
   std::optional<std::filesystem::path> settings_path{};
   std::optional<std::filesystem::path> ledger_path{};
   std::optional<std::filesystem::path> drag_out_dir{};
@@ -40,6 +44,11 @@ struct Services {
   ShellWindow* shell_window = nullptr;
   Application* application = nullptr;
   uikit::Platform* platform = nullptr;
+  // Writes "downloads.json" (save_ledger, unless a test watches it); on the blocking pool.
+  std::function<Result<void>(const Ledger&, const std::filesystem::path&)> ledger_writer{};
+  // Waits on the UI thread with the events running (a drop asking for the dragged files).
+  std::function<bool(const std::function<bool()>& done, std::chrono::nanoseconds timeout)>
+      wait_in_loop{};
   // The time stamps of ledger entries and mood-board titles.
   std::function<std::chrono::system_clock::time_point()> clock = std::chrono::system_clock::now;
   // The loop that applies messages (what every Send reaches) and the executor it runs effects
@@ -49,11 +58,23 @@ struct Services {
   std::vector<std::shared_ptr<void>> subscriptions{};  // inputs and window bounds; end with us
 };
 
+// A file written off the UI thread: while one write runs, later contents wait and the newest of
+// them goes in one next write.
+template <typename Contents>
+struct CoalescedWrite {
+  bool running = false;
+  std::optional<Contents> next{};    // newest contents asked for while one write ran
+  std::shared_future<void> ended{};  // of the write running; waited for at quit
+};
+
 struct RunningJobs {
   std::map<std::uint64_t, std::filesystem::path> drag_out_files{};  // prepared, by item id
   std::map<std::uint64_t, net::JoinHandle<Result<std::filesystem::path>>> drag_out_tasks{};
   std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
   bool window_save_pending = false;
+  std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
+  CoalescedWrite<Settings> settings_write{};
+  CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts
 };
 
 }  // namespace lumora::app

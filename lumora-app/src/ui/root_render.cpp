@@ -79,6 +79,10 @@ Div& render_root(Cx& cx, const Lumora& view) {
                      event_cx.stop_propagation();
                    });
   on_root_actions(frame, send);
+  if (view.core.token_loading) {
+    return frame.child(render_global_loading(cx, palette))
+        .child(build_toast_stack(cx, std::span<const Toast>(view.core.toasts)));
+  }
   if (view.core.state.signed_in) {
     frame.child(render_signed_in_layout(cx, view, palette));
   } else {

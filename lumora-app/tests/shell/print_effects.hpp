@@ -63,9 +63,7 @@ inline std::string step_text(const Step& step) {
                    ", recent [" + recent + "], saved " +
                    std::to_string(settings.saved_searches.size()) + "}";
           },
-          [](const step::SaveLedger& s) {
-            return "SaveLedger{" + std::to_string(s.entries.size()) + " entries}";
-          },
+          [](const step::SaveLedger&) { return std::string("SaveLedger"); },
           [](const step::WriteMetadata& s) {
             return "WriteMetadata{" + std::to_string(s.entry.item.id) + " " +
                    s.entry.path.string() + "}";
@@ -105,6 +103,8 @@ inline std::string step_text(const Step& step) {
           [](const step::DownloadUpdate& s) {
             return "DownloadUpdate{" + s.url + " to " + s.target.string() + "}";
           },
+          [](const step::LoadToken&) { return std::string("LoadToken"); },
+          [](const step::LoadLedger&) { return std::string("LoadLedger"); },
           [](const step::ClearDragOutFolder&) { return std::string("ClearDragOutFolder"); },
           [](const step::PrepareDragOut& s) {
             return "PrepareDragOut{" + item_ids(s.items) + "}";

@@ -68,6 +68,8 @@ using ActionFn = FrameFn<void(const Action&, EventCx&)>;
 using DropFn = FrameFn<void(const std::shared_ptr<const void>&, EventCx&)>;
 using PreviewFn = FrameFn<Element&(Cx&, Point)>;
 using FilesFn = FrameFn<std::optional<std::vector<std::filesystem::path>>()>;
+using StartedFn = FrameFn<void()>;
+using HeightFn = FrameFn<float(float)>;
 using BuildFn = FrameFn<Element&(Cx&)>;
 
 // An element's id as the frame keeps it: the name in the arena.
@@ -443,6 +445,19 @@ class Div : public Styled<Div> {
     return add_drag_source(drag_type<T>(), std::shared_ptr<const void>(std::move(payload)),
                            fn<Element&(Cx&, Point)>(std::forward<F>(preview)));
   }
+  // The element's height, asked at layout for the width it is given there: a stand-in for
+  // content the frame does not build (a long list's rows out of sight) takes the height that
+  // content would have. A definite height: children do not change it, nor does stretching.
+  template <typename F>
+  Div& height_for_width(F&& height) {
+    static_assert(std::is_invocable_r_v<float, F&, float>, "a height takes the width (float)");
+    return add_height_for_width(fn<float(float)>(std::forward<F>(height)));
+  }
+  template <typename F>
+  Div& on_drag_start(F&& started) {  // once, as the drag starts, before its preview is built
+    static_assert(std::is_invocable_v<F&>, "a drag-start listener takes nothing");
+    return add_drag_started(fn<void()>(std::forward<F>(started)));
+  }
   template <typename F>
   Div& drag_out_files(F&& files) {  // the files a drag out of the window carries
     static_assert(
@@ -496,6 +511,8 @@ class Div : public Styled<Div> {
   Div& add_drag_source(DragType type, std::shared_ptr<const void> payload,
                        detail::PreviewFn preview);
   Div& add_drag_files(detail::FilesFn files);
+  Div& add_drag_started(detail::StartedFn started);
+  Div& add_height_for_width(detail::HeightFn height);
   Div& add_drop_target(DragType type, detail::DropFn drop);
   Div& add_drag_over(DragType type, Refinement refinement);
   friend class Arena;

@@ -11,6 +11,9 @@ namespace uikit {
 
 class StallMeter {
  public:
+  // A stall is seen this much short of its length at most.
+  static constexpr std::chrono::milliseconds resolution{2};
+
   StallMeter();
   ~StallMeter();
   StallMeter(const StallMeter&) = delete;

@@ -136,6 +136,7 @@ bool drag_move(Window& window, Point at) {
     state.active = std::move(state.pending->source);
     const Point offset = state.pending->offset;
     state.pending.reset();
+    if (state.active->started) state.active->started();
     PreviewImage preview = render_preview(window, *state.active, offset);
     state.preview = std::move(preview.image);
     state.hot_spot = preview.hot_spot;

@@ -208,6 +208,18 @@ Div& Div::add_drag_files(detail::FilesFn files) {
   return *this;
 }
 
+Div& Div::add_height_for_width(detail::HeightFn height) {
+  extras().height_for_width = height;
+  return *this;
+}
+
+Div& Div::add_drag_started(detail::StartedFn started) {
+  detail::Extras& x = extras();
+  if (!x.drag) x.drag = &arena_->keep<detail::FrameDragSource>();
+  x.drag->started = started;
+  return *this;
+}
+
 Div& Div::add_drop_target(DragType type, detail::DropFn drop) {
   extras().drops.add(*arena_, type, drop);
   return *this;

@@ -43,9 +43,10 @@ struct FrameDragSource {
   const std::shared_ptr<const void>* payload = nullptr;  // kept in the arena
   PreviewFn preview{};
   FilesFn files{};
+  StartedFn started{};
   DragSource to_source() const {  // what outlives the frame
     return DragSource{type, payload ? *payload : nullptr, preview.to_function(),
-                      files.to_function()};
+                      files.to_function(), started.to_function()};
   }
 };
 
@@ -72,6 +73,7 @@ struct Extras {
   Listeners<ActionFn> actions;
 
   FrameDragSource* drag = nullptr;
+  HeightFn height_for_width{};
   Listeners<DropFn> drops;
   const std::pair<DragType, Refinement>* drag_over = nullptr;
 };

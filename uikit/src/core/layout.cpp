@@ -23,9 +23,16 @@ float clamp_height(const Style& s, float height) {
   return std::max(height, 0.f);
 }
 
+std::optional<float> height_for_width(const Element& e, float width) {
+  const detail::Extras* x = extras(e);
+  if (!x || !x->height_for_width) return std::nullopt;
+  return clamp_height(style_of(e), x->height_for_width(width));
+}
+
 std::optional<float> definite_height(const Element& e, float width, std::optional<float> base) {
   const Style& s = style_of(e);
   if (auto h = resolve_length(s.height, base)) return clamp_height(s, *h);
+  if (auto h = height_for_width(e, width)) return h;
   if (s.aspect_ratio && *s.aspect_ratio > 0) return clamp_height(s, width / *s.aspect_ratio);
   return std::nullopt;
 }

@@ -117,7 +117,10 @@ inline std::optional<float> resolve_length(Length length, std::optional<float> b
   if (length.unit == Length::Unit::Percent && base) return *base * length.value / 100.f;
   return std::nullopt;
 }
-// The height a parent fixes before layout: px, % of a definite height, or the aspect ratio.
+// The height an element asks for its width (Div::height_for_width), clamped; none without one.
+std::optional<float> height_for_width(const Element& e, float width);
+// The height a parent fixes before layout: px, % of a definite height, the height for the
+// width, or the aspect ratio.
 std::optional<float> definite_height(const Element& e, float width, std::optional<float> base);
 }  // namespace layout_util
 

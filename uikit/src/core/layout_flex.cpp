@@ -169,6 +169,8 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
       item.cross = column_item_width(item);
       if (auto h = resolve_length(cs.height, content_h)) {
         item.base = *h;
+      } else if (auto asked = height_for_width(*item.element, item.cross)) {
+        item.base = *asked;
       } else if (cs.aspect_ratio && *cs.aspect_ratio > 0) {
         item.base = item.cross / *cs.aspect_ratio;
       } else {
@@ -237,7 +239,8 @@ float Layout::layout_flex(Element& e, float content_width, std::optional<float> 
       for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         const Style& cs = style_of(*item.element);
-        if (item_align(s, cs) != Align::Stretch || !cs.height.is_auto() || cs.aspect_ratio) {
+        if (item_align(s, cs) != Align::Stretch || !cs.height.is_auto() || cs.aspect_ratio ||
+            (extras(*item.element) && extras(*item.element)->height_for_width)) {
           continue;
         }
         const float stretched = clamp_height(cs, line.cross - item.margin_cross);

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How often the watcher knocks; a stall is measured to within this.
-constexpr std::chrono::milliseconds knock_interval{2};
+constexpr std::chrono::milliseconds knock_interval = StallMeter::resolution;
 
 }  // namespace
 

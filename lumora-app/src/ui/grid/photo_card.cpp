@@ -81,19 +81,18 @@ std::shared_ptr<DragPayload> card_drag_payload(const app::Lumora& view, const It
 void attach_drag_source(uikit::Div& card, const Item& item, const app::Lumora& view) {
   std::shared_ptr<DragPayload> payload = card_drag_payload(view, item);
   const std::uint64_t item_id = item.id;
-  card.on_drag<DragPayload>(
-          std::shared_ptr<const DragPayload>(payload),
-          [send = view.controls.send, payload, item_id](uikit::Cx& cx,
-                                                        uikit::Point offset) -> uikit::Element& {
-            // The ids as the latest state gives them: a drag starts on the tree of the latest
-            // frame.
-            payload->item_ids = send.read(
-                [&](const app::Lumora& now) { return drag_item_ids(now.core.state, item_id); },
-                payload->item_ids);
-            return create_drag_preview(send, payload)(cx, offset);
-          })
-      .drag_out_files([files = view.controls.drag_out_files, payload]()
-                          -> std::optional<std::vector<std::filesystem::path>> {
+  const app::Send& send = view.controls.send;
+  card.on_drag<DragPayload>(std::shared_ptr<const DragPayload>(payload),
+                            create_drag_preview(payload))
+      .on_drag_start([send, payload, item_id] {
+        // The ids as the latest state gives them, and their files fetched from now on.
+        payload->item_ids = send.read(
+            [&](const app::Lumora& now) { return drag_item_ids(now.core.state, item_id); },
+            payload->item_ids);
+        send(app::msg::StartCardDrag{payload->item_ids});
+      })
+      .drag_out_files([files = view.controls.drag_out_files,
+                       payload]() -> std::optional<std::vector<std::filesystem::path>> {
         if (!files) return std::nullopt;
         return files(payload->item_ids);
       });
@@ -110,7 +109,7 @@ uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InB
                          .id(uikit::id("card", item_id))
                          .group(group.view())
                          .relative()
-                         .border(3)
+                         .border(card_border_width)
                          .border_color(selected ? palette.accent : palette.window_background)
                          .bg(palette.image_placeholder_background)
                          .overflow_hidden();
@@ -127,13 +126,13 @@ uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InB
                                  .shift = event.modifiers.shift,
                                  .from_keyboard = event.from_keyboard});
       })
-      .on_mouse_down(uikit::MouseButton::Right,
-                     [send, item_id, colors = &palette](const uikit::MouseDownEvent& event,
-                                                        uikit::EventCx&) {
-                       // The palettes live for the whole run.
-                       send(app::msg::ShowCardMenu{
-                           .item_id = item_id, .at = event.position, .style = menu_style(*colors)});
-                     });
+      .on_mouse_down(
+          uikit::MouseButton::Right,
+          [send, item_id, colors = &palette](const uikit::MouseDownEvent& event, uikit::EventCx&) {
+            // The palettes live for the whole run.
+            send(app::msg::ShowCardMenu{
+                .item_id = item_id, .at = event.position, .style = menu_style(*colors)});
+          });
   // Only a card in the band can be pressed: the others are far off screen.
   if (in_band == InBand::Yes) attach_drag_source(card, item, view);
   return card;

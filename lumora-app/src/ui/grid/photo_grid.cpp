@@ -18,12 +18,74 @@
 
 namespace lumora::ui {
 
+namespace {
+constexpr float no_ratio_min_height = 100;
+}  // namespace
+
 uikit::Div& build_grid_column(uikit::Cx& cx, float column_fraction) {
   return cx.div().flex_col().w_pct(column_fraction * 100);
 }
 
-uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view) {
-  const ThemePalette& palette = palette_for_theme(view.core.settings.theme);
+namespace {
+
+// The card's aspect ratio as its element gets it; none without one.
+std::optional<float> card_ratio(const Item& item) {
+  const std::optional<double> ratio = item_aspect_ratio(item);
+  if (!ratio) return std::nullopt;
+  return static_cast<float>(*ratio);
+}
+
+// The height the layout gives a card's wrapper in a column `width` wide, worked out as the
+// layout works it out, step for step, so that a stand-in for cards not built sums to exactly
+// where the next card starts: the wrapper's 7 on each side around a card as wide as its
+// content box, the card from its ratio (one that is no positive number leaves only its border)
+// or its minimum of 100.
+float wrapper_height(std::optional<float> ratio, float width) {
+  const float content = std::max(0.f, width - 2 * app::grid_wrapper_padding);
+  const float card_width = std::max(0.f, content * 100.f / 100.f);
+  float card = 0;
+  if (!ratio) {
+    card = std::max(2 * card_border_width, no_ratio_min_height);
+  } else if (*ratio > 0) {
+    card = std::max(0.f, card_width / *ratio);
+  } else {
+    card = 2 * card_border_width;
+  }
+  return std::max(0.f, card + 2 * app::grid_wrapper_padding);
+}
+
+// The column's cards from `first` on, `stride` apart, `count` of them, as the column stacks
+// them: one after the other from 0.
+struct ColumnRun {
+  const Item* first = nullptr;
+  std::size_t stride = 1;
+  std::size_t count = 0;
+  float height(float width) const {
+    float stacked = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      stacked += wrapper_height(card_ratio(first[k * stride]), width);
+    }
+    return stacked;
+  }
+};
+
+uikit::Div& build_card_wrapper(uikit::Cx& cx, const app::Lumora& view, const Item& item,
+                               InBand in_band, const ThemePalette& palette) {
+  uikit::Div& card =
+      build_photo_card(cx, item, is_selected(view.core.state, item.id), in_band, palette, view);
+  card.w_full();
+  if (const std::optional<float> ratio = card_ratio(item)) {
+    card.aspect_ratio(*ratio);
+  } else {
+    card.min_h(no_ratio_min_height);
+  }
+  return cx.div().p(app::grid_wrapper_padding).child(card);
+}
+
+}  // namespace
+
+uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette,
+                                CardsBuilt built) {
   const uikit::Size viewport = cx.window().viewport();
   const GridColumns columns = grid_columns(viewport.width);
   const std::vector<Item>& items = view.core.state.items;
@@ -32,25 +94,41 @@ uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view) {
                        app::current_render_band(view, viewport));
 
   uikit::Div& row = cx.div().flex_row().w_full().pt(app::grid_columns_top);
-  std::array<uikit::Div*, app::grid_max_columns> column{};
-  for (std::size_t c = 0; c < columns.count; ++c) {
-    column[c] = &build_grid_column(cx, columns.column_fraction);
-    row.child(*column[c]);
-  }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
-    const CardPlace& place = places[i];
-    uikit::Div& card =
-        build_photo_card(cx, item, is_selected(view.core.state, item.id),
-                         place.in_band ? InBand::Yes : InBand::No, palette, view);
-    card.w_full();
-    if (const std::optional<double> ratio = item_aspect_ratio(item)) {
-      card.aspect_ratio(static_cast<float>(*ratio));
-    } else {
-      card.min_h(100);
+  for (std::size_t c = 0; c < columns.count && c < items.size(); ++c) {
+    uikit::Div& column = build_grid_column(cx, columns.column_fraction);
+    row.child(column);
+    const std::size_t in_column = (items.size() - c + columns.count - 1) / columns.count;
+    const Item* first = items.data() + c;
+    if (built == CardsBuilt::All) {
+      for (std::size_t k = 0; k < in_column; ++k) {
+        const std::size_t i = c + k * columns.count;
+        column.child(build_card_wrapper(cx, view, items[i],
+                                        places[i].in_band ? InBand::Yes : InBand::No, palette));
+      }
+      continue;
     }
-    column[place.column]->child(cx.div().p(app::grid_wrapper_padding).child(card));
+    // Only the cards of the band are built; those above it are one stand-in of their height,
+    // and the column is as high as all its cards together, as it would be with all built.
+    std::size_t k = 0;
+    while (k < in_column && !places[c + k * columns.count].in_band) ++k;
+    if (k > 0) {
+      const ColumnRun above{.first = first, .stride = columns.count, .count = k};
+      column.child(
+          cx.div().w_full().height_for_width([above](float w) { return above.height(w); }));
+    }
+    for (; k < in_column && places[c + k * columns.count].in_band; ++k) {
+      column.child(
+          build_card_wrapper(cx, view, items[c + k * columns.count], InBand::Yes, palette));
+    }
+    const ColumnRun all{.first = first, .stride = columns.count, .count = in_column};
+    column.height_for_width([all](float w) { return all.height(w); });
   }
+  return row;
+}
+
+uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view) {
+  const ThemePalette& palette = palette_for_theme(view.core.settings.theme);
+  uikit::Div& row = build_photo_columns(cx, view, palette, CardsBuilt::NearTheBand);
 
   uikit::Div& main = cx.div()
                          .id("main")

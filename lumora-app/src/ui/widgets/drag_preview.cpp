@@ -30,10 +30,8 @@ uikit::Div& render_drag_preview(uikit::Cx& cx, const DragPreview& preview) {
                         .child(cx.text(std::to_string(preview.count))));
 }
 
-uikit::DragPreview create_drag_preview(app::Send send, std::shared_ptr<const DragPayload> payload) {
-  return [send = std::move(send), payload = std::move(payload)](uikit::Cx& cx,
-                                                                uikit::Point) -> uikit::Element& {
-    send(app::msg::StartCardDrag{payload->item_ids});
+uikit::DragPreview create_drag_preview(std::shared_ptr<const DragPayload> payload) {
+  return [payload = std::move(payload)](uikit::Cx& cx, uikit::Point) -> uikit::Element& {
     return render_drag_preview(
         cx, DragPreview{.image = payload->preview_url, .count = payload->item_ids.size()});
   };

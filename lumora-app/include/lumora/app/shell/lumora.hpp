@@ -58,6 +58,7 @@ struct CoreState {
   std::vector<Toast> toasts{};  // oldest first
   std::uint64_t next_toast_id = 0;
   OpenedItemPalette opened_item_palette{};
+  bool token_loading = false;  // the start waits for the keyring: only the spinner shows
 };
 
 // Menus, the dialog and the photo of the last context menu. Which of them a message closes is

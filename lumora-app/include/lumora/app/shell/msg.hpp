@@ -421,6 +421,20 @@ struct UpdateAccepted {  // "Download" in the update prompt
   UpdateOffer offer{};
   bool operator==(const UpdateAccepted&) const = default;
 };
+struct TokenLoaded {  // the keyring's answer at the start
+  std::optional<std::string> token{};
+  bool operator==(const TokenLoaded&) const = default;
+};
+struct LedgerLoaded {  // "downloads.json" read at the start
+  std::vector<Entry> entries{};
+  bool operator==(const LedgerLoaded&) const = default;
+};
+struct LedgerSaved {
+  bool operator==(const LedgerSaved&) const = default;
+};
+struct SettingsSaved {
+  bool operator==(const SettingsSaved&) const = default;
+};
 struct UpdateDownloaded {
   std::optional<std::filesystem::path> path{};  // none: it failed
   bool operator==(const UpdateDownloaded&) const = default;
@@ -461,6 +475,7 @@ using Msg = std::variant<
     msg::PhotoDownloaded, msg::PhotosDownloaded, msg::PhotoFileReady, msg::PhotoImageLoaded,
     msg::ClipboardImageWritten, msg::PathOpened, msg::PaletteFetched, msg::MoodBoardBuilt,
     msg::ImageCacheReset, msg::DownloadFolderPicked, msg::UpdateChecked, msg::UpdateAccepted,
-    msg::UpdateDownloaded>;
+    msg::UpdateDownloaded, msg::TokenLoaded, msg::LedgerLoaded, msg::LedgerSaved,
+    msg::SettingsSaved>;
 
 }  // namespace lumora::app

@@ -71,19 +71,20 @@ struct WriteClipboardImage {  // ClipboardImageWritten comes back
   uikit::ClipboardImage image{};
   bool operator==(const WriteClipboardImage&) const = default;
 };
-struct SaveSettings {  // nothing without a settings file
+// Written on the blocking pool; while one write of a file runs, later ones wait and only the
+// newest goes next.
+struct SaveSettings {  // nothing without a settings file; SettingsSaved comes back
   Settings settings{};
   bool operator==(const SaveSettings&) const = default;
 };
-struct SaveLedger {  // nothing without a ledger file
-  std::vector<Entry> entries{};
+struct SaveLedger {  // the state's entries as they are when it starts; LedgerSaved comes back
   bool operator==(const SaveLedger&) const = default;
 };
 struct WriteMetadata {  // beside the photo; nothing comes back
   Entry entry{};
   bool operator==(const WriteMetadata&) const = default;
 };
-struct Quit {
+struct Quit {  // the settings file is written out first
   bool operator==(const Quit&) const = default;
 };
 struct MinimizeWindow {
@@ -146,6 +147,12 @@ struct DownloadUpdate {  // UpdateDownloaded
   std::filesystem::path target{};
   bool operator==(const DownloadUpdate&) const = default;
 };
+struct LoadToken {  // TokenLoaded; on the keyring's queue, like every keyring call
+  bool operator==(const LoadToken&) const = default;
+};
+struct LoadLedger {  // LedgerLoaded; nothing without a ledger file
+  bool operator==(const LoadLedger&) const = default;
+};
 struct ClearDragOutFolder {  // at start-up; the drag-out jobs wait for it
   bool operator==(const ClearDragOutFolder&) const = default;
 };
@@ -163,7 +170,7 @@ using Step = std::variant<
     step::ReleaseImages, step::PickDownloadFolder, step::PromptForUpdate, step::DownloadPhoto,
     step::DownloadPhotos, step::FetchPhotoFile, step::LoadPhotoImage, step::FetchPalette,
     step::ExportMoodBoard, step::ResetImageCache, step::CheckForUpdate, step::DownloadUpdate,
-    step::ClearDragOutFolder, step::PrepareDragOut>;
+    step::LoadToken, step::LoadLedger, step::ClearDragOutFolder, step::PrepareDragOut>;
 
 struct [[nodiscard]] ShellEffects {
   std::vector<Step> steps{};

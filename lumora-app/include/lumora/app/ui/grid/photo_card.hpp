@@ -17,6 +17,9 @@ namespace lumora::ui {
 
 enum class InBand { No, Yes };
 
+// The card's border, which marks selection and hover.
+inline constexpr float card_border_width = 3;
+
 // ("card", id) in the hover group "card-{id}"; the caller sizes it and wraps it. Out of the
 // band the card is its placeholder colour only, without preview, tick and drag.
 uikit::Div& build_photo_card(uikit::Cx& cx, const Item& item, bool selected, InBand in_band,

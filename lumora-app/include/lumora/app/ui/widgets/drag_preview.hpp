@@ -1,8 +1,7 @@
 #pragma once
 
-// Dragging photo cards: the small picture that follows the pointer (with a count badge for two
-// photos or more) and the drag's two roads into the root view: the photos' files fetched when
-// the drag starts, handed over when asked.
+// Dragging photo cards: the small picture that follows the pointer, with a count badge for two
+// photos or more.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +30,8 @@ struct DragPreview {
 // over the top right corner.
 uikit::Div& render_drag_preview(uikit::Cx& cx, const DragPreview& preview);
 
-// The drag source's preview builder: sends StartCardDrag for the payload's photos, then draws
-// the preview. Called once, when the drag starts.
-uikit::DragPreview create_drag_preview(app::Send send, std::shared_ptr<const DragPayload> payload);
+// The drag source's preview builder: the payload's picture and count. Called once, when the drag
+// starts, after the card heard of the start.
+uikit::DragPreview create_drag_preview(std::shared_ptr<const DragPayload> payload);
 
 }  // namespace lumora::ui

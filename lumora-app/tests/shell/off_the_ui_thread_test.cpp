@@ -1,0 +1,254 @@
+// What could freeze the window now runs off the UI thread: the keyring's calls (in their
+// order), the ledger's and the settings' writes (coalesced while one runs), and the wait of a
+// drag out of the window (one deadline for the whole drag, with the events running).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/drag_out.hpp"
+#include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/state/effect_result.hpp"
+#include "shell/test_view.hpp"
+#include "test_support/files.hpp"
+
+namespace lumora::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Jobs;
+using testing::TestView;
+using testing::TestViewOptions;
+
+// Closed until opened; what waits on it waits at most ten seconds.
+class Gate {
+ public:
+  void open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// A keyring that answers only once its gate is open, and writes down each call with the
+// thread it ran on.
+class SlowKeyring final : public TokenStore {
+ public:
+  struct Call {
+    std::string what;
+    std::thread::id thread;
+  };
+  explicit SlowKeyring(std::optional<std::string> stored) : stored_(std::move(stored)) {}
+
+  std::optional<std::string> load() override {
+    gate.pass();
+    note("load");
+    return stored_;
+  }
+  Result<void> save(std::string_view token) override {
+    gate.pass();
+    note("save " + std::string(token));
+    return {};
+  }
+  Result<void> clear() override {
+    gate.pass();
+    note("clear");
+    return {};
+  }
+  std::vector<Call> calls() const {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+  Gate gate;
+
+ private:
+  void note(std::string what) {
+    const std::lock_guard lock(mutex_);
+    calls_.push_back(Call{std::move(what), std::this_thread::get_id()});
+  }
+  std::optional<std::string> stored_;
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+AppContext context_with(std::unique_ptr<TokenStore> store) {
+  AppContext context;
+  context.token_store = std::move(store);
+  return context;
+}
+
+TEST(Keyring, AStartWaitsForItWithTheWindowAnswering) {
+  auto keyring = std::make_unique<SlowKeyring>("stored-token");
+  SlowKeyring& slow = *keyring;
+  TestView t(context_with(std::move(keyring)), TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.start();
+  // The keyring has not answered: only the spinner shows, and the window takes messages.
+  EXPECT_TRUE(t.view().core.token_loading);
+  t.send(msg::ToggleSidebar{});
+  EXPECT_TRUE(t.view().core.settings.sidebar_hidden);
+
+  slow.gate.open();
+  ASSERT_TRUE(t.pump_until([&] { return !t.view().core.token_loading; }));
+  EXPECT_TRUE(t.view().core.state.signed_in);
+  EXPECT_EQ(t.view().core.state.token, std::optional<std::string>("stored-token"));
+  ASSERT_EQ(slow.calls().size(), 1u);
+  EXPECT_NE(slow.calls()[0].thread, std::this_thread::get_id());
+}
+
+TEST(Keyring, CallsKeepTheOrderOfTheirEffects) {
+  auto keyring = std::make_unique<SlowKeyring>(std::nullopt);
+  SlowKeyring& slow = *keyring;
+  TestView t(context_with(std::move(keyring)), TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.start();
+  // Answered sign-in, sign-out, sign-in again, all while the keyring still holds the start.
+  t.send(msg::RequestAnswered{SignedIn{.result = SignInResponse{.integration_token = "first"}}});
+  t.send(msg::LogOut{});
+  t.send(msg::RequestAnswered{SignedIn{.result = SignInResponse{.integration_token = "second"}}});
+  slow.gate.open();
+  ASSERT_TRUE(t.pump_until([&] { return slow.calls().size() == 4; }));
+  std::vector<std::string> order;
+  for (const SlowKeyring::Call& call : slow.calls()) {
+    order.push_back(call.what);
+    EXPECT_NE(call.thread, std::this_thread::get_id()) << call.what;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"load", "save first", "clear", "save second"}));
+}
+
+// A ledger writer that holds each write at its gate and writes down the number of entries.
+struct WatchedLedger {
+  std::mutex mutex;
+  std::vector<std::size_t> written;  // entries of each write, in order
+  std::vector<std::thread::id> threads;
+  Gate gate;
+
+  Result<void> write(const Ledger& ledger, const std::filesystem::path& path) {
+    gate.pass();
+    {
+      const std::lock_guard lock(mutex);
+      written.push_back(ledger.entries.size());
+      threads.push_back(std::this_thread::get_id());
+    }
+    return save_ledger(ledger, path);
+  }
+  std::vector<std::size_t> writes() {
+    const std::lock_guard lock(mutex);
+    return written;
+  }
+};
+
+Item photo(std::uint64_t id) {
+  Item item;
+  item.id = id;
+  item.extension = "jpg";
+  item.full_url = "https://img.test/" + std::to_string(id) + ".jpg";
+  return item;
+}
+
+msg::PhotosDownloaded downloaded(std::uint64_t first, std::uint64_t count,
+                                 const std::filesystem::path& folder) {
+  msg::PhotosDownloaded done;
+  for (std::uint64_t id = first; id < first + count; ++id) {
+    done.downloaded.emplace_back(photo(id), folder / (std::to_string(id) + ".jpg"));
+  }
+  done.succeeded = count;
+  return done;
+}
+
+TEST(LedgerWrites, RunOffTheUiThreadAndCoalesceWhileOneRuns) {
+  lumora::testing::TempDir dir;
+  auto watched = std::make_shared<WatchedLedger>();
+  TestView t({}, TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.services().ledger_path = dir.path() / "downloads.json";
+  t.services().ledger_writer = [watched](const Ledger& ledger, const std::filesystem::path& path) {
+    return watched->write(ledger, path);
+  };
+
+  // A bulk download of a hundred: one write, held at the gate.
+  t.send(downloaded(1, 100, dir.path()));
+  // Three more finish while it is held: they wait, and go in one next write.
+  t.send(downloaded(101, 1, dir.path()));
+  t.send(downloaded(102, 2, dir.path()));
+  EXPECT_EQ(t.view().core.state.ledger_entries.size(), 103u) << "the view is current at once";
+  watched->gate.open();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(watched->writes(), (std::vector<std::size_t>{100, 103}));
+  for (const std::thread::id thread : watched->threads)
+    EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(load_ledger(dir.path() / "downloads.json").entries.size(), 103u);
+}
+
+TEST(SettingsWrites, TheNewestWaitingOneIsWrittenBeforeQuitting) {
+  lumora::testing::TempDir dir;
+  TestView t({}, TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.services().settings_path = dir.path() / "settings.json";
+  t.send(msg::ToggleTheme{});    // white: written
+  t.send(msg::ToggleSidebar{});  // waits for it, or goes at once
+  t.send(msg::ToggleTheme{});    // dark again: the newest
+  t.send(msg::CloseWindow{});    // no shell window: nothing of the bounds, then quit
+  const Settings saved = load_settings(dir.path() / "settings.json");
+  EXPECT_EQ(saved.theme, Theme::Dark);
+  EXPECT_TRUE(saved.sidebar_hidden);
+}
+
+// Jobs that run until their gate opens.
+net::JoinHandle<Result<std::filesystem::path>> held_job(std::shared_ptr<Gate> gate,
+                                                        std::filesystem::path file) {
+  return net::spawn_task(
+      [](std::shared_ptr<Gate> held,
+         std::filesystem::path path) -> net::Task<Result<std::filesystem::path>> {
+        co_await net::run_blocking([held] { held->pass(); });
+        co_return path;
+      },
+      std::move(gate), std::move(file));
+}
+
+TEST(DragOutFiles, OneDeadlineForTheWholeDragWithTheEventsRunning) {
+  RunningJobs jobs;
+  auto gate = std::make_shared<Gate>();
+  for (std::uint64_t id = 1; id <= 3; ++id) {
+    jobs.drag_out_tasks.emplace(id, held_job(gate, "/drag-out/" + std::to_string(id) + ".jpg"));
+  }
+  std::vector<std::chrono::nanoseconds> waits;
+  const WaitInLoop wait = [&](const std::function<bool()>& done, std::chrono::nanoseconds timeout) {
+    waits.push_back(timeout);
+    return done();  // the deadline passes at once
+  };
+  EXPECT_EQ(collect_drag_out_files(jobs, {1, 2, 3}, wait), std::nullopt);
+  EXPECT_EQ(waits, std::vector<std::chrono::nanoseconds>{drag_out_wait}) << "not one a photo";
+  EXPECT_TRUE(jobs.drag_out_tasks.empty()) << "those that ran over may be prepared again";
+  gate->open();
+}
+
+TEST(DragOutFiles, TheReadyFilesInTheDragsOrderOnceTheJobsEnd) {
+  RunningJobs jobs;
+  auto gate = std::make_shared<Gate>();
+  jobs.drag_out_files.emplace(2, "/drag-out/2.jpg");
+  jobs.drag_out_tasks.emplace(1, held_job(gate, "/drag-out/1.jpg"));
+  const WaitInLoop wait = [&](const std::function<bool()>& done, std::chrono::nanoseconds) {
+    gate->open();
+    for (int round = 0; round < 1000 && !done(); ++round) std::this_thread::sleep_for(1ms);
+    return done();
+  };
+  EXPECT_EQ(collect_drag_out_files(jobs, {1, 2}, wait),
+            (std::vector<std::filesystem::path>{"/drag-out/1.jpg", "/drag-out/2.jpg"}));
+}
+
+}  // namespace
+}  // namespace lumora::app

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

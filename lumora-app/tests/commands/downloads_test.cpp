@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

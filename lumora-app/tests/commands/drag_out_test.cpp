@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
 #include "lumora/app/commands/mood_board.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

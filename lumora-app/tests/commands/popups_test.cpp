@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "commands/commands_fixture.hpp"
 #include "lumora/core/state/operations.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

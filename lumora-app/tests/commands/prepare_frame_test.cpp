@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
 #include "lumora/app/commands/update.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
 #include "lumora/core/ledger/ledger.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

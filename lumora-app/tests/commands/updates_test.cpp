@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
 #include "lumora/app/commands/updates.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "commands/commands_fixture.hpp"
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/app/commands/mood_board.hpp"
@@ -22,6 +21,7 @@
 #include "lumora/app/imaging/decode.hpp"
 #include "lumora/app/imaging/preview_palette.hpp"
 #include "lumora/core/moodboard/documents.hpp"
+#include "shell/commands_fixture.hpp"
 #include "test_support/files.hpp"
 #include "test_support/run_task.hpp"
 #include "uikit/test_support.hpp"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
 #include "lumora/app/shell/application.hpp"
 #include "lumora/app/shell/hand_back.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app {
 namespace {

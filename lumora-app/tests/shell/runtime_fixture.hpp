@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "commands/commands_fixture.hpp"
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/core/updates/version.hpp"
+#include "shell/commands_fixture.hpp"
 
 namespace lumora::app::testing {
 

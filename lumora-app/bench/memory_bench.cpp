@@ -5,6 +5,12 @@
 // (the pictures of the last place in, a second and a bit without frames), and the peak
 // (VmHWM); with the median frame of the scroll.
 //
+// Memory given back: the same grid scrolled from top to bottom and back three times, a brisker
+// wheel at 60 frames a second, the pictures of each place answered and decoded as they come,
+// released as they leave the band. VmRSS at rest after the first round trip and after the
+// third, their ratio, and the decoded previews the window's cache still holds at each (those
+// outside the band are what the band's bookkeeping failed to release).
+//
 // The service runs in a child process, so that its pictures are not counted here.
 //
 // Run: build/release/lumora-app/lumora-app-bench-memory_bench
@@ -19,12 +25,14 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -189,6 +197,55 @@ struct Scene {
     return true;
   }
 
+  // Scrolls from `from` to `to` (px below the top) `step` px a frame, at 60 frames a second,
+  // taking in what came back after each frame; the time of each frame goes into `frames`.
+  void scroll(float from, float to, float step, std::vector<double>* frames = nullptr) {
+    const float direction = to >= from ? 1.0f : -1.0f;
+    const float distance = std::abs(to - from);
+    const auto count = static_cast<std::size_t>(std::ceil(distance / step));
+    Clock::time_point next = Clock::now();
+    for (std::size_t i = 0; i <= count; ++i) {
+      const float moved = std::min(distance, step * static_cast<float>(i));
+      root.get().controls.grid_scroll_handle.set_offset({0, -(from + direction * moved)});
+      const double took = paint_frame();
+      if (frames != nullptr) frames->push_back(took);
+      next += frame_interval;
+      std::this_thread::sleep_until(next);
+      take_in();
+    }
+  }
+
+  // The last place's pictures come in and are drawn, then a quiet second passes (the image
+  // cache gives the heap back after one).
+  void come_to_rest() {
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(10);
+    while (!band_decoded() && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      take_in();
+      if (window.dirty()) paint_frame();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    take_in();
+  }
+
+  // The listed photos' previews the cache holds decoded, and of those the ones outside the
+  // band.
+  struct Held {
+    std::size_t decoded = 0;
+    std::size_t outside_band = 0;
+  };
+  Held held() const {
+    Held found;
+    const std::set<std::string>& band = root.get().frame.band_image_urls;
+    for (const Item& item : root.get().core.state.items) {
+      const uikit::ImageEntry* entry = cache.find(uikit::image_source(item.preview_url));
+      if (!entry || entry->state != uikit::LoadState::Loaded) continue;
+      ++found.decoded;
+      if (!band.contains(item.preview_url)) ++found.outside_band;
+    }
+    return found;
+  }
+
   static inline const std::string core_agent = app_user_agent();
   std::filesystem::path cache_folder = [] {
     std::string pattern =
@@ -221,25 +278,11 @@ void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
     const auto frames_needed = static_cast<std::size_t>(end / scroll_step) + 1;
 
     std::vector<double> frames;
-    Clock::time_point next = Clock::now();
-    for (std::size_t i = 0; i < frames_needed; ++i) {
-      view.controls.grid_scroll_handle.set_offset(
-          {0, -std::min(end, scroll_step * static_cast<float>(i))});
-      frames.push_back(scene.paint_frame());
-      if (i == frames_needed / 2) mid_scroll = status_mib("VmRSS");
-      next += frame_interval;
-      std::this_thread::sleep_until(next);
-      scene.take_in();
-    }
-    // At rest: the last place's pictures come in and are drawn, then a quiet second passes.
-    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(10);
-    while (!scene.band_decoded() && Clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      scene.take_in();
-      if (scene.window.dirty()) scene.paint_frame();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    scene.take_in();
+    const float middle = scroll_step * static_cast<float>(frames_needed / 2);
+    scene.scroll(0, middle, scroll_step, &frames);
+    mid_scroll = status_mib("VmRSS");
+    scene.scroll(middle + scroll_step, end, scroll_step, &frames);
+    scene.come_to_rest();
     at_rest = status_mib("VmRSS");
     heap_trims = scene.cache.heap_trims();
 
@@ -255,6 +298,47 @@ void BM_ResidentWhileScrollingThroughTheGrid(benchmark::State& state) {
   state.counters["heap_trims"] = static_cast<double>(heap_trims);
 }
 BENCHMARK(BM_ResidentWhileScrollingThroughTheGrid)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ResidentAfterScrollRoundTrips(benchmark::State& state) {
+  constexpr float brisk_step = 240;  // px a frame
+  ServiceProcess service;
+  if (service.base_url().empty()) return state.SkipWithError("the photo service did not start");
+  double first = 0, second = 0, third = 0;
+  Scene::Held held_first, held_third;
+  std::size_t band = 0, textures = 0;
+  for (auto _ : state) {
+    Scene scene(service.base_url());
+    if (!scene.list_everything()) return state.SkipWithError("the list did not page in");
+    scene.paint_frame();
+    const float end = scene.root.get().controls.grid_scroll_handle.max_offset().height;
+    for (int trip = 1; trip <= 3; ++trip) {
+      scene.scroll(0, end, brisk_step);
+      scene.scroll(end, 0, brisk_step);
+      scene.come_to_rest();
+      if (trip == 1) {
+        first = status_mib("VmRSS");
+        held_first = scene.held();
+      } else if (trip == 2) {
+        second = status_mib("VmRSS");
+      } else {
+        third = status_mib("VmRSS");
+        held_third = scene.held();
+      }
+    }
+    band = scene.root.get().frame.band_image_urls.size();
+    textures = scene.cache.texture_count();
+  }
+  state.counters["first_pass_MiB"] = first;
+  state.counters["second_pass_MiB"] = second;
+  state.counters["third_pass_MiB"] = third;
+  state.counters["third_to_first_ratio"] = first > 0 ? third / first : 0;
+  state.counters["decoded_after_first"] = static_cast<double>(held_first.decoded);
+  state.counters["decoded_after_third"] = static_cast<double>(held_third.decoded);
+  state.counters["decoded_outside_band_after_third"] = static_cast<double>(held_third.outside_band);
+  state.counters["band_urls"] = static_cast<double>(band);
+  state.counters["textures"] = static_cast<double>(textures);
+}
+BENCHMARK(BM_ResidentAfterScrollRoundTrips)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -17,11 +17,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench_program.hpp"
-#include "lumora/app/app/lumora.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
+#include "lumora/app/commands/root_view.hpp"
+#include "lumora/app/shell/executor.hpp"
+#include "lumora/app/shell/lumora.hpp"
 #include "lumora/app/ui/root_render.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/image.hpp"
@@ -38,9 +42,11 @@ constexpr float first_place = 2000;  // px below the top
 constexpr float places = 8000;       // px scrolled through; the shortest list is longer
 constexpr float scroll_step = 37;    // px a frame, as a wheel turn gives
 
-// The one call into the program's root render: the only line to follow its signature.
-uikit::Element& render_root_view(uikit::Cx& cx, app::RootView& root, app::Application& shell) {
-  return ui::render_root(cx, root.get(), root.weak(), shell);
+// The frame as the main window draws it: the frame's bookkeeping (the paging check, the band's
+// images kept and released, the cards' drag payloads), then the root render of the view.
+uikit::Element& draw_root(uikit::Cx& cx, app::Lumora& view) {
+  app::prepare_root_frame(view, cx.window().viewport());
+  return ui::render_root(cx, std::as_const(view));
 }
 
 std::size_t element_count(const uikit::Element& element) {
@@ -54,27 +60,25 @@ std::size_t element_count(const uikit::Element& element) {
 struct Scene {
   explicit Scene(std::size_t photo_count) {
     app::Lumora& view = root.get();
-    view.window = &window;
-    // The cards reach the view through it, as in the program (their drag payloads).
-    view.hand_back = app::HandBack<app::Lumora>(jobs, root.weak());
-    view.state.signed_in = true;
-    view.state.items = bench::listed_photos(photo_count);
-    view.state.has_more = false;  // the whole list is in: no paging while scrolling
-    view.state.selection = {100004, 100017, 100250};
-    view.last_seen_item_count = photo_count;
+    view.core.state.signed_in = true;
+    view.core.state.items = bench::listed_photos(photo_count);
+    view.core.state.has_more = false;  // the whole list is in: no paging while scrolling
+    view.core.state.selection = {100004, 100017, 100250};
+    view.frame.last_seen_item_count = photo_count;
     uikit::set_window_context(window, {.executor = &ui, .images = &cache, .assets = &assets});
     window.set_render(
-        [this](uikit::Cx& cx) -> uikit::Element& { return render_root_view(cx, root, shell); });
+        [this](uikit::Cx& cx) -> uikit::Element& { return draw_root(cx, root.get()); });
     settle();
   }
   ~Scene() { uikit::set_window_context(window, {}); }
 
-  // The pictures asked for come in and are decoded, as between two frames of the program.
+  // The pictures asked for come in and are decoded, as between two frames of the program; what
+  // the jobs handed back is applied.
   void settle() {
     window.frame();
     pictures.answer_all();
     ui.run_pending();
-    jobs->run_pending();
+    jobs.run_pending();
   }
 
   app::EmbeddedAssets assets;
@@ -82,9 +86,12 @@ struct Scene {
   bench::DeferredPictures pictures;
   uikit::ManualExecutor ui;
   uikit::ImageCache cache{&pictures, nullptr, ui, uikit::inline_runner()};
-  bench::NoShell shell;
-  std::shared_ptr<uikit::ManualExecutor> jobs = std::make_shared<uikit::ManualExecutor>();
-  app::RootView root;
+  uikit::ManualExecutor jobs;  // where the jobs' outcomes come back
+  // The program's executor: it releases the images that left the band.
+  app::RootView root = app::make_root_view(
+      {}, app::RootWiring{.window = &window, .make_executor = [this](app::Send send) {
+                            return app::make_runtime_executor(jobs, std::move(send));
+                          }});
 };
 
 double median(std::vector<double> values) {
@@ -115,7 +122,7 @@ void BM_RootFrameScrolling(benchmark::State& state) {
     if (below_top > first_place + places) below_top = first_place;
     const double start_processor = thread_seconds();
     const Clock::time_point start = Clock::now();
-    view.grid_scroll_handle.set_offset({0, -below_top});
+    view.controls.grid_scroll_handle.set_offset({0, -below_top});
     scene.window.frame();
     const Clock::time_point built = Clock::now();
     {
@@ -131,7 +138,7 @@ void BM_RootFrameScrolling(benchmark::State& state) {
     elements = element_count(*scene.window.root());
     scene.pictures.answer_all();
     scene.ui.run_pending();
-    scene.jobs->run_pending();
+    scene.jobs.run_pending();
   }
   state.counters["frame_median_ms"] = median(frames) * 1000;
   state.counters["build_median_ms"] = median(builds) * 1000;

@@ -62,9 +62,10 @@ class RootDispatch final : public Dispatch {
 
 // Listeners that only send; events after the view is gone do nothing.
 std::shared_ptr<void> send_on_enter(uikit::TextInput input, Send send, Msg msg) {
-  return input.subscribe([send = std::move(send), msg = std::move(msg)](const uikit::InputEvent& event) {
-    if (std::holds_alternative<uikit::input_event::Enter>(event)) send(msg);
-  });
+  return input.subscribe(
+      [send = std::move(send), msg = std::move(msg)](const uikit::InputEvent& event) {
+        if (std::holds_alternative<uikit::input_event::Enter>(event)) send(msg);
+      });
 }
 
 std::shared_ptr<void> subscribe_search_input(uikit::TextInput input, Send send) {
@@ -87,10 +88,11 @@ std::shared_ptr<void> subscribe_search_input(uikit::TextInput input, Send send) 
 // tells it whether the view still wants to hear.
 std::shared_ptr<void> observe_window_bounds(ShellWindow& window, Send send) {
   auto token = std::make_shared<char>();
-  window.on_bounds_changed([send = std::move(send), alive = std::weak_ptr<char>(token)](uikit::Bounds) {
-    if (alive.expired()) return;
-    send(msg::WindowMoved{});
-  });
+  window.on_bounds_changed(
+      [send = std::move(send), alive = std::weak_ptr<char>(token)](uikit::Bounds) {
+        if (alive.expired()) return;
+        send(msg::WindowMoved{});
+      });
   return token;
 }
 
@@ -102,8 +104,9 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   auto services = std::make_shared<Services>();
   services->api_client = std::move(context.api_client);
   services->download_client = std::move(context.download_client);
-  services->token_store = context.token_store ? std::shared_ptr<TokenStore>(std::move(context.token_store))
-                                              : std::make_shared<MemoryTokenStore>();
+  services->token_store = context.token_store
+                              ? std::shared_ptr<TokenStore>(std::move(context.token_store))
+                              : std::make_shared<MemoryTokenStore>();
   services->wait_in_loop = uikit::run_events_until;
   services->settings_path = std::move(context.settings_path);
   services->ledger_path = std::move(context.ledger_path);
@@ -124,11 +127,12 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   if (wiring.make_executor) services->executor = wiring.make_executor(controls.send);
 
   std::vector<std::shared_ptr<void>>& subscriptions = services->subscriptions;
-  subscriptions.push_back(send_on_enter(controls.password_input, controls.send, msg::SubmitSignIn{}));
+  subscriptions.push_back(
+      send_on_enter(controls.password_input, controls.send, msg::SubmitSignIn{}));
   subscriptions.push_back(send_on_enter(controls.email_input, controls.send, msg::SubmitSignIn{}));
   subscriptions.push_back(subscribe_search_input(controls.search_input, controls.send));
-  subscriptions.push_back(send_on_enter(controls.collection_name_input, controls.send,
-                                        msg::SubmitCollectionDialog{}));
+  subscriptions.push_back(
+      send_on_enter(controls.collection_name_input, controls.send, msg::SubmitCollectionDialog{}));
   if (wiring.shell_window != nullptr) {
     subscriptions.push_back(observe_window_bounds(*wiring.shell_window, controls.send));
   }
@@ -152,10 +156,13 @@ void start_root_view(RootView& root) {
 
 // The first state from the token, its requests, then the release check: the start's requests
 // go out in that order.
+// The ledger is read beside the keyring: what it brought stays across the first state.
 ShellEffects apply(Lumora& view, msg::TokenLoaded m) {
   view.core.token_loading = false;
+  std::vector<Entry> entries = std::move(view.core.state.ledger_entries);
   ShellEffects fx;
   fx.add(sign_in_with_token(view.core.state, std::move(m.token)));
+  set_ledger_entries(view.core.state, std::move(entries));
   fx.add(step::CheckForUpdate{});
   return fx;
 }

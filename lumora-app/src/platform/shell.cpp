@@ -4,8 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QFile>
 #include <QProcess>
@@ -78,21 +76,10 @@ Result<void> reveal_in_explorer(const fs::path& path) {
       QString::fromLatin1(file_manager_service), QStringLiteral("ShowItems"));
   const QString uri = QUrl::fromLocalFile(decode_name(file.string())).toString(QUrl::FullyEncoded);
   call << QStringList{uri} << QString();
-  // Not waited for, like any program we start; an error answer falls back to the folder.
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, show_items_timeout_ms));
-  QObject::connect(
-      watcher, &QDBusPendingCallWatcher::finished, watcher,
-      [file](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) {
-          Result<void> opened = open_with_shell(file.parent_path());
-          if (!opened) {
-            std::fputs(
-                fmt::format("Reveal {}: {}\n", file.string(), opened.error().message).c_str(),
-                stderr);
-          }
-        }
-        finished->deleteLater();
-      });
+  // Called off the UI thread: the answer is waited for there, and an error falls back to the
+  // folder.
+  const QDBusMessage answer = bus.call(call, QDBus::Block, show_items_timeout_ms);
+  if (answer.type() == QDBusMessage::ErrorMessage) return open_with_shell(file.parent_path());
   return {};
 }
 

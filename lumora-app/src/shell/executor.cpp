@@ -187,12 +187,21 @@ class RuntimeExecutor final : public ShellExecutor {
     if (uikit::Platform* platform = services(view).platform) (void)platform->open_url(step.url);
   }
 
-  void run_step(Lumora& view, step::OpenPath& step) {
-    const Result<void> done = open_path(step.kind, step.path);
-    if (done) return;
-    print_line(fmt::format("{} {}: {}", open_kind_name(step.kind), step.path.string(),
-                           done.error().message));
-    view.controls.send(msg::PathOpened{.opened = false});
+  // Starting a program or asking the session bus takes long in a process this size: on the
+  // blocking pool.
+  void run_step(Lumora&, step::OpenPath& step) {
+    hand_back_.spawn_blocking(
+        [](Result<bool> opened) -> Msg {
+          return msg::PathOpened{.opened = opened.has_value() && *opened};
+        },
+        [kind = step.kind, path = std::move(step.path)] {
+          const Result<void> done = open_path(kind, path);
+          if (!done) {
+            print_line(fmt::format("{} {}: {}", open_kind_name(kind), path.string(),
+                                   done.error().message));
+          }
+          return done.has_value();
+        });
   }
 
   void run_step(Lumora& view, step::WriteClipboardText& step) {
@@ -240,7 +249,8 @@ class RuntimeExecutor final : public ShellExecutor {
          writer = std::move(writer)] {
           const Result<void> saved = writer(ledger, path);
           if (!saved) {
-            print_line(fmt::format("failed to save the download ledger: {}", saved.error().message));
+            print_line(
+                fmt::format("failed to save the download ledger: {}", saved.error().message));
           }
         },
         msg::LedgerSaved{});
@@ -327,18 +337,18 @@ class RuntimeExecutor final : public ShellExecutor {
         .message = std::string(update_prompt_message),
         .detail = step.offer.notes,
         .buttons = {std::string(update_download_button), std::string(update_skip_button)}};
-    s.platform->prompt(
-        s.window, std::move(prompt),
-        [send = view.controls.send, offer = std::move(step.offer)](std::optional<std::size_t> answer) {
-          if (answer != std::size_t{0}) return;
-          send(msg::UpdateAccepted{offer});
-        });
+    s.platform->prompt(s.window, std::move(prompt),
+                       [send = view.controls.send,
+                        offer = std::move(step.offer)](std::optional<std::size_t> answer) {
+                         if (answer != std::size_t{0}) return;
+                         send(msg::UpdateAccepted{offer});
+                       });
   }
 
   void run_step(Lumora& view, step::DownloadPhoto& step) {
     hand_back_.spawn(
-        [item = step.item, name = step.file_name](
-            Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
+        [item = step.item,
+         name = step.file_name](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
           return msg::PhotoDownloaded{
               .item = std::move(item), .file_name = std::move(name), .path = path_of(outcome)};
         },
@@ -360,8 +370,8 @@ class RuntimeExecutor final : public ShellExecutor {
 
   void run_step(Lumora& view, step::FetchPhotoFile& step) {
     hand_back_.spawn(
-        [item = step.item, use = step.use](Result<Result<fs::path, DownloadError>> outcome) mutable
-        -> Msg {
+        [item = step.item,
+         use = step.use](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
           return msg::PhotoFileReady{.item = std::move(item), .use = use, .path = path_of(outcome)};
         },
         jobs::photo_file, services(view).download_client, std::move(step.item),
@@ -478,29 +488,29 @@ std::unique_ptr<ShellExecutor> make_runtime_executor(uikit::Executor& ui, Send s
 }
 
 bool apply_window_step(Lumora& view, Step& step, uikit::Executor& timers) {
-  return std::visit(
-      Overloaded{
-          [&](step::Toast& toast) {
-            show_toast(view, std::move(toast.text), timers);
-            return true;
-          },
-          [&](step::After& after) {
-            timers.after(after.delay, [send = view.controls.send, msg = after.msg]() mutable {
-              send(std::move(msg));
-            });
-            return true;
-          },
-          [&](step::Focus& target) {
-            focus(view, target.target);
-            return true;
-          },
-          [&](step::RenderAgain&) {
-            notify(view);
-            return true;
-          },
-          [](auto&) { return false; },
-      },
-      step);
+  return std::visit(Overloaded{
+                        [&](step::Toast& toast) {
+                          show_toast(view, std::move(toast.text), timers);
+                          return true;
+                        },
+                        [&](step::After& after) {
+                          timers.after(after.delay,
+                                       [send = view.controls.send, msg = after.msg]() mutable {
+                                         send(std::move(msg));
+                                       });
+                          return true;
+                        },
+                        [&](step::Focus& target) {
+                          focus(view, target.target);
+                          return true;
+                        },
+                        [&](step::RenderAgain&) {
+                          notify(view);
+                          return true;
+                        },
+                        [](auto&) { return false; },
+                    },
+                    step);
 }
 
 void follow_list_generation(Lumora& view) {

@@ -38,7 +38,7 @@ TEST(DownloadPhoto, TheSamePhotoTwiceGivesBothToastsTwiceAndOneEntry) {
                  step::DownloadPhoto{.item = item, .file_name = "7.jpg", .folder = c.folder()}));
   const Entry entry = entry_for(state, item, file);
   ASSERT_EQ(entry.source, (Source{.id = 3, .title = "Lake", .url = std::nullopt}));
-  const ShellEffects done = effects_of(step::SaveLedger{{entry}}, step::WriteMetadata{entry},
+  const ShellEffects done = effects_of(step::WriteMetadata{entry}, step::SaveLedger{},
                                        step::Toast{"Download complete 7.jpg"});
   EXPECT_EQ(c.t.update(msg::PhotoDownloaded{.item = item, .file_name = "7.jpg", .path = file}),
             done);
@@ -97,14 +97,16 @@ TEST(PhotosDownloaded, ToastsTheCountsAndRecordsWhatCameThrough) {
     const ShellEffects effects = c.t.update(done);
     EXPECT_EQ(testing::steps_of<step::Toast>(effects.steps),
               std::vector<step::Toast>{step::Toast{row.complete}});
-    EXPECT_EQ(testing::steps_of<step::SaveLedger>(effects.steps).size(), row.downloaded.size());
+    EXPECT_EQ(testing::steps_of<step::SaveLedger>(effects.steps).size(),
+              row.downloaded.empty() ? 0u : 1u)
+        << "one save for the batch";
     EXPECT_EQ(testing::steps_of<step::WriteMetadata>(effects.steps).size(), row.downloaded.size());
     const std::vector<std::uint64_t> newest_first(row.downloaded.rbegin(), row.downloaded.rend());
     EXPECT_EQ(ids_of(c.state().ledger_entries), newest_first);
   }
 }
 
-TEST(PhotosDownloaded, RecordsInFinishingOrderAndSavesEachTime) {
+TEST(PhotosDownloaded, RecordsInFinishingOrderAndSavesOnce) {
   CommandView c;
   AppState& state = c.state();
   // An earlier download of photo 2 stands in the ledger; the new one replaces it.
@@ -119,11 +121,10 @@ TEST(PhotosDownloaded, RecordsInFinishingOrderAndSavesEachTime) {
   const Entry third = entry_for(state, photo(3), path(3));
   const Entry first = entry_for(state, photo(1), path(1));
   const Entry second = entry_for(state, photo(2), path(2));
-  EXPECT_EQ(effects,
-            effects_of(step::SaveLedger{{third, earlier}}, step::WriteMetadata{third},
-                       step::SaveLedger{{first, third, earlier}}, step::WriteMetadata{first},
-                       step::SaveLedger{{second, first, third}}, step::WriteMetadata{second},
-                       step::Toast{"Download complete 3 photos"}))
+  EXPECT_EQ(effects, effects_of(step::WriteMetadata{third}, step::WriteMetadata{first},
+                                step::WriteMetadata{second}, step::SaveLedger{},
+                                step::Toast{"Download complete 3 photos"}));
+  EXPECT_EQ(state.ledger_entries, (std::vector<Entry>{second, first, third}))
       << "the last to finish is first";
 }
 

@@ -40,7 +40,7 @@ TEST(CopyPhoto, TheLoadedImageIsRecordedThenWritten) {
   const fs::path file = c.folder() / "5.jpg";
   const Entry entry = entry_for(c.state(), photo(5), file);
   EXPECT_EQ(c.t.update(msg::PhotoImageLoaded{.item = photo(5), .path = file, .image = two_pixels}),
-            effects_of(step::SaveLedger{{entry}}, step::WriteMetadata{entry},
+            effects_of(step::WriteMetadata{entry}, step::SaveLedger{},
                        step::WriteClipboardImage{two_pixels}));
   EXPECT_EQ(c.t.update(msg::ClipboardImageWritten{.written = true}),
             effects_of(step::Toast{"Image copied to clipboard"}));
@@ -92,7 +92,7 @@ TEST(PhotoFile, OpenAndRevealActOnTheFileAfterRecordingIt) {
         Entry{.item = photo(3), .path = file, .downloaded_at = "2000-01-01T00:00:00Z"}};
     const Entry entry = entry_for(c.state(), photo(3), file);
     EXPECT_EQ(c.t.update(msg::PhotoFileReady{.item = photo(3), .use = row.use, .path = file}),
-              effects_of(step::SaveLedger{{entry}}, step::WriteMetadata{entry},
+              effects_of(step::WriteMetadata{entry}, step::SaveLedger{},
                          step::OpenPath{.kind = row.kind, .path = file}));
     EXPECT_EQ(c.state().ledger_entries, std::vector<Entry>{entry});
   }
@@ -106,7 +106,7 @@ TEST(PhotoFile, ShareRecordsTheFileAndSaysSharingIsUnavailable) {
   const ShellEffects effects =
       c.t.update(msg::PhotoFileReady{.item = photo(4), .use = FileUse::Share, .path = file});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "share: no share sheet on this platform\n");
-  EXPECT_EQ(effects, effects_of(step::SaveLedger{{entry}}, step::WriteMetadata{entry},
+  EXPECT_EQ(effects, effects_of(step::WriteMetadata{entry}, step::SaveLedger{},
                                 step::Toast{"Sharing is not available here"}));
 }
 

@@ -10,6 +10,8 @@
 
 #include "lumora/core/ledger/ledger.hpp"
 #include "shell/commands_fixture.hpp"
+#include "shell/runtime_fixture.hpp"
+#include "test_support/files.hpp"
 
 namespace lumora::app {
 namespace {
@@ -19,33 +21,71 @@ using testing::photo;
 using testing::TestView;
 
 TEST(Start, WithAStoredTokenAsksForFeedAndLibraryThenChecksForARelease) {
-  AppContext context;
-  auto store = std::make_unique<MemoryTokenStore>();
-  ASSERT_TRUE(store->save("stored-token").has_value());
-  context.token_store = std::move(store);
-  TestView t(std::move(context));
+  TestView t;
   t.start();
+  // The keyring and the ledger file are read off the UI thread; only a spinner shows meanwhile.
+  EXPECT_EQ(t.steps(),
+            (std::vector<Step>{step::ClearDragOutFolder{}, step::LoadToken{}, step::LoadLedger{}}));
+  EXPECT_TRUE(t.view().core.token_loading);
+
+  t.send(msg::TokenLoaded{"stored-token"});
   const AppState& state = t.view().core.state;
   // The main layout shows at once, before anything has been answered.
+  EXPECT_FALSE(t.view().core.token_loading);
   EXPECT_TRUE(state.signed_in);
   EXPECT_TRUE(state.signing_in);
   EXPECT_EQ(state.token, "stored-token");
   EXPECT_EQ(t.steps(),
-            (std::vector<Step>{step::ClearDragOutFolder{},
-                               Effects{.effects = {LoadBootstrap{.request = 1}, LoadUserData{}}},
+            (std::vector<Step>{Effects{.effects = {LoadBootstrap{.request = 1}, LoadUserData{}}},
                                step::CheckForUpdate{}}));
   EXPECT_TRUE(t.view().core.toasts.empty());
 }
 
 TEST(Start, WithoutATokenOnlyChecksForAReleaseAndStillLoadsTheLedger) {
   CommandView c;
+  c.t.start();
+  (void)c.t.steps();
+  c.t.send(msg::TokenLoaded{});
+  EXPECT_FALSE(c.state().signed_in);
+  EXPECT_EQ(c.t.steps(), std::vector<Step>{step::CheckForUpdate{}});
+
+  // Entries recorded while the file was read stay in front of it.
+  const Entry old = new_ledger_entry(Item{.id = 17, .extension = "jpg"}, std::nullopt,
+                                     c.dir.path() / "17.jpg", testing::fixed_now);
+  const Entry recorded = new_ledger_entry(Item{.id = 18, .extension = "jpg"}, std::nullopt,
+                                          c.dir.path() / "18.jpg", testing::fixed_now);
+  c.state().ledger_entries = {recorded};
+  c.t.send(msg::LedgerLoaded{{old}});
+  EXPECT_EQ(c.state().ledger_entries, (std::vector<Entry>{recorded, old}));
+}
+
+// The keyring may answer after the ledger file was read: the first state keeps the entries.
+TEST(Start, AKeyringAnsweringAfterTheLedgerKeepsItsEntries) {
+  CommandView c;
+  c.t.start();
   const Entry entry = new_ledger_entry(Item{.id = 17, .extension = "jpg"}, std::nullopt,
                                        c.dir.path() / "17.jpg", testing::fixed_now);
-  ASSERT_TRUE(save_ledger(Ledger{.entries = {entry}}, *c.t.services().ledger_path).has_value());
-  c.t.start();
-  EXPECT_FALSE(c.state().signed_in);
+  c.t.send(msg::LedgerLoaded{{entry}});
+  c.t.send(msg::TokenLoaded{"stored-token"});
+  EXPECT_TRUE(c.state().signed_in);
   EXPECT_EQ(c.state().ledger_entries, std::vector<Entry>{entry});
-  EXPECT_EQ(c.t.steps(), (std::vector<Step>{step::ClearDragOutFolder{}, step::CheckForUpdate{}}));
+}
+
+TEST(Start, TheRuntimeReadsTheKeyringAndTheLedgerFile) {
+  lumora::testing::TempDir dir;
+  AppContext context = testing::command_context(dir.path(), testing::dead_base_url());
+  auto store = std::make_unique<MemoryTokenStore>();
+  ASSERT_TRUE(store->save("stored-token").has_value());
+  context.token_store = std::move(store);
+  const Entry entry = new_ledger_entry(Item{.id = 17, .extension = "jpg"}, std::nullopt,
+                                       dir.path() / "17.jpg", testing::fixed_now);
+  ASSERT_TRUE(save_ledger(Ledger{.entries = {entry}}, *context.ledger_path).has_value());
+  TestView t(std::move(context), testing::TestViewOptions{.jobs = testing::Jobs::OnRuntime});
+  t.start();
+  ASSERT_TRUE(t.pump_until(
+      [&] { return !t.view().core.token_loading && !t.view().core.state.ledger_entries.empty(); }));
+  EXPECT_EQ(t.view().core.state.token, "stored-token");
+  EXPECT_EQ(t.view().core.state.ledger_entries, std::vector<Entry>{entry});
 }
 
 // The four inputs drawn as the views draw them.

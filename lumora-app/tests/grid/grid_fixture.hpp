@@ -86,7 +86,7 @@ struct GridFixture {
       const Lumora& root = view();
       const float left = root.core.settings.sidebar_hidden ? 0.f : 210.f;
       uikit::Div& content = cx.div().absolute().top(0).right(0).bottom(0).left(left);
-      content.child(ui::render_photo_grid(cx, root));
+      content.child(ui::render_photo_grid(cx, root, cards));
       // The sidebar's place is left in the window's colour.
       return cx.div()
           .id("root")
@@ -99,6 +99,10 @@ struct GridFixture {
     });
   }
   ~GridFixture() { uikit::set_image_cache(window(), nullptr); }
+
+  // The program's frames build the band's cards only; a test of where every card goes asks
+  // for all of them (the grid is the same either way, see the spacers' test).
+  ui::CardsBuilt cards = ui::CardsBuilt::NearTheBand;
 
   Lumora& view() { return t.view(); }
   AppState& state() { return t.view().core.state; }

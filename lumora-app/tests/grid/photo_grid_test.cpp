@@ -113,6 +113,7 @@ TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     GridFixture grid(row.window);
+    grid.cards = ui::CardsBuilt::All;
     grid.view().core.settings.sidebar_hidden = row.sidebar_hidden;
     grid.state().items = listed_photos(40, [](std::size_t i) -> std::optional<double> {
       if (i % 5 == 4) return std::nullopt;
@@ -138,6 +139,7 @@ TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
 
 TEST(GridLayout, PhotosGoRoundRobinWhateverTheirHeights) {
   GridFixture grid({1000, 700});  // 3 columns
+  grid.cards = ui::CardsBuilt::All;
   // The first photo is very tall and the second very flat: a shortest-column rule would
   // put the next ones elsewhere.
   grid.state().items = listed_photos(8, [](std::size_t i) -> std::optional<double> {
@@ -242,6 +244,7 @@ TEST(GridBand, ImagesLeaveTheCacheWithTheirCardsAndComeBackWithThem) {
 
 TEST(GridBand, AUrlSharedByTwoCardsIsReleasedOnlyWhenBothHaveLeft) {
   GridFixture grid({1000, 800});  // 3 columns
+  grid.cards = ui::CardsBuilt::All;
   auto items = listed_photos(600);
   const std::string shared = items[0].preview_url;
   items[297].preview_url = shared;  // the first column, far down
@@ -271,6 +274,7 @@ TEST(GridBand, AUrlSharedByTwoCardsIsReleasedOnlyWhenBothHaveLeft) {
 
 TEST(GridBand, AnEmptyListReleasesTheOldBandAndTheItemViewsUrls) {
   GridFixture grid({1000, 800});
+  grid.cards = ui::CardsBuilt::All;
   grid.state().items = listed_photos(6);
   grid.frame();
   ASSERT_TRUE(grid.decoded(preview_url(1)));

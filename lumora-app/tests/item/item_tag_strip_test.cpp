@@ -131,7 +131,7 @@ TEST(ItemTagStrip, ChipsStandOutFromTheStripInBothThemes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Strip s("beach, Sunset, forest", {{200, 40, 30}, {20, 90, 200}});
-    s.view.settings.theme = row.theme;
+    s.view.core.settings.theme = row.theme;
     s.f.frame();
     EXPECT_EQ(s.window.style({"tag-strip"})->style.background, row.strip);
     EXPECT_EQ(s.window.style({uikit::id("tag", 0)})->style.background, row.chip);

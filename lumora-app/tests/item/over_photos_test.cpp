@@ -74,6 +74,7 @@ TEST(OverPhotos, PressesOnWhatCoversThePhotosReachNothingBeneath) {
     for (const Press& press : presses) {
       SCOPED_TRACE(std::string(cover.name) + ", " + press.name);
       ItemViewFixture f;
+      f.view().core.state.items = testing::listed_photos(60);  // enough to scroll under the bar
       std::uint64_t id = 0;
       for (const char* title : {"Trips", "Sea", "Sky", "Red"}) {
         f.view().core.state.collections.push_back(Collection{.id = ++id, .title = title});

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lumora/app/main/global_actions.hpp"
+#include "lumora/app/shell/actions.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "uikit/platform.hpp"
 #include "uikit/test_window.hpp"

@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "lumora/app/platform/shell.hpp"
@@ -114,6 +116,24 @@ bool pump_events_until(const std::function<bool()>& done) {
   return false;
 }
 
+// As the program calls it: off the UI thread, whose events keep running meanwhile (the file
+// manager of this test answers on it).
+Result<void> reveal_off_the_ui_thread(const fs::path& file) {
+  std::mutex mutex;
+  std::optional<Result<void>> result;
+  std::thread worker([&] {
+    Result<void> done = platform::reveal_in_explorer(file);
+    const std::lock_guard lock(mutex);
+    result = std::move(done);
+  });
+  (void)pump_events_until([&] {
+    const std::lock_guard lock(mutex);
+    return result.has_value();
+  });
+  worker.join();
+  return *result;
+}
+
 void run_inside_session() {
   uikit::ensure_test_application();
   TempDir dir;
@@ -121,7 +141,7 @@ void run_inside_session() {
   const fs::path file = dir.path() / "my photos" / "it's #1 100%.jpg";
 
   // Nobody owns the name: the folder is opened instead.
-  ASSERT_TRUE(platform::reveal_in_explorer(file).has_value());
+  ASSERT_TRUE(reveal_off_the_ui_thread(file).has_value());
   EXPECT_EQ(opener.next_run(), std::vector<std::string>{file.parent_path().string()});
 
   QDBusConnection manager =
@@ -132,7 +152,7 @@ void run_inside_session() {
       manager.registerVirtualObject(QString::fromLatin1(platform::file_manager_object), &recorder));
   ASSERT_TRUE(manager.registerService(QString::fromLatin1(platform::file_manager_service)));
 
-  ASSERT_TRUE(platform::reveal_in_explorer(file).has_value());
+  ASSERT_TRUE(reveal_off_the_ui_thread(file).has_value());
   ASSERT_TRUE(pump_events_until([&] { return !recorder.uris().empty(); }));
   const std::string uri = QUrl::fromLocalFile(QString::fromStdString(file.string()))
                               .toString(QUrl::FullyEncoded)
@@ -145,7 +165,7 @@ void run_inside_session() {
   // been handled: it opened nothing.
   recorder.refuse_from_now();
   const fs::path refused = dir.path() / "elsewhere" / "2.jpg";
-  ASSERT_TRUE(platform::reveal_in_explorer(refused).has_value());
+  ASSERT_TRUE(reveal_off_the_ui_thread(refused).has_value());
   ASSERT_TRUE(pump_events_until([&] { return opener.runs().size() >= 2; }));
   EXPECT_EQ(opener.next_run(), std::vector<std::string>{refused.parent_path().string()});
   EXPECT_EQ(opener.runs().size(), 2u) << "the file manager answered: no folder is opened";

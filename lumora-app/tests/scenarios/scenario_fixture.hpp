@@ -380,7 +380,8 @@ class Scenario {
   // Steps that several scenarios share.
   void sign_in_with_demo_account() {
     const Controls& controls = view().controls;
-    ASSERT_TRUE(shown({"sign-in"}));
+    // Drawn once the keyring has answered that it holds no token.
+    ASSERT_TRUE(wait_until([this] { return shown({"sign-in"}); }));
     type_into({"email"}, controls.email_input, demo_email);
     type_into({"password"}, controls.password_input, demo_password);
     click({"sign-in-btn"});

@@ -75,7 +75,8 @@ TEST(Scenario, FirstStartSignsInAndKeepsTheTokenInTheKeyringOnly) {
 
     s.run_program([&] {
       ASSERT_FALSE(s.view().core.state.signed_in);
-      ASSERT_TRUE(s.shown({"sign-in"}));
+      // Shown once the keyring has answered that it holds no token.
+      ASSERT_TRUE(s.wait_until([&] { return s.shown({"sign-in"}); }));
       // The release check runs at every start, signed in or not.
       ASSERT_TRUE(s.wait_until([&] { return !s.platform().prompts.empty(); }));
       EXPECT_EQ(s.platform().prompts.front().message, update_prompt_message);

@@ -26,9 +26,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* download_error = "Download error Check you internet connection";
 
-// The file on disk holds exactly what the state holds.
+// The file on disk comes to hold exactly what the state holds: it is written off the UI thread.
 void expect_ledger_saved(RuntimeView& r) {
-  EXPECT_EQ(load_ledger(*r.t.services().ledger_path).entries, r.state().ledger_entries);
+  const fs::path path = *r.t.services().ledger_path;
+  EXPECT_TRUE(r.t.pump_until([&] { return load_ledger(path).entries == r.state().ledger_entries; }))
+      << "the ledger file holds " << load_ledger(path).entries.size() << " entries, the state "
+      << r.state().ledger_entries.size();
 }
 
 TEST(PhotoDownload, TheFileItsLedgerEntryAndItsMetadataFile) {
@@ -172,6 +175,7 @@ TEST(LedgerSave, WithoutALedgerFileTheEntryStaysInMemory) {
     lumora::testing::write_bytes(file, "bytes");
     ::testing::internal::CaptureStderr();
     r.t.send(msg::PhotoDownloaded{.item = r.item(4), .file_name = "4.jpg", .path = file});
+    EXPECT_TRUE(r.t.settle());  // the save's failure is printed by its job
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(ids_of(r.state().ledger_entries), (std::vector<std::uint64_t>{4}));
     EXPECT_EQ(printed.starts_with("failed to save the download ledger: "), row.printed) << printed;

@@ -58,7 +58,9 @@ TEST(CopyImage, AMissingFileIsDownloadedFirst) {
   EXPECT_EQ(r.server->requests().size(), 1u);
   ASSERT_EQ(r.platform.clipboard_images.size(), 1u);
   EXPECT_EQ(r.platform.clipboard_images[0].rgba, red_pixels);
-  EXPECT_EQ(load_ledger(*r.t.services().ledger_path).entries, r.state().ledger_entries);
+  const fs::path ledger = *r.t.services().ledger_path;
+  EXPECT_TRUE(
+      r.t.pump_until([&] { return load_ledger(ledger).entries == r.state().ledger_entries; }));
 }
 
 TEST(CopyImage, FailuresLeaveTheClipboardAlone) {

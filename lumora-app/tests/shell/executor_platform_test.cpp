@@ -27,7 +27,9 @@ TEST(FolderPicker, ThePickedFolderIsStoredExactlyAndSaved) {
   const fs::path picked = r.dir.path() / "My Photos" / ".." / "odd name ' here";
   r.platform.picker_answers[0]({picked, r.dir.path() / "second"});
   EXPECT_EQ(r.view().core.settings.download_folder, picked);
-  EXPECT_EQ(load_settings(*r.t.services().settings_path).download_folder, picked);
+  const fs::path settings = *r.t.services().settings_path;
+  EXPECT_TRUE(r.t.pump_until([&] { return load_settings(settings).download_folder == picked; }))
+      << "written off the UI thread";
   EXPECT_TRUE(r.view().core.toasts.empty());
 }
 

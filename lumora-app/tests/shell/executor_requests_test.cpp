@@ -92,6 +92,7 @@ TEST(CoreRecords, ToastsThenTheTokenSavedThenCleared) {
     testing::TestView t(std::move(context), {.jobs = testing::Jobs::OnRuntime});
     recording.toasts = [&t] { return t.view().core.toasts.size(); };
     run_on_view(t.view(), effects_of(row.effects));
+    ASSERT_TRUE(t.settle()) << "the keyring's calls run on their own queue";
     EXPECT_EQ(*log, row.log);
     EXPECT_EQ(recording.load(), row.token_left);
     EXPECT_EQ(t.view().core.toasts.size(), row.effects.messages.size())
@@ -238,6 +239,7 @@ TEST(SettingsSave, AFailedWriteIsPrintedAndTheSearchStillCountsAsSaved) {
   r.view().controls.search_input.set_text("sea");
   ::testing::internal::CaptureStderr();
   r.t.send(msg::SaveCurrentSearch{});
+  EXPECT_TRUE(r.t.settle());  // the write's failure is printed by its job
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(printed.starts_with("failed to save settings: ")) << printed;
   EXPECT_EQ(r.toasts(), std::vector<std::string>{"Search saved"});
@@ -248,6 +250,7 @@ TEST(SettingsSave, TheFileHoldsTheSettingsAsTheyWereAsked) {
   RuntimeView r;
   r.t.send(msg::ToggleTheme{});
   r.t.send(msg::DownloadFolderPicked{r.dir.path() / "elsewhere"});
+  ASSERT_TRUE(r.t.settle()) << "written off the UI thread, the second after the first";
   const Settings saved = load_settings(*r.t.services().settings_path);
   EXPECT_EQ(saved, r.view().core.settings);
   EXPECT_EQ(saved.download_folder, r.dir.path() / "elsewhere");

@@ -213,7 +213,8 @@ net::JoinHandle<Result<std::filesystem::path>> held_job(std::shared_ptr<Gate> ga
   return net::spawn_task(
       [](std::shared_ptr<Gate> held,
          std::filesystem::path path) -> net::Task<Result<std::filesystem::path>> {
-        co_await net::run_blocking([held] { held->pass(); });
+        auto pass = [held] { held->pass(); };  // named: see net::spawn_task
+        co_await net::run_blocking(std::move(pass));
         co_return path;
       },
       std::move(gate), std::move(file));

@@ -126,9 +126,9 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
   return row;
 }
 
-uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view) {
+uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view, CardsBuilt built) {
   const ThemePalette& palette = palette_for_theme(view.core.settings.theme);
-  uikit::Div& row = build_photo_columns(cx, view, palette, CardsBuilt::NearTheBand);
+  uikit::Div& row = build_photo_columns(cx, view, palette, built);
 
   uikit::Div& main = cx.div()
                          .id("main")

@@ -25,8 +25,8 @@ Result<void> open_with_shell(const std::filesystem::path& target);
 
 // The file manager's ShowItems with the file's URI when one is on the session bus, running or
 // activatable; otherwise open_with_shell on the parent folder. The error is that of the
-// fallback. Should the file manager answer ShowItems with an error later, the parent folder is
-// opened then (a failure of that is only printed).
+// fallback. Waits for the file manager's answer (at most 10 s), so it is called off the UI
+// thread; an error answer opens the parent folder instead.
 Result<void> reveal_in_explorer(const std::filesystem::path& path);
 
 inline constexpr const char* file_manager_service = "org.freedesktop.FileManager1";

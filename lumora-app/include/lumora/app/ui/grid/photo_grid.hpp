@@ -23,12 +23,14 @@ using app::GridColumns;
 using app::render_band;
 using app::RenderBand;
 
-// The content area's grid while no photo is open.
-uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view);
-
 // Which cards a frame builds: all of them, or only those of the render band, the others being
 // stand-ins of their exact height (what is laid out and drawn is the same).
 enum class CardsBuilt { All, NearTheBand };
+
+// The content area's grid while no photo is open. The program builds the band's cards only;
+// tests of the columns' arithmetic may ask for every card.
+uikit::Element& render_photo_grid(uikit::Cx& cx, const app::Lumora& view,
+                                  CardsBuilt built = CardsBuilt::NearTheBand);
 // The columns row of the grid.
 uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const ThemePalette& palette,
                                 CardsBuilt built);

@@ -1,6 +1,7 @@
 #include "commands/common.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "lumora/core/records/entry.hpp"
@@ -42,7 +43,7 @@ std::string service_page(const Lumora& view, std::string_view path) {
 
 std::chrono::system_clock::time_point clock_now(const Lumora& view) {
   return view.services && view.services->clock ? view.services->clock()
-                                                : std::chrono::system_clock::now();
+                                               : std::chrono::system_clock::now();
 }
 
 void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem::path path) {
@@ -52,6 +53,27 @@ void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem:
       new_ledger_entry(std::move(item), std::move(source), std::move(path), clock_now(view));
   append_ledger_entry(state, entry);
   fx.add(step::WriteMetadata{std::move(entry)});
+}
+
+void record_downloads(Lumora& view, ShellEffects& fx,
+                      std::vector<std::pair<Item, std::filesystem::path>> downloaded) {
+  AppState& state = view.core.state;
+  std::unordered_set<std::uint64_t> ids;
+  std::vector<Entry> newest_first;
+  for (auto it = downloaded.rbegin(); it != downloaded.rend(); ++it) {
+    if (!ids.insert(it->first.id).second) continue;  // a later download of the same photo
+    std::optional<Source> source = find_item_source(state, it->first);
+    newest_first.push_back(new_ledger_entry(std::move(it->first), std::move(source),
+                                            std::move(it->second), clock_now(view)));
+  }
+  for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
+    fx.add(step::WriteMetadata{*it});
+  }
+  std::vector<Entry> entries = std::move(state.ledger_entries);
+  std::erase_if(entries, [&](const Entry& old) { return ids.contains(old.item.id); });
+  newest_first.insert(newest_first.end(), std::make_move_iterator(entries.begin()),
+                      std::make_move_iterator(entries.end()));
+  set_ledger_entries(state, std::move(newest_first));
 }
 
 const Item* listed_item(const AppState& state, std::uint64_t id) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands/popups.hpp"
 #include "lumora/app/shell/lumora.hpp"
@@ -39,6 +41,10 @@ std::chrono::system_clock::time_point clock_now(const Lumora& view);
 // The ledger entry (newest first, one per photo) and the metadata file written beside the
 // photo; the caller saves "downloads.json" once it has recorded what it has.
 void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem::path path);
+// The same for a batch in finishing order, put into the ledger at once: the last to finish
+// first. One pass over a long ledger instead of one a photo.
+void record_downloads(Lumora& view, ShellEffects& fx,
+                      std::vector<std::pair<Item, std::filesystem::path>> downloaded);
 
 // "Download started {file name}", then the photo into the download folder (always fetched
 // anew); PhotoDownloaded comes back.

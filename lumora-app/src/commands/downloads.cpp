@@ -89,8 +89,10 @@ ShellEffects apply(Lumora& view, msg::DownloadSelection) {
 ShellEffects apply(Lumora& view, msg::PhotosDownloaded m) {
   if (!m.ended) return just_toast(std::string(download_error_text));
   ShellEffects fx;
-  for (auto& [item, path] : m.downloaded) record_download(view, fx, std::move(item), std::move(path));
-  if (!m.downloaded.empty()) fx.add(step::SaveLedger{});
+  if (!m.downloaded.empty()) {
+    record_downloads(view, fx, std::move(m.downloaded));
+    fx.add(step::SaveLedger{});
+  }
   if (m.failed > 0) {
     fx.toast(fmt::format("{} {} photos, {} failed", download_complete_text, m.succeeded, m.failed));
   } else {

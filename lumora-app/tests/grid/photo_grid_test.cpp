@@ -274,7 +274,6 @@ TEST(GridBand, AUrlSharedByTwoCardsIsReleasedOnlyWhenBothHaveLeft) {
 
 TEST(GridBand, AnEmptyListReleasesTheOldBandAndTheItemViewsUrls) {
   GridFixture grid({1000, 800});
-  grid.cards = ui::CardsBuilt::All;
   grid.state().items = listed_photos(6);
   grid.frame();
   ASSERT_TRUE(grid.decoded(preview_url(1)));

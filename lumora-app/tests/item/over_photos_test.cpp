@@ -53,6 +53,7 @@ TEST(OverPhotos, PressesOnWhatCoversThePhotosReachNothingBeneath) {
        }},
       {"the loading cover while a filter change loads",
        [](ItemViewFixture& f) {
+         f.view().core.state.listing_url = "https://api.lumora.test/api/v2/endpoint.json";
          f.send(msg::ChooseAspect{Aspect::Square});
          f.frame();
          EXPECT_TRUE(f.view().core.state.loading);

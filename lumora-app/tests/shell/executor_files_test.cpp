@@ -144,6 +144,7 @@ TEST(OpenPath, ActsByKind) {
   const fs::path folder = r.dir.path() / "new folder" / "inside";
 
   run_on_view(r.view(), effects_of(step::OpenPath{.kind = ShellOpenKind::Folder, .path = folder}));
+  ASSERT_TRUE(r.t.settle()) << "opened off the UI thread";
   EXPECT_TRUE(fs::is_directory(folder)) << "created with its parents";
   EXPECT_EQ(opener.next_run(), Arguments{folder.string()});
 
@@ -151,6 +152,7 @@ TEST(OpenPath, ActsByKind) {
   const fs::path file = r.dir.path() / "a b.jpg";
   run_on_view(r.view(), effects_of(step::OpenPath{.kind = ShellOpenKind::Share, .path = file},
                                    step::OpenPath{.kind = ShellOpenKind::File, .path = file}));
+  ASSERT_TRUE(r.t.settle());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(opener.next_run(), Arguments{file.string()});
   EXPECT_EQ(opener.runs().size(), 2u) << "Share starts nothing";
@@ -182,6 +184,7 @@ TEST(OpenPath, AFailureIsPrintedAndToasted) {
     r.view().core.toasts.clear();
     ::testing::internal::CaptureStderr();
     run_on_view(r.view(), effects_of(step::OpenPath{.kind = row.kind, .path = row.path}));
+    EXPECT_TRUE(r.t.settle()) << "opened off the UI thread";
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(printed.starts_with(row.printed_start)) << printed;
     EXPECT_EQ(r.toasts(), Arguments{"Could not open it, sorry"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,19 +38,24 @@ class RecordingTokenStore final : public TokenStore {
   std::optional<std::string> load() override { return token_; }
   Result<void> save(std::string_view token) override {
     log_->push_back("save " + std::string(token) + " after " + std::to_string(toasts()));
+    ++calls_;
     if (failing_) return fail(Error{"keyring locked"});
     token_ = std::string(token);
     return {};
   }
   Result<void> clear() override {
     log_->push_back("clear after " + std::to_string(toasts()));
+    ++calls_;
     if (failing_) return fail(Error{"keyring locked"});
     token_.reset();
     return {};
   }
+  // Saves and clears so far; the log holds them once this says so.
+  std::size_t calls() const { return calls_.load(); }
 
  private:
   std::shared_ptr<std::vector<std::string>> log_;
+  std::atomic<std::size_t> calls_ = 0;
   bool failing_;
   std::optional<std::string> token_ = "earlier";
 };
@@ -92,7 +98,8 @@ TEST(CoreRecords, ToastsThenTheTokenSavedThenCleared) {
     testing::TestView t(std::move(context), {.jobs = testing::Jobs::OnRuntime});
     recording.toasts = [&t] { return t.view().core.toasts.size(); };
     run_on_view(t.view(), effects_of(row.effects));
-    ASSERT_TRUE(t.settle()) << "the keyring's calls run on their own queue";
+    // The keyring's calls run on their own queue, off the UI thread.
+    EXPECT_TRUE(t.pump_until([&] { return recording.calls() >= row.log.size(); }));
     EXPECT_EQ(*log, row.log);
     EXPECT_EQ(recording.load(), row.token_left);
     EXPECT_EQ(t.view().core.toasts.size(), row.effects.messages.size())

@@ -94,9 +94,11 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
                        app::current_render_band(view, viewport));
 
   uikit::Div& row = cx.div().flex_row().w_full().pt(app::grid_columns_top);
-  for (std::size_t c = 0; c < columns.count && c < items.size(); ++c) {
+  // Every column is there, empty ones too.
+  for (std::size_t c = 0; c < columns.count; ++c) {
     uikit::Div& column = build_grid_column(cx, columns.column_fraction);
     row.child(column);
+    if (c >= items.size()) continue;
     const std::size_t in_column = (items.size() - c + columns.count - 1) / columns.count;
     const Item* first = items.data() + c;
     if (built == CardsBuilt::All) {

@@ -47,12 +47,9 @@ std::chrono::system_clock::time_point clock_now(const Lumora& view) {
 }
 
 void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem::path path) {
-  AppState& state = view.core.state;
-  std::optional<Source> source = find_item_source(state, item);
-  Entry entry =
-      new_ledger_entry(std::move(item), std::move(source), std::move(path), clock_now(view));
-  append_ledger_entry(state, entry);
-  fx.add(step::WriteMetadata{std::move(entry)});
+  std::vector<std::pair<Item, std::filesystem::path>> one;
+  one.emplace_back(std::move(item), std::move(path));
+  record_downloads(view, fx, std::move(one));
 }
 
 void record_downloads(Lumora& view, ShellEffects& fx,

@@ -6,11 +6,16 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <system_error>
 
@@ -46,18 +51,55 @@ bool file_manager_on_bus(QDBusConnection& bus) {
 
 constexpr int show_items_timeout_ms = 10'000;
 
+// `program` itself when it names a path, else the first executable of that name on PATH.
+std::optional<fs::path> find_on_path(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string::npos) {
+    if (::access(program.c_str(), X_OK) == 0) return fs::path(program);
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const std::size_t end = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, end);
+    const fs::path candidate = fs::path(dir.empty() ? "." : std::string(dir)) / program;
+    std::error_code error;
+    if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate, error)) {
+      return candidate;
+    }
+    if (end == std::string_view::npos) return std::nullopt;
+    dirs.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& arguments) {
-  QStringList list;
-  for (const std::string& argument : arguments) list << decode_name(argument);
-  QProcess process;
-  process.setProgram(decode_name(program));
-  process.setArguments(list);
-  process.setStandardInputFile(QProcess::nullDevice());
-  if (!process.startDetached()) {
-    return fail(
-        Error{fmt::format("could not start {}: {}", program, process.errorString().toStdString())});
+  const std::optional<fs::path> found = find_on_path(program);
+  if (!found) return fail(Error{fmt::format("could not start {}: not found", program)});
+  // The shell starts the program in the background and ends at once, so nothing is left for
+  // us to wait for. The program and its arguments are the shell's "$0" and "$@", never part of
+  // the command text.
+  std::vector<std::string> args = {"sh", "-c", "\"$0\" \"$@\" </dev/null &", found->string()};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : args) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // the window's sockets stay ours
+  // Unlike fork, posix_spawn shares our memory until the exec instead of marking every page
+  // copy-on-write, which cost the UI thread a fault per page of its window afterwards.
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    return fail(Error{fmt::format("could not start {}: {}", program,
+                                  std::generic_category().message(spawned))});
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return {};
 }

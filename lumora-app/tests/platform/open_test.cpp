@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +52,26 @@ TEST(OpenWithShell, EachPathArrivesAsOneLiteralArgument) {
     EXPECT_EQ(opener.next_run(), Arguments{row.expected});
   }
   EXPECT_FALSE(fs::exists(marker)) << "nothing of a path is run";
+}
+
+// The start does not wait for the program, which runs on; a program found nowhere is an error.
+TEST(StartDetached, ReturnsWhileTheProgramRunsOnAndReportsOneNotFound) {
+  lumora::testing::TempDir temp;
+  const fs::path script = temp.path() / "waits";
+  const fs::path go = temp.path() / "go", done = temp.path() / "done";
+  std::ofstream(script) << "#!/bin/sh\nwhile [ ! -e \"$1\" ]; do sleep 0.01; done\n"
+                        << "read line; echo \"$line\" > \"$2\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  ASSERT_TRUE(platform::start_detached(script.string(), {go.string(), done.string()}).has_value());
+  std::ofstream(go) << "";
+  for (int round = 0; round < 10'000 && !fs::exists(done); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fs::exists(done)) << "the program ran on after the start returned";
+
+  const Result<void> missing = platform::start_detached("lumora-no-such-program", {});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().message.find("lumora-no-such-program"), std::string::npos);
 }
 
 TEST(DefaultPicturesDir, ComesFromHome) {

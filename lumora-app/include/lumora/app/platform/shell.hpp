@@ -2,8 +2,8 @@
 
 // The desktop's shell on Linux: opening a file or folder with its default application
 // (xdg-open), showing a file selected in the file manager (D-Bus), and the default pictures
-// folder. Programs are started with argument lists, never through a command interpreter, and
-// are not waited for. UI thread (a QCoreApplication must exist for the D-Bus call).
+// folder. Programs are started with argument lists, never as part of a command text, and are
+// not waited for. UI thread (a QCoreApplication must exist for the D-Bus call).
 
 #include <filesystem>
 #include <string>

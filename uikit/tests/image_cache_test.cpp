@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QThreadPool>
@@ -87,6 +88,45 @@ TEST(DecodeImage, RefusesBeforeAllocatingWhatTheHeaderDeclares) {
   const auto scaled = decode_image(bytes_of(photo), DecodeLimits{.max_size = QSize(100, 100)});
   ASSERT_TRUE(scaled.has_value());
   EXPECT_EQ(scaled->size(), QSize(100, 50)) << "scaled down into the bound, aspect kept";
+}
+
+// The format read from the leading bytes is the one the picture is in, and the picture decodes
+// as it did when Qt guessed it; a format not told by them is still decoded by Qt's guess.
+TEST(DecodeImage, TellsTheFormatFromTheLeadingBytes) {
+  ensure_test_application();
+  const auto encoded = [](const char* format) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes.toStdString();
+  };
+  // An 8 x 6 GIF of one colour: Qt writes none.
+  const std::string gif(
+      "\x47\x49\x46\x38\x39\x61\x08\x00\x06\x00\x80\x00\x00\x00\x00\xff\xff\xff\xff\x2c"
+      "\x00\x00\x00\x00\x08\x00\x06\x00\x00\x02\x06\x84\x8f\xa9\xcb\x7d\x05\x00\x3b",
+      39);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* format;  // "" when the leading bytes tell none of ours
+  };
+  const Row rows[] = {{"jpeg", encoded("jpeg"), "jpeg"}, {"png", encoded("png"), "png"},
+                      {"gif", gif, "gif"},                {"webp", encoded("webp"), "webp"},
+                      {"bmp", encoded("bmp"), "bmp"},     {"tiff", encoded("tiff"), ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(image_format_of(bytes_of(row.bytes)), QByteArray(row.format));
+    const auto decoded = decode_image(bytes_of(row.bytes), DecodeLimits{});
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(decoded->size(), QSize(8, 6));
+  }
+  for (const std::string& none : {std::string(), std::string("\xff\xd8"), std::string("RIFF0000WAVE"),
+                                  std::string("not an image at all")}) {
+    EXPECT_TRUE(image_format_of(bytes_of(none)).isEmpty()) << none;
+  }
 }
 
 struct Fixture {

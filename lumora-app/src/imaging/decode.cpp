@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "uikit/image.hpp"
+
 
 namespace lumora::app::imaging {
 
@@ -395,7 +397,7 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
                                             static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  QImageReader reader(&buffer, uikit::image_format_of(bytes));
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, max_bytes >> 20)));

@@ -6,7 +6,9 @@
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/main_window.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
+#include "lumora/core/token/credential_store.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "uikit/fonts.hpp"
 
 namespace lumora::app {
 
@@ -45,6 +47,9 @@ void app_main(const Startup& startup) {
 void app_main(const Startup& startup, const RunLoop& loop) {
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end
+  // While Qt starts.
+  uikit::start_loading_font_configuration();
+  start_loading_secret_service();
   const std::unique_ptr<Application> app = startup.make_application(assets);
   std::optional<std::filesystem::path> image_folder;
   if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";

@@ -1,6 +1,11 @@
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/token/credential_store.hpp"
@@ -22,6 +27,45 @@ const SecretSchema* credential_schema() {
   return &schema;
 }
 
+// libsecret and the stack beneath it (gio, gobject) are loaded at run time: linked, binding
+// them lengthened every start before its first frame.
+struct Libsecret {
+  using Lookup = gchar* (*)(const SecretSchema*, GCancellable*, GError**, ...);
+  using Store = gboolean (*)(const SecretSchema*, const gchar*, const gchar*, const gchar*,
+                             GCancellable*, GError**, ...);
+  using Clear = gboolean (*)(const SecretSchema*, GCancellable*, GError**, ...);
+  using Free = void (*)(gchar*);
+
+  Lookup lookup = nullptr;
+  Store store = nullptr;
+  Clear clear = nullptr;
+  Free free = nullptr;
+
+  // None when the library or one of its functions is missing. The first call loads it; the
+  // others wait for that.
+  static const Libsecret* get() {
+    static const std::optional<Libsecret> loaded = []() -> std::optional<Libsecret> {
+      // Never closed: the library keeps threads and a bus connection of its own.
+      void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+      if (library == nullptr) return std::nullopt;
+      Libsecret functions{
+          .lookup = reinterpret_cast<Lookup>(::dlsym(library, "secret_password_lookup_sync")),
+          .store = reinterpret_cast<Store>(::dlsym(library, "secret_password_store_sync")),
+          .clear = reinterpret_cast<Clear>(::dlsym(library, "secret_password_clear_sync")),
+          .free = reinterpret_cast<Free>(::dlsym(library, "secret_password_free"))};
+      if (!functions.lookup || !functions.store || !functions.clear || !functions.free) {
+        return std::nullopt;
+      }
+      return functions;
+    }();
+    return loaded ? &*loaded : nullptr;
+  }
+};
+
+constexpr std::string_view unavailable = "the credential store is unavailable";
+
+Error not_loaded() { return Error{std::string(unavailable) + ": libsecret could not be loaded"}; }
+
 // The keyring's own text; it never holds the secret.
 Error keyring_error(std::string_view what, GError* error) {
   std::string message(what);
@@ -36,16 +80,18 @@ Error keyring_error(std::string_view what, GError* error) {
 class SecretServiceStore final : public CredentialStore {
  public:
   Result<std::string> read_secret(std::string_view service, std::string_view user) override {
+    const Libsecret* secret_service = Libsecret::get();
+    if (!secret_service) return fail(not_loaded());
     const std::string service_text(service);
     const std::string user_text(user);
     GError* error = nullptr;
     gchar* secret =
-        secret_password_lookup_sync(credential_schema(), nullptr, &error, "service",
-                                    service_text.c_str(), "user", user_text.c_str(), nullptr);
-    if (error != nullptr) return fail(keyring_error("the credential store is unavailable", error));
+        secret_service->lookup(credential_schema(), nullptr, &error, "service",
+                               service_text.c_str(), "user", user_text.c_str(), nullptr);
+    if (error != nullptr) return fail(keyring_error(unavailable, error));
     if (secret == nullptr) return fail(Error{"no stored credential"});
     std::string copy(secret);
-    secret_password_free(secret);
+    secret_service->free(secret);
     return copy;
   }
 
@@ -55,33 +101,45 @@ class SecretServiceStore final : public CredentialStore {
     if (!text::is_valid_utf8(secret) || secret.find('\0') != std::string_view::npos) {
       return fail(Error{"the credential is not text"});
     }
+    const Libsecret* secret_service = Libsecret::get();
+    if (!secret_service) return fail(not_loaded());
     const std::string service_text(service);
     const std::string user_text(user);
     const std::string label = user_text + "." + service_text;
     std::string secret_text(secret);
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(
+    const gboolean stored = secret_service->store(
         credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret_text.c_str(), nullptr,
         &error, "service", service_text.c_str(), "user", user_text.c_str(), nullptr);
     std::fill(secret_text.begin(), secret_text.end(), '\0');
     if (error != nullptr || !stored) {
-      return fail(keyring_error("the credential store is unavailable", error));
+      return fail(keyring_error(unavailable, error));
     }
     return {};
   }
 
   Result<void> delete_secret(std::string_view service, std::string_view user) override {
+    const Libsecret* secret_service = Libsecret::get();
+    if (!secret_service) return fail(not_loaded());
     const std::string service_text(service);
     const std::string user_text(user);
     GError* error = nullptr;
-    secret_password_clear_sync(credential_schema(), nullptr, &error, "service",
-                               service_text.c_str(), "user", user_text.c_str(), nullptr);
-    if (error != nullptr) return fail(keyring_error("the credential store is unavailable", error));
+    secret_service->clear(credential_schema(), nullptr, &error, "service", service_text.c_str(),
+                          "user", user_text.c_str(), nullptr);
+    if (error != nullptr) return fail(keyring_error(unavailable, error));
     return {};
   }
 };
 
 }  // namespace
+
+void start_loading_secret_service() {
+  try {
+    std::thread([] { (void)Libsecret::get(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first keyring call loads it.
+  }
+}
 
 std::shared_ptr<CredentialStore> secret_service_credential_store() {
   return std::make_shared<SecretServiceStore>();

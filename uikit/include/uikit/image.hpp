@@ -53,6 +53,11 @@ struct DecodeLimits {
   QSize contain{};
 };
 
+// The Qt image format the leading bytes announce ("jpeg", "png", "gif", "webp", "bmp"), or
+// empty when they name none of these. Given to a reader, it spares Qt loading every image
+// plugin (and the libraries beneath them) to find out.
+QByteArray image_format_of(std::span<const std::byte> bytes);
+
 // What a decode under these limits makes of an image of `full` size; never larger than it.
 QSize decoded_size(QSize full, const DecodeLimits& limits);
 

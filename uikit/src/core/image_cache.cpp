@@ -1,6 +1,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <cstring>
+#include <string_view>
 #include <QPainter>
 #include <algorithm>
 #include <bit>
@@ -72,7 +74,7 @@ Result<DecodedImage> decode_bytes(std::span<const std::byte> bytes, const Decode
                                             static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  QImageReader reader(&buffer, image_format_of(bytes));
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, limits.max_bytes >> 20)));
@@ -94,6 +96,19 @@ Result<DecodedImage> decode_bytes(std::span<const std::byte> bytes, const Decode
 }
 
 }  // namespace
+
+QByteArray image_format_of(std::span<const std::byte> bytes) {
+  const auto starts_with = [&](std::string_view magic, std::size_t at = 0) {
+    return bytes.size() >= at + magic.size() &&
+           std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+  };
+  if (starts_with("\xFF\xD8\xFF")) return "jpeg";
+  if (starts_with("\x89PNG\r\n\x1A\n")) return "png";
+  if (starts_with("GIF87a") || starts_with("GIF89a")) return "gif";
+  if (starts_with("RIFF") && starts_with("WEBP", 8)) return "webp";
+  if (starts_with("BM")) return "bmp";
+  return {};
+}
 
 QSize decoded_size(QSize full, const DecodeLimits& limits) {
   if (full.isEmpty()) return full;

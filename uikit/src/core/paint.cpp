@@ -612,7 +612,7 @@ const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& p
   if (source) {
     if (auto bytes = source->load(path)) {
       image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
-                         static_cast<int>(bytes->size()));
+                         static_cast<int>(bytes->size()), image_format_of(*bytes).constData());
     }
   }
   return &bitmaps_.emplace(path, std::move(image)).first->second;

@@ -3,8 +3,13 @@
 #include <QByteArray>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <fontconfig/fontconfig.h>
+
 #include <cassert>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 // The fallback font is built into the binary, so that the symbols measure the same on every
 // machine whatever fonts it has installed. Lato, the text font, comes from the application.
@@ -26,6 +31,19 @@ extern const char uikit_dejavu_sans_begin[], uikit_dejavu_sans_end[];
 }
 
 namespace uikit {
+
+void start_loading_font_configuration() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    try {
+      // fontconfig is thread-safe and FcInit idempotent: Qt's own call takes what this read,
+      // or reads it itself when it comes first.
+      std::thread([] { FcInit(); }).detach();
+    } catch (const std::system_error&) {
+      // No thread: Qt reads the configuration itself, as without this.
+    }
+  });
+}
 
 void load_fonts() {
   static bool loaded = false;

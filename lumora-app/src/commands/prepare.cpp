@@ -62,9 +62,10 @@ void prepare_grid(Lumora& view, uikit::Size viewport, ShellEffects& fx) {
     frame.drag_payloads.clear();
     frame.drag_payloads_generation = view.core.state.list_generation;
   }
-  const std::vector<CardPlace> places =
-      place_cards(items, grid_columns(viewport.width), card_width_estimate(view, viewport),
-                  current_render_band(view, viewport));
+  place_cards(items, view.core.state.list_generation, grid_columns(viewport.width),
+              card_width_estimate(view, viewport), current_render_band(view, viewport),
+              frame.placed_cards);
+  const std::vector<CardPlace>& places = frame.placed_cards.places;
   BandUrls band;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!places[i].in_band) continue;

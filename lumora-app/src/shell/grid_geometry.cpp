@@ -59,11 +59,13 @@ RenderBand current_render_band(const Lumora& view, uikit::Size viewport) {
   return render_band(viewport_height, scroll.offset().y);
 }
 
-std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns columns,
-                                   float card_width, RenderBand band) {
+namespace {
+
+void place_into(const std::vector<Item>& items, GridColumns columns, float card_width,
+                RenderBand band, std::vector<CardPlace>& places) {
   std::array<float, grid_max_columns> height{};
   height.fill(grid_columns_top);
-  std::vector<CardPlace> places;
+  places.clear();
   places.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::size_t column = i % columns.count;
@@ -73,7 +75,26 @@ std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns c
     places.push_back(
         CardPlace{.column = column, .top = top, .bottom = bottom, .in_band = band.contains(top, bottom)});
   }
+}
+
+}  // namespace
+
+std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns columns,
+                                   float card_width, RenderBand band) {
+  std::vector<CardPlace> places;
+  place_into(items, columns, card_width, band, places);
   return places;
+}
+
+void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
+                 GridColumns columns, float card_width, RenderBand band, PlacedCards& placed) {
+  place_into(items, columns, card_width, band, placed.places);
+  placed.items = items.data();
+  placed.count = items.size();
+  placed.list_generation = list_generation;
+  placed.columns = columns;
+  placed.card_width = card_width;
+  placed.band = band;
 }
 
 }  // namespace lumora::app

@@ -89,9 +89,17 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
   const uikit::Size viewport = cx.window().viewport();
   const GridColumns columns = grid_columns(viewport.width);
   const std::vector<Item>& items = view.core.state.items;
-  const std::vector<CardPlace> places =
-      app::place_cards(items, columns, card_width_estimate(view, viewport),
-                       app::current_render_band(view, viewport));
+  const float card_width = card_width_estimate(view, viewport);
+  const app::RenderBand band = app::current_render_band(view, viewport);
+  // The frame's bookkeeping placed them just before, unless this render had none.
+  const app::PlacedCards& prepared = view.frame.placed_cards;
+  std::vector<CardPlace> own;
+  const std::vector<CardPlace>* placed = &prepared.places;
+  if (!prepared.placed_from(items, view.core.state.list_generation, columns, card_width, band)) {
+    own = app::place_cards(items, columns, card_width, band);
+    placed = &own;
+  }
+  const std::vector<CardPlace>& places = *placed;
 
   uikit::Div& row = cx.div().flex_row().w_full().pt(app::grid_columns_top);
   // Every column is there, empty ones too.

@@ -6,6 +6,7 @@
 // card falls.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "lumora/api/client/records.hpp"
@@ -61,5 +62,29 @@ struct CardPlace {
 };
 std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns columns,
                                    float card_width, RenderBand band);
+
+// The places of one frame and what they were worked out from. The frame's bookkeeping works
+// them out once and the render takes them when it would work out the same: reading every
+// listed photo twice a frame was what made a long list's frame cost more.
+struct PlacedCards {
+  const Item* items = nullptr;
+  std::size_t count = 0;
+  std::uint64_t list_generation = 0;
+  GridColumns columns{};
+  float card_width = 0;
+  RenderBand band{};
+  std::vector<CardPlace> places{};
+
+  bool placed_from(const std::vector<Item>& listed, std::uint64_t generation, GridColumns with,
+                   float width, RenderBand in) const {
+    return items == listed.data() && count == listed.size() && list_generation == generation &&
+           columns == with && card_width == width && band.lower == in.lower &&
+           band.upper == in.upper;
+  }
+};
+
+// Places the cards into `placed`, reusing its storage.
+void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
+                 GridColumns columns, float card_width, RenderBand band, PlacedCards& placed);
 
 }  // namespace lumora::app

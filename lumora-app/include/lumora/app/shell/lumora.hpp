@@ -23,6 +23,7 @@
 
 #include "lumora/api/client/records.hpp"
 #include "lumora/app/shell/drag_payload.hpp"
+#include "lumora/app/shell/grid_geometry.hpp"
 #include "lumora/app/shell/msg.hpp"
 #include "lumora/app/shell/send.hpp"
 #include "lumora/app/shell/toast.hpp"
@@ -87,6 +88,7 @@ struct FrameBookkeeping {
   // every frame of its card.
   std::unordered_map<std::uint64_t, std::shared_ptr<DragPayload>> drag_payloads{};
   std::uint64_t drag_payloads_generation = 0;
+  PlacedCards placed_cards{};  // this frame's, for the grid's render
 };
 
 // The files of a drag out of the window for these photos, in their order; none when no photo

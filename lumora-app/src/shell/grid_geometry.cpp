@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "lumora/app/shell/lumora.hpp"
@@ -39,12 +41,22 @@ float card_width_estimate(const Lumora& view, uikit::Size viewport) {
   return (content_width - 2 * grid_main_padding) * columns.column_fraction;
 }
 
-float estimated_card_height(const Item& item, float card_width) {
+namespace {
+
+float estimated_height(float ratio, float card_width) {
+  if (std::isnan(ratio)) return grid_no_ratio_height;
+  return std::max(card_width - 2 * grid_wrapper_padding, 1.f) / ratio + 2 * grid_wrapper_padding;
+}
+
+}  // namespace
+
+float card_ratio_or_nan(const Item& item) {
   const std::optional<double> ratio = item_aspect_ratio(item);
-  if (!ratio) return grid_no_ratio_height;
-  const float narrowed = static_cast<float>(*ratio);
-  return std::max(card_width - 2 * grid_wrapper_padding, 1.f) / narrowed +
-         2 * grid_wrapper_padding;
+  return ratio ? static_cast<float>(*ratio) : std::numeric_limits<float>::quiet_NaN();
+}
+
+float estimated_card_height(const Item& item, float card_width) {
+  return estimated_height(card_ratio_or_nan(item), card_width);
 }
 
 RenderBand render_band(float viewport_height, float scroll_y) {
@@ -62,15 +74,18 @@ RenderBand current_render_band(const Lumora& view, uikit::Size viewport) {
 namespace {
 
 void place_into(const std::vector<Item>& items, GridColumns columns, float card_width,
-                RenderBand band, std::vector<CardPlace>& places) {
+                RenderBand band, std::vector<CardPlace>& places, std::vector<float>* ratios) {
   std::array<float, grid_max_columns> height{};
   height.fill(grid_columns_top);
   places.clear();
   places.reserve(items.size());
+  if (ratios) ratios->resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
+    const float ratio = card_ratio_or_nan(items[i]);
+    if (ratios) (*ratios)[i] = ratio;
     const std::size_t column = i % columns.count;
     const float top = height[column];
-    const float bottom = top + estimated_card_height(items[i], card_width);
+    const float bottom = top + estimated_height(ratio, card_width);
     height[column] = bottom;
     places.push_back(
         CardPlace{.column = column, .top = top, .bottom = bottom, .in_band = band.contains(top, bottom)});
@@ -82,13 +97,13 @@ void place_into(const std::vector<Item>& items, GridColumns columns, float card_
 std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns columns,
                                    float card_width, RenderBand band) {
   std::vector<CardPlace> places;
-  place_into(items, columns, card_width, band, places);
+  place_into(items, columns, card_width, band, places, nullptr);
   return places;
 }
 
 void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
                  GridColumns columns, float card_width, RenderBand band, PlacedCards& placed) {
-  place_into(items, columns, card_width, band, placed.places);
+  place_into(items, columns, card_width, band, placed.places, &placed.ratios);
   placed.items = items.data();
   placed.count = items.size();
   placed.list_generation = list_generation;

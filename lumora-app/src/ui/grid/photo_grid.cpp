@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,13 +60,15 @@ float wrapper_height(std::optional<float> ratio, float width) {
 // The column's cards from `first` on, `stride` apart, `count` of them, as the column stacks
 // them: one after the other from 0.
 struct ColumnRun {
-  const Item* first = nullptr;
+  std::shared_ptr<const std::vector<float>> ratios;  // card_ratio_or_nan of every photo
+  std::size_t first = 0;
   std::size_t stride = 1;
   std::size_t count = 0;
   float height(float width) const {
     float stacked = 0;
     for (std::size_t k = 0; k < count; ++k) {
-      stacked += wrapper_height(card_ratio(first[k * stride]), width);
+      const float ratio = (*ratios)[first + k * stride];
+      stacked += wrapper_height(std::isnan(ratio) ? std::nullopt : std::optional(ratio), width);
     }
     return stacked;
   }
@@ -93,13 +98,17 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
   const app::RenderBand band = app::current_render_band(view, viewport);
   // The frame's bookkeeping placed them just before, unless this render had none.
   const app::PlacedCards& prepared = view.frame.placed_cards;
-  std::vector<CardPlace> own;
-  const std::vector<CardPlace>* placed = &prepared.places;
+  // The stand-ins sum the ratios at every layout, from the frame's compact run (it lives till
+  // the next frame) or from one of this render's own.
+  std::shared_ptr<const std::vector<float>> ratios(std::shared_ptr<void>(), &prepared.ratios);
+  app::PlacedCards own;
+  const app::PlacedCards* placed = &prepared;
   if (!prepared.placed_from(items, view.core.state.list_generation, columns, card_width, band)) {
-    own = app::place_cards(items, columns, card_width, band);
+    app::place_cards(items, view.core.state.list_generation, columns, card_width, band, own);
     placed = &own;
+    ratios = std::make_shared<const std::vector<float>>(std::move(own.ratios));
   }
-  const std::vector<CardPlace>& places = *placed;
+  const std::vector<CardPlace>& places = placed->places;
 
   uikit::Div& row = cx.div().flex_row().w_full().pt(app::grid_columns_top);
   // Every column is there, empty ones too.
@@ -108,7 +117,6 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
     row.child(column);
     if (c >= items.size()) continue;
     const std::size_t in_column = (items.size() - c + columns.count - 1) / columns.count;
-    const Item* first = items.data() + c;
     if (built == CardsBuilt::All) {
       for (std::size_t k = 0; k < in_column; ++k) {
         const std::size_t i = c + k * columns.count;
@@ -122,7 +130,7 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
     std::size_t k = 0;
     while (k < in_column && !places[c + k * columns.count].in_band) ++k;
     if (k > 0) {
-      const ColumnRun above{.first = first, .stride = columns.count, .count = k};
+      const ColumnRun above{.ratios = ratios, .first = c, .stride = columns.count, .count = k};
       column.child(
           cx.div().w_full().height_for_width([above](float w) { return above.height(w); }));
     }
@@ -130,7 +138,7 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
       column.child(
           build_card_wrapper(cx, view, items[c + k * columns.count], InBand::Yes, palette));
     }
-    const ColumnRun all{.first = first, .stride = columns.count, .count = in_column};
+    const ColumnRun all{.ratios = ratios, .first = c, .stride = columns.count, .count = in_column};
     column.height_for_width([all](float w) { return all.height(w); });
   }
   return row;

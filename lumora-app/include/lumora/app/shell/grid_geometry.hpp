@@ -40,6 +40,10 @@ float card_width_estimate(const Lumora& view, uikit::Size viewport);
 // 114 without a ratio.
 float estimated_card_height(const Item& item, float card_width);
 
+// A card's aspect ratio as its element gets it, or NaN without one (a photo's ratio is never
+// NaN): what the grid reads of each photo, kept in one compact run.
+float card_ratio_or_nan(const Item& item);
+
 // In the columns' coordinates, from 1.5 viewports above the visible part to 1.5 below it.
 struct RenderBand {
   float lower = 0;
@@ -74,6 +78,7 @@ struct PlacedCards {
   float card_width = 0;
   RenderBand band{};
   std::vector<CardPlace> places{};
+  std::vector<float> ratios{};  // card_ratio_or_nan of each photo, read in the same pass
 
   bool placed_from(const std::vector<Item>& listed, std::uint64_t generation, GridColumns with,
                    float width, RenderBand in) const {

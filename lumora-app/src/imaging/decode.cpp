@@ -22,7 +22,6 @@
 
 #include "uikit/image.hpp"
 
-
 namespace lumora::app::imaging {
 
 namespace {

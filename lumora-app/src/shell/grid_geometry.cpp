@@ -71,39 +71,23 @@ RenderBand current_render_band(const Lumora& view, uikit::Size viewport) {
   return render_band(viewport_height, scroll.offset().y);
 }
 
-namespace {
-
-void place_into(const std::vector<Item>& items, GridColumns columns, float card_width,
-                RenderBand band, std::vector<CardPlace>& places, std::vector<float>* ratios) {
+void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
+                 GridColumns columns, float card_width, RenderBand band, PlacedCards& placed) {
   std::array<float, grid_max_columns> height{};
   height.fill(grid_columns_top);
-  places.clear();
-  places.reserve(items.size());
-  if (ratios) ratios->resize(items.size());
+  placed.places.clear();
+  placed.places.reserve(items.size());
+  placed.ratios.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const float ratio = card_ratio_or_nan(items[i]);
-    if (ratios) (*ratios)[i] = ratio;
+    placed.ratios[i] = ratio;
     const std::size_t column = i % columns.count;
     const float top = height[column];
     const float bottom = top + estimated_height(ratio, card_width);
     height[column] = bottom;
-    places.push_back(
+    placed.places.push_back(
         CardPlace{.column = column, .top = top, .bottom = bottom, .in_band = band.contains(top, bottom)});
   }
-}
-
-}  // namespace
-
-std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns columns,
-                                   float card_width, RenderBand band) {
-  std::vector<CardPlace> places;
-  place_into(items, columns, card_width, band, places, nullptr);
-  return places;
-}
-
-void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
-                 GridColumns columns, float card_width, RenderBand band, PlacedCards& placed) {
-  place_into(items, columns, card_width, band, placed.places, &placed.ratios);
   placed.items = items.data();
   placed.count = items.size();
   placed.list_generation = list_generation;

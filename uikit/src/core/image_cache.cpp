@@ -1,13 +1,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <cstring>
-#include <string_view>
 #include <QPainter>
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "core/heap.hpp"
 #include "core/paint.hpp"

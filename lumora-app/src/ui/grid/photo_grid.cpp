@@ -14,7 +14,6 @@
 #include "lumora/app/ui/grid/photo_card.hpp"
 #include "lumora/app/ui/grid/view_header.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
-#include "lumora/core/records/item_helpers.hpp"
 #include "lumora/core/state/selection.hpp"
 #include "uikit/image.hpp"
 #include "uikit/style.hpp"
@@ -31,11 +30,10 @@ uikit::Div& build_grid_column(uikit::Cx& cx, float column_fraction) {
 
 namespace {
 
-// The card's aspect ratio as its element gets it; none without one.
-std::optional<float> card_ratio(const Item& item) {
-  const std::optional<double> ratio = item_aspect_ratio(item);
-  if (!ratio) return std::nullopt;
-  return static_cast<float>(*ratio);
+// A ratio of card_ratio_or_nan as its element gets it; none without one.
+std::optional<float> ratio_or_none(float ratio) {
+  if (std::isnan(ratio)) return std::nullopt;
+  return ratio;
 }
 
 // The height the layout gives a card's wrapper in a column `width` wide, worked out as the
@@ -68,7 +66,7 @@ struct ColumnRun {
     float stacked = 0;
     for (std::size_t k = 0; k < count; ++k) {
       const float ratio = (*ratios)[first + k * stride];
-      stacked += wrapper_height(std::isnan(ratio) ? std::nullopt : std::optional(ratio), width);
+      stacked += wrapper_height(ratio_or_none(ratio), width);
     }
     return stacked;
   }
@@ -79,7 +77,7 @@ uikit::Div& build_card_wrapper(uikit::Cx& cx, const app::Lumora& view, const Ite
   uikit::Div& card =
       build_photo_card(cx, item, is_selected(view.core.state, item.id), in_band, palette, view);
   card.w_full();
-  if (const std::optional<float> ratio = card_ratio(item)) {
+  if (const std::optional<float> ratio = ratio_or_none(app::card_ratio_or_nan(item))) {
     card.aspect_ratio(*ratio);
   } else {
     card.min_h(no_ratio_min_height);

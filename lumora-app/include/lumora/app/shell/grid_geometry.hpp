@@ -64,8 +64,6 @@ struct CardPlace {
   float bottom = 0;
   bool in_band = false;
 };
-std::vector<CardPlace> place_cards(const std::vector<Item>& items, GridColumns columns,
-                                   float card_width, RenderBand band);
 
 // The places of one frame and what they were worked out from. The frame's bookkeeping works
 // them out once and the render takes them when it would work out the same: reading every
@@ -88,7 +86,7 @@ struct PlacedCards {
   }
 };
 
-// Places the cards into `placed`, reusing its storage.
+// Places the cards into `placed`, reusing its storage, and notes what they came from.
 void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
                  GridColumns columns, float card_width, RenderBand band, PlacedCards& placed);
 

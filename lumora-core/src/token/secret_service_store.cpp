@@ -30,11 +30,10 @@ const SecretSchema* credential_schema() {
 // libsecret and the stack beneath it (gio, gobject) are loaded at run time: linked, binding
 // them lengthened every start before its first frame.
 struct Libsecret {
-  using Lookup = gchar* (*)(const SecretSchema*, GCancellable*, GError**, ...);
-  using Store = gboolean (*)(const SecretSchema*, const gchar*, const gchar*, const gchar*,
-                             GCancellable*, GError**, ...);
-  using Clear = gboolean (*)(const SecretSchema*, GCancellable*, GError**, ...);
-  using Free = void (*)(gchar*);
+  using Lookup = decltype(&::secret_password_lookup_sync);
+  using Store = decltype(&::secret_password_store_sync);
+  using Clear = decltype(&::secret_password_clear_sync);
+  using Free = decltype(&::secret_password_free);
 
   Lookup lookup = nullptr;
   Store store = nullptr;

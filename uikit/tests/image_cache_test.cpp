@@ -4,7 +4,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QThreadPool>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +131,52 @@ TEST(DecodeImage, TellsTheFormatFromTheLeadingBytes) {
                                   std::string("not an image at all")}) {
     EXPECT_TRUE(image_format_of(bytes_of(none)).isEmpty()) << none;
   }
+}
+
+// Image plugins this process has loaded, by file name.
+std::vector<std::string> loaded_image_plugins() {
+  std::vector<std::string> plugins;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto at = line.find("/imageformats/");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + std::string_view("/imageformats/").size());
+    if (std::find(plugins.begin(), plugins.end(), name) == plugins.end()) plugins.push_back(name);
+  }
+  return plugins;
+}
+
+// Decodes a PNG (built into Qt) and a GIF (a plugin of its own) told by their leading bytes;
+// exits 0 when both decoded and no image plugin but the GIF one was loaded, naming any other.
+[[noreturn]] void decode_announced_formats_and_exit() {
+  ensure_test_application();
+  const std::string png(  // 8 x 6, blue
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x08"
+      "\x00\x00\x00\x06\x08\x02\x00\x00\x00\x71\x67\x48\xac\x00\x00\x00\x10\x49\x44\x41"
+      "\x54\x78\xda\x63\x60\x60\xf8\x8f\x03\x0d\xa0\x04\x00\xd3\x79\x2f\xd1\x01\xfd\x80"
+      "\x41\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      73);
+  const std::string gif(  // 8 x 6, one colour
+      "\x47\x49\x46\x38\x39\x61\x08\x00\x06\x00\x80\x00\x00\x00\x00\xff\xff\xff\xff\x2c"
+      "\x00\x00\x00\x00\x08\x00\x06\x00\x00\x02\x06\x84\x8f\xa9\xcb\x7d\x05\x00\x3b",
+      39);
+  bool decoded = decode_image(bytes_of(png), DecodeLimits{}).has_value();
+  const std::vector<std::string> after_png = loaded_image_plugins();
+  decoded = decode_image(bytes_of(gif), DecodeLimits{}).has_value() && decoded;
+  std::vector<std::string> after_gif = loaded_image_plugins();
+  std::erase(after_gif, "libqgif.so");
+  if (!decoded) std::fputs("a picture did not decode\n", stderr);
+  for (const auto& name : after_png) std::fprintf(stderr, "loaded for the PNG: %s\n", name.c_str());
+  for (const auto& name : after_gif) std::fprintf(stderr, "loaded for the GIF: %s\n", name.c_str());
+  std::exit(decoded && after_png.empty() && after_gif.empty() ? 0 : 1);
+}
+
+// Told by the leading bytes, a picture is read by its format's handler alone; left to ask, Qt
+// loads every image plugin and the libraries beneath them. In a process of its own, so that no
+// earlier test has loaded any.
+TEST(DecodeImage, AnAnnouncedFormatLoadsNoOtherImagePlugin) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(decode_announced_formats_and_exit(), ::testing::ExitedWithCode(0), "");
 }
 
 struct Fixture {

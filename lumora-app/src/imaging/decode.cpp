@@ -4,7 +4,6 @@
 #include <ImfIO.h>
 #include <ImfRgbaFile.h>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
@@ -392,11 +391,8 @@ void widen_in_place(QImage& stored, std::uint8_t* pixels) {
 // Decodes into the final buffer where the decoder allows it (it writes into an image of the
 // size and layout it announced), so one copy of the picture lives at a time.
 Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t max_bytes) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, uikit::image_format_of(bytes));
+  uikit::BytesImageReader bytes_reader(bytes);
+  QImageReader& reader = bytes_reader.reader();
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, max_bytes >> 20)));

@@ -5,7 +5,10 @@
 // http and https are fetched), embedded ones through an AssetSource. Everything here is for
 // the UI thread unless a comment says otherwise.
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -54,9 +57,25 @@ struct DecodeLimits {
 };
 
 // The Qt image format the leading bytes announce ("jpeg", "png", "gif", "webp", "bmp"), or
-// empty when they name none of these. Given to a reader, it spares Qt loading every image
-// plugin (and the libraries beneath them) to find out.
+// empty when they name none of these.
 QByteArray image_format_of(std::span<const std::byte> bytes);
+
+// A Qt image reader over bytes it does not copy (they must outlive it). It reads by the one
+// handler of the format the bytes announce, when they announce one, else Qt guesses as ever:
+// left to guess, or even told a format built into Qt, Qt loads every image plugin (and the
+// libraries beneath them) to ask each whether it reads the bytes.
+class BytesImageReader {
+ public:
+  explicit BytesImageReader(std::span<const std::byte> bytes);
+  BytesImageReader(const BytesImageReader&) = delete;
+  BytesImageReader& operator=(const BytesImageReader&) = delete;
+  QImageReader& reader() { return reader_; }
+
+ private:
+  QByteArray data_;
+  QBuffer buffer_;
+  QImageReader reader_;
+};
 
 // What a decode under these limits makes of an image of `full` size; never larger than it.
 QSize decoded_size(QSize full, const DecodeLimits& limits);

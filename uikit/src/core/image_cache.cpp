@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
@@ -70,11 +69,8 @@ double box_scale(QSize full, const DecodeLimits& limits) {
 }
 
 Result<DecodedImage> decode_bytes(std::span<const std::byte> bytes, const DecodeLimits& limits) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, image_format_of(bytes));
+  BytesImageReader bytes_reader(bytes);
+  QImageReader& reader = bytes_reader.reader();
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, limits.max_bytes >> 20)));
@@ -108,6 +104,18 @@ QByteArray image_format_of(std::span<const std::byte> bytes) {
   if (starts_with("RIFF") && starts_with("WEBP", 8)) return "webp";
   if (starts_with("BM")) return "bmp";
   return {};
+}
+
+BytesImageReader::BytesImageReader(std::span<const std::byte> bytes)
+    : data_(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<qsizetype>(bytes.size()))),
+      buffer_(&data_) {
+  buffer_.open(QIODevice::ReadOnly);
+  reader_.setDevice(&buffer_);
+  if (const QByteArray format = image_format_of(bytes); !format.isEmpty()) {
+    reader_.setFormat(format);
+    reader_.setAutoDetectImageFormat(false);
+  }
 }
 
 QSize decoded_size(QSize full, const DecodeLimits& limits) {

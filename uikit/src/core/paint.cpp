@@ -611,8 +611,7 @@ const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& p
   QImage image;
   if (source) {
     if (auto bytes = source->load(path)) {
-      image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
-                         static_cast<int>(bytes->size()), image_format_of(*bytes).constData());
+      image = BytesImageReader(*bytes).reader().read();
     }
   }
   return &bitmaps_.emplace(path, std::move(image)).first->second;

@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -15,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <system_error>
 
@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// File names are bytes; Qt encodes them back with the same codec when it starts the process.
+// File names are bytes; Qt's file-name codec turns them into text and back.
 QString decode_name(const std::string& bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -51,37 +51,17 @@ bool file_manager_on_bus(QDBusConnection& bus) {
 
 constexpr int show_items_timeout_ms = 10'000;
 
-// `program` itself when it names a path, else the first executable of that name on PATH.
-std::optional<fs::path> find_on_path(const std::string& program) {
-  if (program.empty()) return std::nullopt;
-  if (program.find('/') != std::string::npos) {
-    if (::access(program.c_str(), X_OK) == 0) return fs::path(program);
-    return std::nullopt;
-  }
-  const char* path = std::getenv("PATH");
-  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const std::size_t end = dirs.find(':');
-    const std::string_view dir = dirs.substr(0, end);
-    const fs::path candidate = fs::path(dir.empty() ? "." : std::string(dir)) / program;
-    std::error_code error;
-    if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate, error)) {
-      return candidate;
-    }
-    if (end == std::string_view::npos) return std::nullopt;
-    dirs.remove_prefix(end + 1);
-  }
-}
-
 }  // namespace
 
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& arguments) {
-  const std::optional<fs::path> found = find_on_path(program);
-  if (!found) return fail(Error{fmt::format("could not start {}: not found", program)});
+  // `program` itself when it is an absolute path, else the first executable of that name on PATH.
+  const QString found = QStandardPaths::findExecutable(decode_name(program));
+  if (found.isEmpty()) return fail(Error{fmt::format("could not start {}: not found", program)});
   // The shell starts the program in the background and ends at once, so nothing is left for
   // us to wait for. The program and its arguments are the shell's "$0" and "$@", never part of
   // the command text.
-  std::vector<std::string> args = {"sh", "-c", "\"$0\" \"$@\" </dev/null &", found->string()};
+  std::vector<std::string> args = {"sh", "-c", "\"$0\" \"$@\" </dev/null &",
+                                   QFile::encodeName(found).toStdString()};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : args) argv.push_back(argument.data());

@@ -43,6 +43,14 @@ endfunction()
 # (to register environments that end the program's threads) gives it to each of its programs
 # but those marked PURE, which start no thread and use GoogleTest's own main.
 # ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
+# Test code is built lightly optimised: the sanitizers still check it, it compiles several
+# times faster than at -O3, and the program's own code it tests keeps the release's level.
+function(lumora_test_code target)
+  if(LUMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 function(lumora_tests name)
   cmake_parse_arguments(ARG "PURE" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT LUMORA_TESTS)
@@ -64,6 +72,7 @@ function(lumora_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  lumora_test_code(${name})
   if(NOT main_source)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

@@ -43,11 +43,12 @@ endfunction()
 # (to register environments that end the program's threads) gives it to each of its programs
 # but those marked PURE, which start no thread and use GoogleTest's own main.
 # ENVIRONMENT takes one variable: the discovery step of this CMake splits a longer list.
-# Test code is built lightly optimised: the sanitizers still check it, it compiles several
-# times faster than at -O3, and the program's own code it tests keeps the release's level.
+# Test code is built for debugging, with line tables only: the sanitizers still check it and
+# name its lines, it compiles over twice as fast as at -O3 -g, and the program's own code it
+# tests keeps the release's level.
 function(lumora_test_code target)
   if(LUMORA_SANITIZE)
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -Og -g1)
   endif()
 endfunction()
 
@@ -73,6 +74,7 @@ function(lumora_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   lumora_test_code(${name})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> ${ARG_PRECOMPILE})
   if(NOT main_source)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

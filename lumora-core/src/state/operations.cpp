@@ -252,14 +252,16 @@ Effects load_next_page(AppState& state, double scroll_offset) {
     return {};
   }
   state.page += 1;
-  // Both keys are sent below; an address holding either would carry it twice.
-  state.listing_url = remove_query_param(remove_query_param(*state.listing_url, "page"), "shuffle");
+  // Both keys are sent below; an address holding either would carry it twice. The stored
+  // address keeps its shuffle: a reload that sends no keys of its own relies on it.
+  state.listing_url = remove_query_param(*state.listing_url, "page");
+  std::string address = remove_query_param(*state.listing_url, "shuffle");
   state.loading_more = true;
   state.next_page_offset = scroll_offset;
   QueryParams params = put_number_param({}, "page", state.page);
   params = put_bool_param(std::move(params), "shuffle", state.shuffle);
   return Effects{.effects = {LoadItems{
-                     .source = source::Url{.url = *state.listing_url, .params = std::move(params)},
+                     .source = source::Url{.url = std::move(address), .params = std::move(params)},
                      .request = state.request_counter,
                      .append = true}}};
 }

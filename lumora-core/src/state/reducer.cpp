@@ -111,7 +111,11 @@ Effects user_data_loaded(AppState& state, UserDataLoaded answer) {
       return effects;
     }
     state.collections.clear();
-    state.library_reload = Reload::Wanted;
+    const bool asked_again = state.library_reload == Reload::Asked;
+    // Only a service out of reach is worth asking again once it answers: a library that fails
+    // while the service is up would fail again after every later success.
+    state.library_reload = is_offline(answer.result.error()) ? Reload::Wanted : Reload::None;
+    if (asked_again) return {};  // the first failure was told
     return message_effects(std::string(offline_message));
   }
   state.library_reload = Reload::None;

@@ -569,6 +569,49 @@ TEST(ApplyApiEvent, WhatAFailedStartLeftEmptyIsAskedForAgainOnce) {
       << "nothing is missing any more";
 }
 
+// A library that fails while the service answers would fail again: only a failure to reach
+// the service is worth one more request, and the user hears of the failure once.
+TEST(ApplyApiEvent, ALibraryIsAskedForAgainOnlyAfterTheServiceWasOutOfReach) {
+  struct Row {
+    const char* name;
+    ApiError first;
+    std::vector<ApiError> again;  // the answers to each request asked again
+    std::size_t asked_again;
+  };
+  const Row rows[] = {
+      {"failing while the service is up", http_500, {}, 0},
+      {"out of reach, then failing", offline, {http_500}, 1},
+      {"out of reach twice", offline, {offline, http_500}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state;
+    (void)sign_in_with_token(state, "tok");
+    (void)apply_api_event(state, BootstrapLoaded{.result = bootstrap_of(3), .request = 1});
+    EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = fail(row.first)}),
+              message_effects("Offline - could not connect to server"));
+    std::size_t asked = 0, toasts = 0;
+    for (int round = 0; round < 5; ++round) {
+      const Effects listed = show_all(state);
+      const std::uint64_t request = std::get<LoadItems>(listed.effects[0]).request;
+      const Effects answered =
+          apply_api_event(state, ItemsLoaded{.result = make_page(3, 100), .request = request});
+      toasts += answered.messages.size();
+      if (answered.effects != std::vector<Effect>{LoadUserData{}}) {
+        EXPECT_EQ(answered, Effects{});
+        continue;
+      }
+      ASSERT_LT(asked, row.again.size());
+      const Effects failed =
+          apply_api_event(state, UserDataLoaded{.result = fail(row.again[asked])});
+      toasts += failed.messages.size();
+      asked += 1;
+    }
+    EXPECT_EQ(asked, row.asked_again);
+    EXPECT_EQ(toasts, 0u);
+  }
+}
+
 TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
   AppState state = browsing_state();
   state.signing_in = true;

@@ -28,7 +28,7 @@ struct PendingFilters {
 
 // What a failed load left empty is asked for again once a later request of the run has been
 // answered by the service: Wanted after the failure, Asked while that second request is out,
-// so it is never asked for twice at once.
+// so it is never asked for twice at once. The library is Wanted only after an Offline failure.
 enum class Reload { None, Wanted, Asked };
 
 // A bulk edit of the selection, waiting for the answers to its requests: it reports the

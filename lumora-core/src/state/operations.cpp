@@ -60,7 +60,9 @@ Effects reload_listing_without(AppState& state, std::initializer_list<std::strin
 }
 
 Effects init_state(AppState& state) {
+  const std::uint64_t session = state.session;
   state = AppState{};
+  state.session = session;
   state.signed_in = true;
   state.loading = true;
   state.request_counter = 1;
@@ -68,7 +70,9 @@ Effects init_state(AppState& state) {
 }
 
 Effects sign_in_with_token(AppState& state, std::optional<std::string> token) {
+  const std::uint64_t session = state.session;
   state = AppState{};
+  state.session = session;
   if (!token) return {};
   state.token = std::move(token);
   state.signed_in = true;
@@ -84,8 +88,11 @@ Effects begin_sign_in(AppState& state, std::string email, std::string password) 
 
 Effects sign_out_state(AppState& state) {
   std::vector<Entry> ledger = std::move(state.ledger_entries);
+  const std::uint64_t session = state.session + 1;
   state = AppState{};
   state.ledger_entries = std::move(ledger);
+  // What the account asked for and is still out is no longer this state's.
+  state.session = session;
   return Effects{.clear_token = true};
 }
 

@@ -343,4 +343,9 @@ Effects apply_api_event(AppState& state, EffectResult result) {
   return effects;
 }
 
+Effects apply_api_event(AppState& state, EffectResult result, std::uint64_t session) {
+  if (session != state.session) return {};
+  return apply_api_event(state, std::move(result));
+}
+
 }  // namespace lumora

@@ -66,13 +66,15 @@ TEST(Constructors, AskForTheFeedAndTheLibraryOnlyWithAToken) {
   }
 }
 
-TEST(SignOut, ReturnsToTheDefaultsButKeepsTheLedgerCopy) {
+TEST(SignOut, ReturnsToTheDefaultsButKeepsTheLedgerCopyAndStartsASession) {
   AppState state = browsing_state();
   state.ledger_entries = {make_entry(make_item(9))};
   state.favorite_ids = {"1"};
+  state.session = 4;
   EXPECT_EQ(sign_out_state(state), Effects{.clear_token = true});
   AppState expected;
   expected.ledger_entries = {make_entry(make_item(9))};
+  expected.session = 5;
   EXPECT_EQ(state, expected);
   EXPECT_EQ(begin_sign_in(state, " me@example.org ", " pw "),
             (Effects{.effects = {SignIn{.email = " me@example.org ", .password = " pw "}}}));

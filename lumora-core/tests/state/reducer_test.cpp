@@ -612,6 +612,39 @@ TEST(ApplyApiEvent, ALibraryIsAskedForAgainOnlyAfterTheServiceWasOutOfReach) {
   }
 }
 
+// An edit sent before Log Out and failing after it is no business of the signed-out state,
+// nor of the next account's.
+TEST(ApplyApiEvent, AnAnswerOfAnEarlierSessionChangesNothing) {
+  AppState state = browsing_state();
+  state.favorite_ids = {"1", "2"};
+  state.favorites_count = 2;
+  const Effects sent = remove_favorite(state, 2);
+  ASSERT_EQ(sent.effects.size(), 1u);
+  const std::uint64_t asked_in = state.session;
+  const EffectResult failed = failed_result(sent.effects[0], offline);
+
+  (void)sign_out_state(state);
+  const AppState signed_out = state;
+  EXPECT_EQ(apply_api_event(state, failed, asked_in), Effects{});
+  EXPECT_EQ(state, signed_out);
+
+  (void)apply_api_event(state, SignedIn{.result = SignInResponse{.integration_token = "next"}},
+                        state.session);
+  const AppState next_account = state;
+  EXPECT_EQ(apply_api_event(state, failed, asked_in), Effects{});
+  EXPECT_EQ(state, next_account);
+  EXPECT_TRUE(state.favorite_ids.empty());
+
+  // The same answer in its own session is undone as ever.
+  AppState same = browsing_state();
+  same.favorite_ids = {"1", "2"};
+  same.favorites_count = 2;
+  (void)remove_favorite(same, 2);
+  EXPECT_EQ(apply_api_event(same, failed, same.session),
+            message_effects("Offline - could not connect to server"));
+  EXPECT_EQ(same.favorites_count, 2u);
+}
+
 TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
   AppState state = browsing_state();
   state.signing_in = true;
@@ -637,6 +670,7 @@ TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
             (Effects{.messages = {"Please sign in again"}, .clear_token = true}));
   AppState signed_out;
   signed_out.ledger_entries = {make_entry(make_item(9))};
+  signed_out.session = 1;
   EXPECT_EQ(state, signed_out);
 }
 

@@ -59,6 +59,7 @@ struct AppState {
   bool signed_in = false;   // the browsing layout shows instead of the sign-in screen
   bool signing_in = false;  // a sign-in or the first library load is under way
   std::optional<std::string> token{};
+  std::uint64_t session = 0;  // counts the sign-outs of the run; answers carry it
 
   // Catalogue and library.
   std::vector<Source> sources{};

@@ -6,9 +6,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <optional>
 #include <string>
@@ -103,8 +103,15 @@ TEST(StartDetached, StartsTheProgramWithTheDefaultSignals) {
   }
   ASSERT_TRUE(fs::exists(report));
   std::ifstream in(report);
-  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(lines, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+  std::string blocked_line, ignored_line;
+  ASSERT_TRUE(std::getline(in, blocked_line) && std::getline(in, ignored_line));
+  EXPECT_EQ(blocked_line, "SigBlk:\t0000000000000000");
+  // glibc's posix_spawn leaves its own signals (those below SIGRTMIN) ignored; nothing can
+  // name them through its interface.
+  const std::string ignored_hex = ignored_line.substr(ignored_line.find('\t') + 1);
+  std::uint64_t ignored = std::stoull(ignored_hex, nullptr, 16);
+  for (int sig = 32; sig < SIGRTMIN; ++sig) ignored &= ~(std::uint64_t{1} << (sig - 1));
+  EXPECT_EQ(ignored, 0u) << ignored_line;
 }
 
 TEST(DefaultPicturesDir, ComesFromHome) {

@@ -1,7 +1,9 @@
 #include "lumora/api/client/secret_mask.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,8 @@ struct Mapped {
   std::vector<Span> spans;
 };
 
-constexpr int max_decode_passes = 3;
+// Deeper nesting than this is not undone: such a text is not shown at all.
+constexpr int max_decode_passes = 8;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,6 +29,9 @@ int hex_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_alphanumeric(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -45,37 +51,106 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// The character an HTML character reference at the start of `text` ("&amp;", "&#39;",
-// "&#x27;") stands for, and the reference's length; none for anything else.
-std::optional<std::pair<char32_t, std::size_t>> character_reference(std::string_view text) {
-  const std::size_t end = text.substr(0, 12).find(';');
-  if (text.size() < 3 || text[0] != '&' || end == std::string_view::npos) return std::nullopt;
-  const std::string_view body = text.substr(1, end - 1);
-  const std::pair<std::string_view, char32_t> named[] = {
-      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
-  for (const auto& [name, c] : named) {
-    if (text::equals_ascii_case_insensitive(body, name)) return std::pair{c, end + 1};
+// HTML 4's references, which HTML still reads without the ";": U+00A0..U+00FF in order, then
+// the markup ones.
+constexpr std::array<std::string_view, 96> latin1_names = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+constexpr std::pair<std::string_view, char32_t> markup_names[] = {
+    {"amp", '&'}, {"lt", '<'}, {"gt", '>'},   {"quot", '"'},  {"AMP", '&'},
+    {"LT", '<'},  {"GT", '>'}, {"QUOT", '"'}, {"COPY", 0xA9}, {"REG", 0xAE},
+};
+
+std::optional<char32_t> legacy_reference(std::string_view name) {
+  for (std::size_t i = 0; i < latin1_names.size(); ++i) {
+    if (latin1_names[i] == name) return static_cast<char32_t>(0xA0 + i);
   }
-  if (body.size() < 2 || body[0] != '#') return std::nullopt;
-  const bool hex = body[1] == 'x' || body[1] == 'X';
-  const std::string_view digits = body.substr(hex ? 2 : 1);
-  if (digits.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (const char c : digits) {
-    const int digit = hex ? hex_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-    if (digit < 0) return std::nullopt;
-    value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-    if (value > 0x10FFFF) return std::nullopt;
+  for (const auto& [known, c] : markup_names) {
+    if (known == name) return c;
   }
-  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return std::pair{static_cast<char32_t>(value), end + 1};
+  return std::nullopt;
 }
 
-// One pass of percent-decoding (either letter case), "+" as a blank and HTML character
-// references; false when there was nothing to decode.
-bool decode_once(const Mapped& in, Mapped& out) {
-  out = {};
+// What HTML reads a numeric reference's value as: the windows-1252 characters for
+// 0x80..0x9F, U+FFFD for nothing, a surrogate or beyond Unicode.
+char32_t numeric_reference_value(std::uint32_t value) {
+  constexpr char32_t windows_1252[32] = {
+      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  if (value >= 0x80 && value <= 0x9F) return windows_1252[value - 0x80];
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  return static_cast<char32_t>(value);
+}
+
+// A character reference at the start of `text` (which begins with "&"), as HTML reads it.
+struct Reference {
+  enum class Kind { None, Character, Unknown } kind = Kind::None;
+  char32_t character = 0;
+  std::size_t length = 0;
+};
+
+constexpr std::size_t max_reference_name = 32;  // HTML's longest name has 31 letters
+constexpr std::size_t max_legacy_name = 6;      // "frac12", "middot"
+
+Reference character_reference(std::string_view text) {
+  using Kind = Reference::Kind;
+  if (text.size() >= 3 && text[1] == '#') {
+    // Any number of digits, leading zeros too; the ";" may be missing.
+    const bool hex = text[2] == 'x' || text[2] == 'X';
+    std::size_t at = hex ? 3 : 2;
+    const std::size_t digits_start = at;
+    std::uint32_t value = 0;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      const int digit = hex ? hex_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+      if (digit < 0) break;
+      value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit),
+                                      0x110000);
+    }
+    if (at == digits_start) return {};
+    if (at < text.size() && text[at] == ';') ++at;
+    return {.kind = Kind::Character, .character = numeric_reference_value(value), .length = at};
+  }
+  if (text.size() < 2 || !is_ascii_letter(text[1])) return {};
+  std::size_t end = 1;
+  while (end < text.size() && end <= max_reference_name && is_ascii_alphanumeric(text[end])) ++end;
+  const std::string_view name = text.substr(1, end - 1);
+  const bool closed = end < text.size() && text[end] == ';';
+  if (closed) {
+    if (const auto c = legacy_reference(name)) return {Kind::Character, *c, end + 1};
+    if (name == "apos") return {Kind::Character, '\'', end + 1};
+    // One of the two thousand other names HTML knows, or none: the text may spell anything.
+    return {.kind = Kind::Unknown};
+  }
+  // Without ";" HTML reads the longest legacy name the letters begin with.
+  for (std::size_t length = std::min(name.size(), max_legacy_name); length > 0; --length) {
+    if (const auto c = legacy_reference(name.substr(0, length))) {
+      return {Kind::Character, *c, length + 1};
+    }
+  }
+  return {};
+}
+
+struct Decoded {
   bool changed = false;
+  bool unknown_reference = false;  // a named reference that was left as it stands
+};
+
+// One pass of percent-decoding (either letter case) and HTML character references.
+Decoded decode_once(const Mapped& in, Mapped& out) {
+  out = {};
+  Decoded result;
   const std::string_view bytes = in.bytes;
   for (std::size_t i = 0; i < bytes.size();) {
     const auto take = [&](std::string_view decoded, std::size_t length) {
@@ -85,76 +160,175 @@ bool decode_once(const Mapped& in, Mapped& out) {
         out.spans.push_back(span);
       }
       i += length;
-      changed = true;
+      result.changed = true;
     };
     if (bytes[i] == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 &&
         hex_value(bytes[i + 2]) >= 0) {
       const char decoded =
           static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2]));
       take(std::string_view(&decoded, 1), 3);
-    } else if (bytes[i] == '+') {
-      take(" ", 1);
-    } else if (const auto reference = character_reference(bytes.substr(i))) {
-      std::string decoded;
-      append_utf8(decoded, reference->first);
-      take(decoded, reference->second);
-    } else {
-      out.bytes.push_back(bytes[i]);
-      out.spans.push_back(in.spans[i]);
-      ++i;
+      continue;
     }
+    if (bytes[i] == '&') {
+      const Reference reference = character_reference(bytes.substr(i));
+      if (reference.kind == Reference::Kind::Character) {
+        std::string decoded;
+        append_utf8(decoded, reference.character);
+        take(decoded, reference.length);
+        continue;
+      }
+      result.unknown_reference =
+          result.unknown_reference || reference.kind == Reference::Kind::Unknown;
+    }
+    out.bytes.push_back(bytes[i]);
+    out.spans.push_back(in.spans[i]);
+    ++i;
   }
-  return changed;
+  return result;
 }
 
-// The text as given, then each decoded form of it, every one folded for matching, with the
-// spans of its characters in the original text.
+// A text folded for matching, with the combining class of each character and the span of
+// the original text it came from. "+" is a blank: query encodings differ on it.
 struct View {
   std::u32string chars;
+  std::vector<std::uint8_t> classes;
   std::vector<Span> spans;
 };
 
-std::vector<View> views_of(std::string_view text) {
-  Mapped mapped{.bytes = std::string(text), .spans = {}};
-  for (std::size_t i = 0; i < text.size(); ++i) mapped.spans.emplace_back(i, i + 1);
-  std::vector<View> views;
-  for (int pass = 0;; ++pass) {
-    const text::FoldedText folded = text::fold_for_matching(mapped.bytes);
-    View view{.chars = folded.chars, .spans = {}};
-    view.spans.reserve(folded.spans.size());
-    for (const auto& [first, second] : folded.spans) {
-      view.spans.emplace_back(mapped.spans[first].first, mapped.spans[second - 1].second);
-    }
-    views.push_back(std::move(view));
-    Mapped next;
-    if (pass == max_decode_passes || !decode_once(mapped, next)) break;
-    mapped = std::move(next);
+View view_of(std::string_view bytes) {
+  text::FoldedText folded = text::fold_for_matching(bytes);
+  View view{.chars = std::move(folded.chars), .classes = {}, .spans = std::move(folded.spans)};
+  view.classes.reserve(view.chars.size());
+  for (char32_t& c : view.chars) {
+    if (c == '+') c = ' ';
+    view.classes.push_back(text::combining_class(c));
   }
-  return views;
+  return view;
 }
 
-std::vector<std::u32string> folded_secrets(std::span<const std::string> secrets) {
-  std::vector<std::u32string> folded;
-  for (const std::string& secret : secrets) {
-    std::u32string chars = text::fold_for_matching(secret).chars;
-    if (!chars.empty()) folded.push_back(std::move(chars));
+// The text as given, then each decoded form of it. Unsure when the text may still spell a
+// secret in a way no view shows: a named reference unknown here, or nesting too deep.
+struct Views {
+  std::vector<View> views;
+  bool unsure = false;
+};
+
+Views views_of(std::string_view text) {
+  Mapped mapped{.bytes = std::string(text), .spans = {}};
+  for (std::size_t i = 0; i < text.size(); ++i) mapped.spans.emplace_back(i, i + 1);
+  Views result;
+  for (int pass = 0;; ++pass) {
+    View view = view_of(mapped.bytes);
+    for (Span& span : view.spans) {
+      span = {mapped.spans[span.first].first, mapped.spans[span.second - 1].second};
+    }
+    result.views.push_back(std::move(view));
+    Mapped next;
+    const Decoded decoded = decode_once(mapped, next);
+    result.unsure = result.unsure || decoded.unknown_reference;
+    if (!decoded.changed) break;
+    if (pass == max_decode_passes) {
+      result.unsure = true;
+      break;
+    }
+    mapped = std::move(next);
   }
-  return folded;
+  return result;
+}
+
+std::size_t marks_end(const std::vector<std::uint8_t>& classes, std::size_t at) {
+  while (at < classes.size() && classes[at] != 0) ++at;
+  return at;
+}
+
+// The end of a match of `pattern` in `view` from `at`, or npos. The marks on a letter of the
+// pattern need only be among the marks on the letter in the text: one more mark, sorted in
+// among them, would otherwise split the match.
+std::size_t match_end(const View& view, std::size_t at, const View& pattern) {
+  std::size_t i = 0, j = at;
+  while (i < pattern.chars.size()) {
+    if (pattern.classes[i] == 0) {
+      if (j >= view.chars.size() || view.classes[j] != 0 || view.chars[j] != pattern.chars[i]) {
+        return std::u32string::npos;
+      }
+      ++i;
+      ++j;
+    }
+    const std::size_t pattern_end = marks_end(pattern.classes, i);
+    const std::size_t view_end = marks_end(view.classes, j);
+    for (; i < pattern_end; ++i, ++j) {
+      while (j < view_end && view.chars[j] != pattern.chars[i]) ++j;
+      if (j == view_end) return std::u32string::npos;
+    }
+    j = view_end;
+  }
+  return j;
+}
+
+// The range of the original text that view characters [first, last) came from; marks moved
+// by the canonical order keep their own spans.
+Span original_span(const View& view, std::size_t first, std::size_t last) {
+  Span span = view.spans[first];
+  for (std::size_t k = first; k < last; ++k) {
+    span.first = std::min(span.first, view.spans[k].first);
+    span.second = std::max(span.second, view.spans[k].second);
+  }
+  return span;
+}
+
+View piece_of(const View& secret, std::size_t first, std::size_t length) {
+  View piece;
+  piece.chars = secret.chars.substr(first, length);
+  piece.classes.assign(secret.classes.begin() + static_cast<std::ptrdiff_t>(first),
+                       secret.classes.begin() + static_cast<std::ptrdiff_t>(first + length));
+  return piece;
+}
+
+// Whether any run of secret_run_length characters of a secret is in a view.
+bool holds_a_piece(const std::vector<View>& views, const std::vector<View>& secrets) {
+  std::set<std::u32string> seen;
+  std::vector<View> pieces;
+  for (const View& secret : secrets) {
+    const std::size_t run = std::min(secret.chars.size(), secret_run_length);
+    for (std::size_t start = 0; start + run <= secret.chars.size(); ++start) {
+      if (seen.insert(secret.chars.substr(start, run)).second) {
+        pieces.push_back(piece_of(secret, start, run));
+      }
+    }
+  }
+  for (const View& view : views) {
+    for (std::size_t at = 0; at < view.chars.size(); ++at) {
+      for (const View& piece : pieces) {
+        if (piece.chars[0] != view.chars[at] && piece.classes[0] == 0) continue;
+        if (match_end(view, at, piece) != std::u32string::npos) return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 std::optional<std::string> mask_secrets(std::string_view text,
                                         std::span<const std::string> secrets) {
-  const std::vector<std::u32string> folded = folded_secrets(secrets);
+  std::vector<View> folded;
+  for (const std::string& secret : secrets) {
+    View view = view_of(secret);
+    if (!view.chars.empty()) folded.push_back(std::move(view));
+  }
   if (folded.empty() || text.empty()) return std::string(text);
+  // Folding costs a good deal per character, and this runs on a network worker.
+  if (text.size() > max_masked_text_bytes) return std::nullopt;
 
+  const Views views = views_of(text);
+  if (views.unsure) return std::nullopt;
   std::vector<Span> hidden;
-  for (const View& view : views_of(text)) {
-    for (const std::u32string& secret : folded) {
-      for (std::size_t at = view.chars.find(secret); at != std::u32string::npos;
-           at = view.chars.find(secret, at + 1)) {
-        hidden.emplace_back(view.spans[at].first, view.spans[at + secret.size() - 1].second);
+  for (const View& view : views.views) {
+    for (const View& secret : folded) {
+      for (std::size_t at = 0; at < view.chars.size(); ++at) {
+        if (view.chars[at] != secret.chars[0] && secret.classes[0] == 0) continue;
+        const std::size_t end = match_end(view, at, secret);
+        if (end != std::u32string::npos) hidden.push_back(original_span(view, at, end));
       }
     }
   }
@@ -172,16 +346,8 @@ std::optional<std::string> mask_secrets(std::string_view text,
   masked.append(text.substr(copied));
 
   // What is left may still hold a piece of a secret, e.g. one with a character changed.
-  for (const View& view : views_of(masked)) {
-    for (const std::u32string& secret : folded) {
-      const std::size_t run = std::min(secret.size(), secret_run_length);
-      for (std::size_t start = 0; start + run <= secret.size(); ++start) {
-        if (view.chars.find(secret.substr(start, run)) != std::u32string::npos) {
-          return std::nullopt;
-        }
-      }
-    }
-  }
+  const Views left = views_of(masked);
+  if (left.unsure || holds_a_piece(left.views, folded)) return std::nullopt;
   return masked;
 }
 

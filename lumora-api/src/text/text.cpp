@@ -268,13 +268,21 @@ std::u32string fold(char32_t c) {
 
 }  // namespace
 
+std::uint8_t combining_class(char32_t c) { return u_getCombiningClass(static_cast<UChar32>(c)); }
+
 FoldedText fold_for_matching(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
   if (U_FAILURE(status)) nfkd = nullptr;
   FoldedText folded;
+  char32_t last_starter = 0;
   const auto push = [&](char32_t c, std::size_t begin, std::size_t end) {
     if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return;
+    // The dotless i is the Turkish i of another case, and a dot above an i (of the dotted
+    // capital I) adds nothing to it.
+    if (c == 0x0131) c = 'i';
+    if (c == 0x0307 && (last_starter == 'i' || last_starter == 'j')) return;
+    if (combining_class(c) == 0) last_starter = c;
     folded.chars.push_back(c);
     folded.spans.emplace_back(begin, end);
   };
@@ -292,9 +300,7 @@ FoldedText fold_for_matching(std::string_view text) {
   }
   // Canonical order: within each run of combining marks, by combining class, stable.
   for (std::size_t i = 0; i < folded.chars.size();) {
-    const auto mark_class = [&](std::size_t at) {
-      return u_getCombiningClass(static_cast<UChar32>(folded.chars[at]));
-    };
+    const auto mark_class = [&](std::size_t at) { return combining_class(folded.chars[at]); };
     if (mark_class(i) == 0) {
       ++i;
       continue;

@@ -18,7 +18,7 @@ namespace lumora::app {
 // An answer is no command of the user's: the menus open meanwhile stay open.
 ShellEffects apply(Lumora& view, msg::RequestAnswered m) {
   ShellEffects fx;
-  fx.add(apply_api_event(view.core.state, std::move(m.result)));
+  fx.add(apply_api_event(view.core.state, std::move(m.result), m.session));
   return fx;
 }
 

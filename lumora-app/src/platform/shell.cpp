@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include <fmt/core.h>
 
@@ -57,29 +60,47 @@ Result<void> start_detached(const std::string& program, const std::vector<std::s
   // `program` itself when it is an absolute path, else the first executable of that name on PATH.
   const QString found = QStandardPaths::findExecutable(decode_name(program));
   if (found.isEmpty()) return fail(Error{fmt::format("could not start {}: not found", program)});
-  // The shell starts the program in the background and ends at once, so nothing is left for
-  // us to wait for. The program and its arguments are the shell's "$0" and "$@", never part of
-  // the command text.
-  std::vector<std::string> args = {"sh", "-c", "\"$0\" \"$@\" </dev/null &",
-                                   QFile::encodeName(found).toStdString()};
+  std::string path = QFile::encodeName(found).toStdString();
+  std::vector<std::string> args = {path};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : args) argv.push_back(argument.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // the window's sockets stay ours
+  // Every signal as a freshly started program has it, whatever this process ignores or
+  // blocks; a session of its own, so a Ctrl-C meant for us leaves it running.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF |
+                                                           POSIX_SPAWN_SETSIGMASK |
+                                                           POSIX_SPAWN_SETSID));
   // Unlike fork, posix_spawn shares our memory until the exec instead of marking every page
   // copy-on-write, which cost the UI thread a fault per page of its window afterwards.
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     return fail(Error{fmt::format("could not start {}: {}", program,
                                   std::generic_category().message(spawned))});
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // Not waited for here; a thread of its own collects its exit so no zombie stays behind.
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread the program still runs; only its exit stays uncollected until ours.
   }
   return {};
 }

@@ -161,11 +161,12 @@ class RuntimeExecutor final : public ShellExecutor {
     for (Effect& effect : effects.effects) {
       Effect sent = effect;
       hand_back_.spawn(
-          [sent = std::move(sent)](Result<EffectResult> outcome) -> Msg {
-            if (outcome.has_value()) return msg::RequestAnswered{std::move(*outcome)};
+          [sent = std::move(sent),
+           session = view.core.state.session](Result<EffectResult> outcome) -> Msg {
+            if (outcome.has_value()) return msg::RequestAnswered{std::move(*outcome), session};
             // A job that ended abnormally counts as a failed request, so no busy flag stays up.
             return msg::RequestAnswered{
-                failed_result(sent, api_error::Offline{.error = outcome.error().message})};
+                failed_result(sent, api_error::Offline{.error = outcome.error().message}), session};
           },
           jobs::api_request, services(view).api_client, view.core.state.token, std::move(effect));
     }

@@ -2,8 +2,11 @@
 // argument, never read by a shell; and the default pictures folder.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -72,6 +75,43 @@ TEST(StartDetached, ReturnsWhileTheProgramRunsOnAndReportsOneNotFound) {
   const Result<void> missing = platform::start_detached("lumora-no-such-program", {});
   ASSERT_FALSE(missing.has_value());
   EXPECT_NE(missing.error().message.find("lumora-no-such-program"), std::string::npos);
+}
+
+// The shell's "&" would leave SIGINT and SIGQUIT ignored in the program and all it starts;
+// nor does it inherit what this process ignores or blocks.
+TEST(StartDetached, StartsTheProgramWithTheDefaultSignals) {
+  lumora::testing::TempDir temp;
+  const fs::path script = temp.path() / "signals";
+  const fs::path report = temp.path() / "report";
+  std::ofstream(script) << "#!/bin/sh\ngrep -E '^Sig(Ign|Blk):' /proc/self/status > \"$1.part\"\n"
+                        << "mv \"$1.part\" \"$1\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &ignore, &before), 0);
+  sigset_t blocked, old_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &old_mask), 0);
+  const Result<void> started = platform::start_detached(script.string(), {report.string()});
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGUSR1, &before, nullptr);
+  ASSERT_TRUE(started.has_value());
+  for (int round = 0; round < 10'000 && !fs::exists(report); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fs::exists(report));
+  std::ifstream in(report);
+  std::string blocked_line, ignored_line;
+  ASSERT_TRUE(std::getline(in, blocked_line) && std::getline(in, ignored_line));
+  EXPECT_EQ(blocked_line, "SigBlk:\t0000000000000000");
+  // glibc's posix_spawn leaves its own signals (those below SIGRTMIN) ignored; nothing can
+  // name them through its interface.
+  const std::string ignored_hex = ignored_line.substr(ignored_line.find('\t') + 1);
+  std::uint64_t ignored = std::stoull(ignored_hex, nullptr, 16);
+  for (int sig = 32; sig < SIGRTMIN; ++sig) ignored &= ~(std::uint64_t{1} << (sig - 1));
+  EXPECT_EQ(ignored, 0u) << ignored_line;
 }
 
 TEST(DefaultPicturesDir, ComesFromHome) {

@@ -14,6 +14,7 @@
 
 #include "fake_service/photo_service.hpp"
 #include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
 #include "shell/runtime_fixture.hpp"
 
@@ -237,6 +238,28 @@ TEST(ServiceRequests, AnAnswerAfterTheViewIsGoneIsDropped) {
   gate->open();
   ASSERT_TRUE(r.t.settle()) << "the job ended and its outcome went nowhere";
   EXPECT_EQ(r.t.executor->pending(), 0u);
+}
+
+// An unfavourite sent before Log Out and failing after it is not undone into the signed-out
+// state, and no toast tells of it on the sign-in screen.
+TEST(ServiceRequests, AnAnswerOfAnEarlierSessionChangesNothing) {
+  RuntimeView r;
+  auto gate = std::make_shared<fake_service::Gate>();
+  r.server->route("DELETE", "/api/v2/favorites/7.json",
+                  fake_service::Reply{.status = 500, .body = "{}", .hold = gate});
+  (void)sign_in_with_token(r.state(), "tok");
+  r.state().signing_in = false;
+  r.state().favorite_ids = {"7"};
+  r.state().favorites_count = 1;
+  run_on_view(r.view(), effects_of(remove_favorite(r.state(), 7)));
+  ASSERT_TRUE(r.server->wait_for_requests(1, server_wait));
+  run_on_view(r.view(), effects_of(sign_out_state(r.state())));
+  const AppState signed_out = r.state();
+  gate->open();
+  ASSERT_TRUE(r.t.settle());
+  EXPECT_EQ(r.state(), signed_out);
+  EXPECT_EQ(r.state().favorites_count, 0u);
+  EXPECT_TRUE(r.toasts().empty());
 }
 
 TEST(SettingsSave, AFailedWriteIsPrintedAndTheSearchStillCountsAsSaved) {

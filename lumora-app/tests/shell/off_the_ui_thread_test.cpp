@@ -120,7 +120,9 @@ TEST(Keyring, CallsKeepTheOrderOfTheirEffects) {
   // Answered sign-in, sign-out, sign-in again, all while the keyring still holds the start.
   t.send(msg::RequestAnswered{SignedIn{.result = SignInResponse{.integration_token = "first"}}});
   t.send(msg::LogOut{});
-  t.send(msg::RequestAnswered{SignedIn{.result = SignInResponse{.integration_token = "second"}}});
+  // The second sign-in is asked in the session the sign-out began.
+  t.send(msg::RequestAnswered{SignedIn{.result = SignInResponse{.integration_token = "second"}},
+                              t.view().core.state.session});
   slow.gate.open();
   ASSERT_TRUE(t.pump_until([&] { return slow.calls().size() == 4; }));
   std::vector<std::string> order;

@@ -170,14 +170,10 @@ std::string sanitize_file_name(std::string_view text) {
       out += '_';
       continue;
     }
-    // U+0080..U+009F are C2 80..C2 9F in UTF-8.
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        out += '_';
-        ++i;
-        continue;
-      }
+    if (const std::size_t control = control_sequence_length(text.substr(i))) {
+      out += '_';
+      i += control - 1;
+      continue;
     }
     out += char(byte);
   }

@@ -18,22 +18,6 @@ bool is_unsafe_in_file_name(char c) {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The byte length of a C1 control or a bidirectional control at the start of the text (so
-// "5.gpj" + U+202E + "exe" cannot show as an .exe), 0 for anything else.
-std::size_t unsafe_sequence_length(std::string_view text) {
-  const auto at = [&](std::size_t i) {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-  };
-  if (at(0) == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;  // U+0080 to U+009F
-  if (at(0) == 0xD8 && at(1) == 0x9C) return 2;                   // U+061C
-  if (at(0) == 0xE2 && at(1) == 0x80) {
-    if (at(2) == 0x8E || at(2) == 0x8F) return 3;                 // U+200E, U+200F
-    if (at(2) >= 0xAA && at(2) <= 0xAE) return 3;                 // U+202A to U+202E
-  }
-  if (at(0) == 0xE2 && at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;  // U+2066-9
-  return 0;
-}
-
 // The host part of an address: after the first "://", up to "/", "?", "#" or the end,
 // without a leading "www.". A user name or port stays.
 std::optional<std::string> host_of_url(std::string_view url) {
@@ -53,6 +37,20 @@ std::optional<std::string> trimmed_non_empty(std::string_view text) {
 }
 
 }  // namespace
+
+std::size_t control_sequence_length(std::string_view text) {
+  const auto at = [&](std::size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  if (at(0) == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;  // U+0080 to U+009F
+  if (at(0) == 0xD8 && at(1) == 0x9C) return 2;                   // U+061C
+  if (at(0) == 0xE2 && at(1) == 0x80) {
+    if (at(2) == 0x8E || at(2) == 0x8F) return 3;  // U+200E, U+200F
+    if (at(2) >= 0xAA && at(2) <= 0xAE) return 3;  // U+202A to U+202E
+  }
+  if (at(0) == 0xE2 && at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;  // U+2066-9
+  return 0;
+}
 
 std::string item_preferred_url(const Item& item) {
   if (item.link && item.link->find("http") != std::string::npos) return *item.link;
@@ -94,7 +92,7 @@ std::string download_file_name(const Item& item) {
   const std::size_t prefix = name.size();
   const std::string_view extension = item.extension;
   for (std::size_t i = 0; i < extension.size();) {
-    if (const std::size_t control = unsafe_sequence_length(extension.substr(i))) {
+    if (const std::size_t control = control_sequence_length(extension.substr(i))) {
       name += '_';
       i += control;
     } else {

@@ -60,7 +60,9 @@ Effects reload_listing_without(AppState& state, std::initializer_list<std::strin
 }
 
 Effects init_state(AppState& state) {
+  const std::uint64_t session = state.session;
   state = AppState{};
+  state.session = session;
   state.signed_in = true;
   state.loading = true;
   state.request_counter = 1;
@@ -68,7 +70,9 @@ Effects init_state(AppState& state) {
 }
 
 Effects sign_in_with_token(AppState& state, std::optional<std::string> token) {
+  const std::uint64_t session = state.session;
   state = AppState{};
+  state.session = session;
   if (!token) return {};
   state.token = std::move(token);
   state.signed_in = true;
@@ -84,8 +88,11 @@ Effects begin_sign_in(AppState& state, std::string email, std::string password) 
 
 Effects sign_out_state(AppState& state) {
   std::vector<Entry> ledger = std::move(state.ledger_entries);
+  const std::uint64_t session = state.session + 1;
   state = AppState{};
   state.ledger_entries = std::move(ledger);
+  // What the account asked for and is still out is no longer this state's.
+  state.session = session;
   return Effects{.clear_token = true};
 }
 
@@ -252,14 +259,16 @@ Effects load_next_page(AppState& state, double scroll_offset) {
     return {};
   }
   state.page += 1;
-  // Both keys are sent below; an address holding either would carry it twice.
-  state.listing_url = remove_query_param(remove_query_param(*state.listing_url, "page"), "shuffle");
+  // Both keys are sent below; an address holding either would carry it twice. The stored
+  // address keeps its shuffle: a reload that sends no keys of its own relies on it.
+  state.listing_url = remove_query_param(*state.listing_url, "page");
+  std::string address = remove_query_param(*state.listing_url, "shuffle");
   state.loading_more = true;
   state.next_page_offset = scroll_offset;
   QueryParams params = put_number_param({}, "page", state.page);
   params = put_bool_param(std::move(params), "shuffle", state.shuffle);
   return Effects{.effects = {LoadItems{
-                     .source = source::Url{.url = *state.listing_url, .params = std::move(params)},
+                     .source = source::Url{.url = std::move(address), .params = std::move(params)},
                      .request = state.request_counter,
                      .append = true}}};
 }

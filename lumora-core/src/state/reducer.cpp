@@ -111,7 +111,11 @@ Effects user_data_loaded(AppState& state, UserDataLoaded answer) {
       return effects;
     }
     state.collections.clear();
-    state.library_reload = Reload::Wanted;
+    const bool asked_again = state.library_reload == Reload::Asked;
+    // Only a service out of reach is worth asking again once it answers: a library that fails
+    // while the service is up would fail again after every later success.
+    state.library_reload = is_offline(answer.result.error()) ? Reload::Wanted : Reload::None;
+    if (asked_again) return {};  // the first failure was told
     return message_effects(std::string(offline_message));
   }
   state.library_reload = Reload::None;
@@ -337,6 +341,11 @@ Effects apply_api_event(AppState& state, EffectResult result) {
       result);
   if (answered) effects = merge_effects(std::move(effects), reload_what_failed(state));
   return effects;
+}
+
+Effects apply_api_event(AppState& state, EffectResult result, std::uint64_t session) {
+  if (session != state.session) return {};
+  return apply_api_event(state, std::move(result));
 }
 
 }  // namespace lumora

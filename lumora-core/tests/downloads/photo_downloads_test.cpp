@@ -249,6 +249,8 @@ TEST(SanitizeFileName, ReplacesReservedAndControlCharactersOneForOne) {
       {std::string("nul\0x", 5), "nul_x"},
       {"del\x7f c1\xc2\x85 nbsp\xc2\xa0", "del_ c1_ nbsp\xc2\xa0"},
       {"Caf\xc3\xa9 du monde ...", "Caf\xc3\xa9 du monde ..."},
+      {"Trip\u202Egpj.exe \u2066x\u2069\u200E\u200F\u061C\u202A", "Trip_gpj.exe _x_____"},
+      {"\u2029\u202F\u2065\u206A\u200D", "\u2029\u202F\u2065\u206A\u200D"},
       {"", ""},
   };
   for (const Row& row : rows) {

@@ -66,13 +66,15 @@ TEST(Constructors, AskForTheFeedAndTheLibraryOnlyWithAToken) {
   }
 }
 
-TEST(SignOut, ReturnsToTheDefaultsButKeepsTheLedgerCopy) {
+TEST(SignOut, ReturnsToTheDefaultsButKeepsTheLedgerCopyAndStartsASession) {
   AppState state = browsing_state();
   state.ledger_entries = {make_entry(make_item(9))};
   state.favorite_ids = {"1"};
+  state.session = 4;
   EXPECT_EQ(sign_out_state(state), Effects{.clear_token = true});
   AppState expected;
   expected.ledger_entries = {make_entry(make_item(9))};
+  expected.session = 5;
   EXPECT_EQ(state, expected);
   EXPECT_EQ(begin_sign_in(state, " me@example.org ", " pw "),
             (Effects{.effects = {SignIn{.email = " me@example.org ", .password = " pw "}}}));
@@ -231,6 +233,25 @@ TEST(AspectAndShuffle, ReloadTheListingWithTheirOwnKeyReplaced) {
   }
 }
 
+// Runs a step that asks for a list and answers it with the address it asked for, as the
+// service does; the address sent.
+std::string ask_and_answer(AppState& state, const Operation& operation) {
+  const Effects effects = operation(state);
+  if (effects.effects.size() != 1) {
+    ADD_FAILURE() << "the step asked for " << effects.effects.size() << " things";
+    return {};
+  }
+  const auto& load = std::get<LoadItems>(effects.effects[0]);
+  const auto& url = std::get<source::Url>(load.source);
+  std::string sent = append_query(url.url, url.params);
+  ItemsPage page = make_page(30, 100, 0, sent);
+  (void)apply_api_event(state, ItemsLoaded{.result = std::move(page),
+                                           .request = load.request,
+                                           .append = load.append,
+                                           .source = load.source});
+  return sent;
+}
+
 // The service names the next address from the one it was asked for, so whatever a request
 // repeats the next one repeats again.
 TEST(ListingAddress, HoldsEachKeyOnceAcrossFilterChanges) {
@@ -246,11 +267,7 @@ TEST(ListingAddress, HoldsEachKeyOnceAcrossFilterChanges) {
   state.listing_url = "https://api.example/api/v2/items.json?shuffle=false";
   for (const auto& [name, operation] : steps) {
     SCOPED_TRACE(name);
-    const Effects effects = operation(state);
-    ASSERT_EQ(effects.effects.size(), 1u);
-    const auto& load = std::get<LoadItems>(effects.effects[0]);
-    const auto& url = std::get<source::Url>(load.source);
-    const std::string sent = append_query(url.url, url.params);
+    const std::string sent = ask_and_answer(state, operation);
     for (const char* key : {"shuffle=", "color=", "aspect=", "page="}) {
       std::size_t count = 0;
       for (std::size_t at = sent.find(key); at != std::string::npos; at = sent.find(key, at + 1)) {
@@ -258,13 +275,22 @@ TEST(ListingAddress, HoldsEachKeyOnceAcrossFilterChanges) {
       }
       EXPECT_LE(count, 1u) << key << " in " << sent;
     }
-    // The service answers with the address it was asked for.
-    ItemsPage page = make_page(30, 100, 0, sent);
-    (void)apply_api_event(state, ItemsLoaded{.result = std::move(page),
-                                             .request = load.request,
-                                             .append = load.append,
-                                             .source = load.source});
   }
+}
+
+// Choosing the active colour again sends no keys of its own, so the list it reloads takes
+// shuffle from the stored address, also after a next page.
+TEST(ListingAddress, KeepsShuffleAcrossANextPage) {
+  AppState state = browsing_state(30);
+  state.listing_url = "https://api.example/api/v2/items.json?shuffle=false";
+  (void)ask_and_answer(state, toggle_shuffle);
+  (void)ask_and_answer(state, [](AppState& s) { return set_color_filter(s, "Red"); });
+  (void)ask_and_answer(state, [](AppState& s) { return load_next_page(s, 100); });
+  const std::string sent =
+      ask_and_answer(state, [](AppState& s) { return set_color_filter(s, "Red"); });
+  EXPECT_NE(sent.find("shuffle=true"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("color="), std::string::npos) << sent;
+  EXPECT_TRUE(state.shuffle);
 }
 
 TEST(Filters, DoNothingWithoutAListingAddress) {
@@ -332,7 +358,7 @@ TEST(NextPage, AsksForTheFollowingPageOfAFullList) {
                      .request = 5,
                      .append = true}}}));
     EXPECT_EQ(state.page, 3u);
-    EXPECT_EQ(state.listing_url, stripped);
+    EXPECT_EQ(state.listing_url, stripped);  // "page" goes, a stored "shuffle" would stay
     EXPECT_TRUE(state.loading_more);
   }
 }

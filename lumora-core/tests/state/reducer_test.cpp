@@ -569,6 +569,82 @@ TEST(ApplyApiEvent, WhatAFailedStartLeftEmptyIsAskedForAgainOnce) {
       << "nothing is missing any more";
 }
 
+// A library that fails while the service answers would fail again: only a failure to reach
+// the service is worth one more request, and the user hears of the failure once.
+TEST(ApplyApiEvent, ALibraryIsAskedForAgainOnlyAfterTheServiceWasOutOfReach) {
+  struct Row {
+    const char* name;
+    ApiError first;
+    std::vector<ApiError> again;  // the answers to each request asked again
+    std::size_t asked_again;
+  };
+  const Row rows[] = {
+      {"failing while the service is up", http_500, {}, 0},
+      {"out of reach, then failing", offline, {http_500}, 1},
+      {"out of reach twice", offline, {offline, http_500}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state;
+    (void)sign_in_with_token(state, "tok");
+    (void)apply_api_event(state, BootstrapLoaded{.result = bootstrap_of(3), .request = 1});
+    EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = fail(row.first)}),
+              message_effects("Offline - could not connect to server"));
+    std::size_t asked = 0, toasts = 0;
+    for (int round = 0; round < 5; ++round) {
+      const Effects listed = show_all(state);
+      const std::uint64_t request = std::get<LoadItems>(listed.effects[0]).request;
+      const Effects answered =
+          apply_api_event(state, ItemsLoaded{.result = make_page(3, 100), .request = request});
+      toasts += answered.messages.size();
+      if (answered.effects != std::vector<Effect>{LoadUserData{}}) {
+        EXPECT_EQ(answered, Effects{});
+        continue;
+      }
+      ASSERT_LT(asked, row.again.size());
+      const Effects failed =
+          apply_api_event(state, UserDataLoaded{.result = fail(row.again[asked])});
+      toasts += failed.messages.size();
+      asked += 1;
+    }
+    EXPECT_EQ(asked, row.asked_again);
+    EXPECT_EQ(toasts, 0u);
+  }
+}
+
+// An edit sent before Log Out and failing after it is no business of the signed-out state,
+// nor of the next account's.
+TEST(ApplyApiEvent, AnAnswerOfAnEarlierSessionChangesNothing) {
+  AppState state = browsing_state();
+  state.favorite_ids = {"1", "2"};
+  state.favorites_count = 2;
+  const Effects sent = remove_favorite(state, 2);
+  ASSERT_EQ(sent.effects.size(), 1u);
+  const std::uint64_t asked_in = state.session;
+  const EffectResult failed = failed_result(sent.effects[0], offline);
+
+  (void)sign_out_state(state);
+  const AppState signed_out = state;
+  EXPECT_EQ(apply_api_event(state, failed, asked_in), Effects{});
+  EXPECT_EQ(state, signed_out);
+
+  (void)apply_api_event(state, SignedIn{.result = SignInResponse{.integration_token = "next"}},
+                        state.session);
+  const AppState next_account = state;
+  EXPECT_EQ(apply_api_event(state, failed, asked_in), Effects{});
+  EXPECT_EQ(state, next_account);
+  EXPECT_TRUE(state.favorite_ids.empty());
+
+  // The same answer in its own session is undone as ever.
+  AppState same = browsing_state();
+  same.favorite_ids = {"1", "2"};
+  same.favorites_count = 2;
+  (void)remove_favorite(same, 2);
+  EXPECT_EQ(apply_api_event(same, failed, same.session),
+            message_effects("Offline - could not connect to server"));
+  EXPECT_EQ(same.favorites_count, 2u);
+}
+
 TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
   AppState state = browsing_state();
   state.signing_in = true;
@@ -594,6 +670,7 @@ TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
             (Effects{.messages = {"Please sign in again"}, .clear_token = true}));
   AppState signed_out;
   signed_out.ledger_entries = {make_entry(make_item(9))};
+  signed_out.session = 1;
   EXPECT_EQ(state, signed_out);
 }
 

@@ -3,6 +3,7 @@
 // Text helpers over UTF-8: validation, lossy decoding, white space of Unicode, case mapping.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,9 +39,13 @@ std::string to_title_word(std::string_view word);
 // (" hELLO   wORLD " gives "Hello World").
 std::string to_title_words(std::string_view text);
 
+// Unicode's canonical combining class: 0 for a starter, above 0 for a combining mark.
+std::uint8_t combining_class(char32_t c);
+
 // A text in the form in which two spellings of one text compare equal: each character fully
-// decomposed (compatibility mappings too), full case folding, default-ignorable characters
-// dropped, combining marks in canonical order. `spans[i]` is the byte range [first, second)
+// decomposed (compatibility mappings too), full case folding (the dotless i folded to "i", a
+// dot above an "i" or "j" dropped), default-ignorable characters dropped, combining marks in
+// canonical order. `spans[i]` is the byte range [first, second)
 // of the input that `chars[i]` came from; an invalid byte stands for itself as U+FFFD.
 struct FoldedText {
   std::u32string chars;

@@ -53,8 +53,10 @@ class CachingHttpClient final : public uikit::HttpClient {
 
   std::string user_agent() const override { return user_agent_; }
   std::optional<std::string> proxy() const override { return std::nullopt; }
-  // Methods GET, POST, PUT, DELETE and HEAD; any other fails at once. `done` is called once,
-  // on a runtime thread (or on the calling thread for a request that cannot be sent).
+  // Any method that is an HTTP token is sent by its name (GET, POST, PUT, DELETE and HEAD as
+  // the client's own); one that is not, or a header that cannot be sent, fails without being
+  // sent. `done` is called once, on a runtime thread, or on the calling thread when the task
+  // has ended already by the time it is registered.
   void send(uikit::HttpRequest request, uikit::HttpCallback done) override;
 
   const CacheFolder& cache_folder() const { return cache_folder_; }

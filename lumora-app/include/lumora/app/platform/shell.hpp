@@ -15,8 +15,9 @@
 namespace lumora::app::platform {
 
 // Starts `program`, looked up on PATH when it holds no "/", with exactly these arguments, each
-// handed over as it stands; the process's environment is ours. The error says why it could
-// not be started.
+// handed over as it stands; the process's environment is ours, its signals are those of a
+// fresh start (none ignored or blocked), its input is /dev/null and its session its own. The
+// error says why it could not be started.
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& arguments);
 
 // xdg-open with the target as its one argument. A relative target is made absolute first, so

@@ -358,6 +358,7 @@ struct ToastGone {
 // A service request answered (or failed, for a job that ended abnormally).
 struct RequestAnswered {
   EffectResult result;
+  std::uint64_t session = 0;  // the core state's session when it was asked
   bool operator==(const RequestAnswered&) const = default;
 };
 // One photo downloaded by the Download command; no path: it failed.

@@ -43,8 +43,9 @@ net::Task<Result<std::filesystem::path, DownloadError>> download_if_missing(
 net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
                                              std::filesystem::path folder);
 
-// Each of " * / : < > ? \ | and each control character (U+0000..U+001F, U+007F..U+009F)
-// becomes "_"; everything else stays, so the result has as many characters as the text.
+// Each of " * / : < > ? \ | , each control character (U+0000..U+001F, U+007F..U+009F) and
+// each bidirectional control (as in download names) becomes "_"; everything else stays, so
+// the result has as many characters as the text.
 std::string sanitize_file_name(std::string_view text);
 
 // sanitize_file_name, then white space and dots trimmed from both ends; cut to 255 bytes at

@@ -39,6 +39,11 @@ std::optional<double> item_aspect_ratio(const Item& item);
 // case was already seen dropped; as written, in first-seen order. None without description.
 std::vector<std::string> item_tags(const Item& item);
 
+// The byte length of a C1 control (U+0080..U+009F) or a bidirectional control (U+061C,
+// U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) at the start of the text, 0 for anything
+// else: in a file name they could make "5.gpj" + U+202E + "exe" show as an .exe.
+std::size_t control_sequence_length(std::string_view text);
+
 // Its longest sibling, "<name>.part" or "<name>.json", still fits a file name (255 bytes).
 inline constexpr std::size_t max_download_name_bytes = 250;
 

@@ -28,7 +28,7 @@ struct PendingFilters {
 
 // What a failed load left empty is asked for again once a later request of the run has been
 // answered by the service: Wanted after the failure, Asked while that second request is out,
-// so it is never asked for twice at once.
+// so it is never asked for twice at once. The library is Wanted only after an Offline failure.
 enum class Reload { None, Wanted, Asked };
 
 // A bulk edit of the selection, waiting for the answers to its requests: it reports the
@@ -59,6 +59,7 @@ struct AppState {
   bool signed_in = false;   // the browsing layout shows instead of the sign-in screen
   bool signing_in = false;  // a sign-in or the first library load is under way
   std::optional<std::string> token{};
+  std::uint64_t session = 0;  // counts the sign-outs of the run; answers carry it
 
   // Catalogue and library.
   std::vector<Source> sources{};

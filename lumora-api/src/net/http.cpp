@@ -230,9 +230,10 @@ class Engine {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
-    // A burst to one host queues on a few connections (reused, or multiplexed over HTTP/2)
-    // instead of opening one for each request and keeping them all alive afterwards.
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, max_connections_per_host);
+    // The cap is on the cache, not on the transfers: a transfer to a host whose requests hang
+    // opens a connection of its own. curl counts the busy connections in the cache too, so a
+    // burst keeps at most this many once it has ended.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
       return;

@@ -261,20 +261,26 @@ TEST_F(HttpTransfer, HeldReplyDoesNotHoldUpOtherTransfers) {
   EXPECT_EQ(late->value()->body, "late");
 }
 
-TEST(HttpEngine, ABurstToOneHostQueuesOnABoundedNumberOfConnections) {
+// Every reply is held until all requests of the burst have reached the service, which they
+// never would if some queued for another's connection; of the connections they opened, at
+// most the cap stays open afterwards.
+TEST(HttpEngine, ABurstToOneHostStartsAtOnceAndLeavesABoundedNumberOfIdleConnections) {
+  constexpr int burst = 200;
   auto service = FakeService::start(
-      {.threads = 64, .requests_per_connection = 1000, .keep_alive_timeout = 5s});
+      {.threads = burst + 16, .requests_per_connection = 1000, .keep_alive_timeout = 3s});
   ASSERT_TRUE(service);
-  // Each reply takes a while, so the requests overlap and each would want its own connection.
-  service->route("GET", "/small", Reply{.body = "{}", .delay = 20ms});
+  auto gate = std::make_shared<fake_service::Gate>();
+  service->route("GET", "/small", Reply{.body = "{}", .hold = gate});
   auto client = HttpClient::build("test-agent/1.0");
   ASSERT_TRUE(client);
-  constexpr int burst = 48;
   std::vector<JoinHandle<Result<Response, TransferError>>> handles;
   for (int i = 0; i < burst; ++i) {
-    handles.push_back(
-        network_runtime().spawn(client->fetch(Request{.url = service->base_url() + "/small"})));
+    Request request{.url = service->base_url() + "/small"};
+    handles.push_back(network_runtime().spawn(client->fetch(std::move(request))));
   }
+  EXPECT_TRUE(service->wait_for_requests(burst, lumora::testing::task_bound))
+      << service->requests().size() << " of " << burst << " arrived";
+  gate->open();
   for (auto& handle : handles) {
     auto outcome = handle.wait_for(lumora::testing::task_bound);
     ASSERT_TRUE(outcome && outcome->has_value());
@@ -282,7 +288,8 @@ TEST(HttpEngine, ABurstToOneHostQueuesOnABoundedNumberOfConnections) {
     EXPECT_EQ(outcome->value()->head.status, 200);
   }
   EXPECT_EQ(service->requests().size(), std::size_t{burst});
-  EXPECT_LE(service->connections_used(), std::size_t{max_connections_per_host});
+  // A connection beyond the cap is closed as its transfer ends, before the transfer reports.
+  EXPECT_LE(service->client_connections_open(), std::size_t{max_idle_connections});
 }
 
 TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {

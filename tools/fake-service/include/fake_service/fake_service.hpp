@@ -106,6 +106,10 @@ class FakeService {
   std::size_t connections_used() const;
   void clear_requests();
 
+  // Seen from the clients' end, as the kernel lists this process's TCP connections to the
+  // port: those established now.
+  std::size_t client_connections_open() const;
+
   struct State;
 
  private:

@@ -82,9 +82,10 @@ class BodySink {
 // Checks that the text parses as an absolute URL; the error is the parser's text.
 Result<void> check_absolute_url(std::string_view url);
 
-// Connections the engine opens to one host (and port) at most; further transfers to it wait
-// for one of them, so a burst of requests queues instead of opening a connection each.
-inline constexpr long max_connections_per_host = 8;
+// Connections the engine keeps open for reuse once their transfers have ended, over all hosts;
+// a burst leaves no more than these behind. Transfers never wait for a connection: each starts
+// at once, so one that hangs holds up only itself.
+inline constexpr long max_idle_connections = 8;
 
 // One shared client: cheap to copy, copies share the configuration and the connection cache.
 class HttpClient {

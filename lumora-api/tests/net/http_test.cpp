@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "fake_service/fake_service.hpp"
@@ -259,6 +261,86 @@ TEST_F(HttpTransfer, HeldReplyDoesNotHoldUpOtherTransfers) {
   auto late = held.wait_for(lumora::testing::task_bound);
   ASSERT_TRUE(late && late->has_value() && late->value().has_value());
   EXPECT_EQ(late->value()->body, "late");
+}
+
+// Takes the whole body, holding its transfer back at every `step` bytes: the first time until
+// the test lets it go, later times asking at once to go on.
+class HoldingSink final : public BodySink {
+ public:
+  explicit HoldingSink(std::size_t step) : step_(step), next_hold_(step) {}
+  Result<void> on_head(const ResponseHead&) override { return {}; }
+  Result<void> on_data(std::string_view bytes) override {
+    const std::lock_guard lock(mutex_);
+    body_.append(bytes);
+    return {};
+  }
+  bool hold_back(const Resume& resume) override {
+    std::unique_lock lock(mutex_);
+    if (body_.size() < next_hold_) return false;
+    next_hold_ = body_.size() + step_;
+    ++holds_;
+    if (holds_ > 1) {
+      lock.unlock();
+      resume();
+      return true;
+    }
+    first_resume_ = resume;
+    lock.unlock();
+    held_.notify_all();
+    return true;
+  }
+
+  bool wait_until_held() {
+    std::unique_lock lock(mutex_);
+    return held_.wait_for(lock, lumora::testing::task_bound, [&] { return holds_ > 0; });
+  }
+  void let_go() {
+    Resume resume;
+    {
+      const std::lock_guard lock(mutex_);
+      resume = first_resume_;
+    }
+    resume();
+  }
+  std::string body() const {
+    const std::lock_guard lock(mutex_);
+    return body_;
+  }
+  int holds() const {
+    const std::lock_guard lock(mutex_);
+    return holds_;
+  }
+
+ private:
+  const std::size_t step_;
+  mutable std::mutex mutex_;
+  std::condition_variable held_;
+  std::string body_;
+  std::size_t next_hold_;
+  int holds_ = 0;
+  Resume first_resume_;
+};
+
+TEST_F(HttpTransfer, AHeldBackTransferHoldsUpNoOtherAndGoesOnWithEveryByte) {
+  std::string large(2 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = char((i * 131) >> 7);
+  service_->route("GET", "/large", Reply{.content_type = "image/jpeg", .body = large});
+  service_->route("GET", "/quick", Reply{.body = "soon"});
+  auto sink = std::make_shared<HoldingSink>(64 * 1024);
+  Request request{.url = url("/large")};
+  auto held = network_runtime().spawn(client_.fetch_to(std::move(request), sink));
+  ASSERT_TRUE(sink->wait_until_held());
+
+  auto quick = get("/quick");
+  ASSERT_TRUE(quick) << quick.error().message;
+  EXPECT_EQ(quick->body, "soon");
+
+  sink->let_go();
+  auto ended = held.wait_for(lumora::testing::task_bound);
+  ASSERT_TRUE(ended && ended->has_value());
+  ASSERT_TRUE(ended->value().has_value()) << ended->value().error().message;
+  EXPECT_GT(sink->holds(), 1);
+  EXPECT_TRUE(sink->body() == large) << "lost, repeated or reordered bytes";
 }
 
 // Every reply is held until all requests of the burst have reached the service, which they

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,12 +72,24 @@ struct TransferError {
 inline constexpr std::size_t max_whole_body = std::size_t{256} << 20;
 
 // Receives a streamed response on the engine thread: the head first, then the body in pieces.
-// Keep the work short; a failure stops the transfer with TransferErrorKind::Stopped.
+// Keep the work short and never wait there: that thread drives every transfer. A sink that
+// cannot take more yet holds its own transfer back instead. A failure stops the transfer with
+// TransferErrorKind::Stopped.
 class BodySink {
  public:
+  // Lets a held-back transfer go on. Callable from any thread, any number of times, also
+  // after the transfer has ended.
+  using Resume = std::function<void()>;
+
   virtual ~BodySink() = default;
   virtual Result<void> on_head(const ResponseHead& head) = 0;
   virtual Result<void> on_data(std::string_view bytes) = 0;
+  // Asked before each piece of body. True holds this transfer back, and no other, until
+  // `resume` is called; the piece comes again then.
+  virtual bool hold_back(const Resume& resume) {
+    (void)resume;
+    return false;
+  }
 };
 
 // Checks that the text parses as an absolute URL; the error is the parser's text.

@@ -46,7 +46,7 @@ TransferError error_for(CURLcode code) {
   }
 }
 
-struct Transfer {
+struct Transfer : std::enable_shared_from_this<Transfer> {
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   Request request;
@@ -55,6 +55,8 @@ struct Transfer {
   ResponseHead head;
   bool head_delivered = false;
   std::optional<std::string> sink_failure;
+  bool paused = false;      // held back by the sink; engine thread only
+  BodySink::Resume resume;  // made on the first piece of body
 
   ~Transfer() {
     if (header_list) curl_slist_free_all(header_list);
@@ -104,11 +106,21 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
   return line.size();
 }
 
+void resume_transfer(std::weak_ptr<Transfer> transfer);
+
 std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   if (!transfer.deliver_head()) return 0;
   try {
+    if (!transfer.resume) {
+      transfer.resume = [weak = transfer.weak_from_this()] { resume_transfer(weak); };
+    }
+    if (transfer.sink->hold_back(transfer.resume)) {
+      // curl keeps the piece and hands it over again once the transfer is unpaused.
+      transfer.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     auto written = transfer.sink->on_data(std::string_view(data, length));
     if (!written) transfer.sink_failure = written.error().message;
   } catch (const std::exception& e) {
@@ -221,8 +233,9 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 }
 
 // One multi handle, one thread. Transfers arrive through a queue and the poll is woken for
-// them; every easy handle is touched on that thread only. At the runtime's shutdown the loop
-// ends and fails the transfers in flight, and later ones fail at once.
+// them, as are the resumptions of held-back ones; every easy handle is touched on that thread
+// only. At the runtime's shutdown the loop ends and fails the transfers in flight, and later
+// ones fail at once.
 class Engine {
  public:
   Engine() : multi_(curl_multi_init()) {
@@ -230,9 +243,10 @@ class Engine {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
-    // A burst to one host queues on a few connections (reused, or multiplexed over HTTP/2)
-    // instead of opening one for each request and keeping them all alive afterwards.
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, max_connections_per_host);
+    // The cap is on the cache, not on the transfers: a transfer to a host whose requests hang
+    // opens a connection of its own. curl counts the busy connections in the cache too, so a
+    // burst keeps at most this many once it has ended.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
       return;
@@ -243,7 +257,7 @@ class Engine {
     });
   }
 
-  void submit(std::unique_ptr<Transfer> transfer) {
+  void submit(std::shared_ptr<Transfer> transfer) {
     {
       std::lock_guard lock(mutex_);
       if (!stopped_) {
@@ -258,6 +272,16 @@ class Engine {
     curl_multi_wakeup(multi_);
   }
 
+  // From any thread: the transfer goes on, if it is still held back.
+  void resume(std::weak_ptr<Transfer> transfer) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return;
+      resumed_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
  private:
   static TransferError shut_down_error() {
     return {TransferErrorKind::Transport, "the network runtime has shut down"};
@@ -266,16 +290,18 @@ class Engine {
   void loop() {
     while (!stopping_.load()) {
       start_incoming();
+      resume_held();
       int running = 0;
       curl_multi_perform(multi_, &running);
       finish_done();
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
-    std::vector<std::unique_ptr<Transfer>> left;
+    std::vector<std::shared_ptr<Transfer>> left;
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
       left.swap(incoming_);
+      resumed_.clear();
     }
     for (auto& [easy, transfer] : active_) {
       curl_multi_remove_handle(multi_, easy);
@@ -286,7 +312,7 @@ class Engine {
   }
 
   void start_incoming() {
-    std::vector<std::unique_ptr<Transfer>> batch;
+    std::vector<std::shared_ptr<Transfer>> batch;
     {
       std::lock_guard lock(mutex_);
       batch.swap(incoming_);
@@ -302,19 +328,37 @@ class Engine {
     }
   }
 
+  void resume_held() {
+    std::vector<std::weak_ptr<Transfer>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(resumed_);
+    }
+    for (const auto& weak : batch) {
+      const std::shared_ptr<Transfer> transfer = weak.lock();
+      if (!transfer || !transfer->paused || !active_.contains(transfer->easy)) continue;
+      transfer->paused = false;
+      // The kept piece goes to the sink from within this call, which may hold back again.
+      const CURLcode code = curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+      if (code != CURLE_OK) finish(transfer->easy, code);
+    }
+  }
+
   void finish_done() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
-      CURL* easy = message->easy_handle;
-      const CURLcode code = message->data.result;
-      curl_multi_remove_handle(multi_, easy);
-      auto found = active_.find(easy);
-      if (found == active_.end()) continue;
-      std::unique_ptr<Transfer> transfer = std::move(found->second);
-      active_.erase(found);
-      transfer->complete(outcome_of(*transfer, code));
+      finish(message->easy_handle, message->data.result);
     }
+  }
+
+  void finish(CURL* easy, CURLcode code) {
+    curl_multi_remove_handle(multi_, easy);
+    auto found = active_.find(easy);
+    if (found == active_.end()) return;
+    std::shared_ptr<Transfer> transfer = std::move(found->second);
+    active_.erase(found);
+    transfer->complete(outcome_of(*transfer, code));
   }
 
   static Outcome outcome_of(Transfer& transfer, CURLcode code) {
@@ -329,8 +373,9 @@ class Engine {
   std::atomic<bool> stopping_ = false;
   std::mutex mutex_;
   bool stopped_ = false;  // the loop has ended: nothing is queued any more
-  std::vector<std::unique_ptr<Transfer>> incoming_;
-  std::unordered_map<CURL*, std::unique_ptr<Transfer>> active_;
+  std::vector<std::shared_ptr<Transfer>> incoming_;
+  std::vector<std::weak_ptr<Transfer>> resumed_;
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
 };
 
 Engine& engine() {
@@ -340,6 +385,8 @@ Engine& engine() {
   }();
   return *instance;
 }
+
+void resume_transfer(std::weak_ptr<Transfer> transfer) { engine().resume(std::move(transfer)); }
 
 void start_transfer(const std::string* user_agent, Request request, std::shared_ptr<BodySink> sink,
                     Completion complete) {
@@ -355,7 +402,7 @@ void start_transfer(const std::string* user_agent, Request request, std::shared_
     complete(fail(std::move(checked).error()));
     return;
   }
-  auto transfer = std::make_unique<Transfer>();
+  auto transfer = std::make_shared<Transfer>();
   transfer->request = std::move(request);
   transfer->sink = std::move(sink);
   transfer->complete = std::move(complete);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "fake_service/fake_service.hpp"
 #include "lumora/api/client/replies.hpp"
 #include "lumora/api/client/service.hpp"
@@ -334,6 +340,62 @@ TEST_F(ApiClientLoopback, LargeBodiesAreReadWholeOnEitherSideOfTheBlockingBound)
       ASSERT_TRUE(decode) << debug_string(page.error());
       EXPECT_NE(decode->source.find("at byte"), std::string::npos) << decode->source;
     }
+  }
+}
+
+// A host whose previews hang: a search, the list of all photos and other pictures from the
+// same host come back all the same.
+TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoOtherImage) {
+  constexpr int hung_previews = 12;
+  constexpr int other_images = 4;
+  // Held past every bound of the test: hung for as long as it runs.
+  auto service = FakeService::start({.threads = 32, .hold_limit = std::chrono::seconds(120)});
+  ASSERT_TRUE(service);
+  auto never = std::make_shared<fake_service::Gate>();
+  service->route("GET", "/previews/held.jpg",
+                 Reply{.content_type = "image/jpeg", .body = "late", .hold = never});
+  service->route("GET", "/previews/other.jpg", Reply{.content_type = "image/jpeg", .body = "jpg"});
+  const Reply empty_page{.body = R"({"items":[],"meta":{"count":0}})"};
+  service->route("GET", "/api/v2/items.json", empty_page);
+  service->route("GET", "/api/v2/items/search.json", empty_page);
+  auto client = new_api_client_with_base(service->base_url(), user_agent);
+  ASSERT_TRUE(client);
+  using Fetched = Result<net::Response, net::TransferError>;
+  auto fetch_image = [&](std::string path) {
+    net::Request request{.url = service->base_url() + path};
+    return net::network_runtime().spawn(client->http.fetch(std::move(request)));
+  };
+
+  std::vector<net::JoinHandle<Fetched>> hung;
+  for (int i = 0; i < hung_previews; ++i) {
+    hung.push_back(fetch_image("/previews/held.jpg?n=" + std::to_string(i)));
+  }
+  EXPECT_TRUE(service->wait_for_requests(hung_previews, lumora::testing::task_bound));
+
+  auto search = net::spawn_task(api_search_items, *client, std::string("lake"),
+                                std::optional<std::uint64_t>{}, false);
+  auto all = net::spawn_task(api_list_items, *client);
+  std::vector<net::JoinHandle<Fetched>> images;
+  for (int i = 0; i < other_images; ++i) images.push_back(fetch_image("/previews/other.jpg"));
+
+  // One bound for all, so that a fault shows in one wait rather than one per request.
+  const auto deadline = std::chrono::steady_clock::now() + lumora::testing::task_bound;
+  auto left = [&] { return deadline - std::chrono::steady_clock::now(); };
+  for (auto* page : {&search, &all}) {
+    auto outcome = page->wait_for(left());
+    ASSERT_TRUE(outcome && outcome->has_value());
+    EXPECT_TRUE(outcome->value().has_value()) << debug_string(outcome->value().error());
+  }
+  for (auto& image : images) {
+    auto outcome = image.wait_for(left());
+    ASSERT_TRUE(outcome && outcome->has_value());
+    ASSERT_TRUE(outcome->value().has_value()) << outcome->value().error().message;
+    EXPECT_EQ(outcome->value()->body, "jpg");
+  }
+  never->open();
+  for (auto& preview : hung) {
+    auto outcome = preview.wait_for(lumora::testing::task_bound);
+    ASSERT_TRUE(outcome && outcome->has_value());
   }
 }
 

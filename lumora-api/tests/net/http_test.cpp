@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "fake_service/fake_service.hpp"
@@ -261,20 +263,106 @@ TEST_F(HttpTransfer, HeldReplyDoesNotHoldUpOtherTransfers) {
   EXPECT_EQ(late->value()->body, "late");
 }
 
-TEST(HttpEngine, ABurstToOneHostQueuesOnABoundedNumberOfConnections) {
+// Takes the whole body, holding its transfer back at every `step` bytes: the first time until
+// the test lets it go, later times asking at once to go on.
+class HoldingSink final : public BodySink {
+ public:
+  explicit HoldingSink(std::size_t step) : step_(step), next_hold_(step) {}
+  Result<void> on_head(const ResponseHead&) override { return {}; }
+  Result<void> on_data(std::string_view bytes) override {
+    const std::lock_guard lock(mutex_);
+    body_.append(bytes);
+    return {};
+  }
+  bool hold_back(const Resume& resume) override {
+    std::unique_lock lock(mutex_);
+    if (body_.size() < next_hold_) return false;
+    next_hold_ = body_.size() + step_;
+    ++holds_;
+    if (holds_ > 1) {
+      lock.unlock();
+      resume();
+      return true;
+    }
+    first_resume_ = resume;
+    lock.unlock();
+    held_.notify_all();
+    return true;
+  }
+
+  bool wait_until_held() {
+    std::unique_lock lock(mutex_);
+    return held_.wait_for(lock, lumora::testing::task_bound, [&] { return holds_ > 0; });
+  }
+  void let_go() {
+    Resume resume;
+    {
+      const std::lock_guard lock(mutex_);
+      resume = first_resume_;
+    }
+    resume();
+  }
+  std::string body() const {
+    const std::lock_guard lock(mutex_);
+    return body_;
+  }
+  int holds() const {
+    const std::lock_guard lock(mutex_);
+    return holds_;
+  }
+
+ private:
+  const std::size_t step_;
+  mutable std::mutex mutex_;
+  std::condition_variable held_;
+  std::string body_;
+  std::size_t next_hold_;
+  int holds_ = 0;
+  Resume first_resume_;
+};
+
+TEST_F(HttpTransfer, AHeldBackTransferHoldsUpNoOtherAndGoesOnWithEveryByte) {
+  std::string large(2 << 20, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = char((i * 131) >> 7);
+  service_->route("GET", "/large", Reply{.content_type = "image/jpeg", .body = large});
+  service_->route("GET", "/quick", Reply{.body = "soon"});
+  auto sink = std::make_shared<HoldingSink>(64 * 1024);
+  Request request{.url = url("/large")};
+  auto held = network_runtime().spawn(client_.fetch_to(std::move(request), sink));
+  ASSERT_TRUE(sink->wait_until_held());
+
+  auto quick = get("/quick");
+  ASSERT_TRUE(quick) << quick.error().message;
+  EXPECT_EQ(quick->body, "soon");
+
+  sink->let_go();
+  auto ended = held.wait_for(lumora::testing::task_bound);
+  ASSERT_TRUE(ended && ended->has_value());
+  ASSERT_TRUE(ended->value().has_value()) << ended->value().error().message;
+  EXPECT_GT(sink->holds(), 1);
+  EXPECT_TRUE(sink->body() == large) << "lost, repeated or reordered bytes";
+}
+
+// Every reply is held until all requests of the burst have reached the service, which they
+// never would if some queued for another's connection; of the connections they opened, at
+// most the cap stays open afterwards.
+TEST(HttpEngine, ABurstToOneHostStartsAtOnceAndLeavesABoundedNumberOfIdleConnections) {
+  constexpr int burst = 200;
   auto service = FakeService::start(
-      {.threads = 64, .requests_per_connection = 1000, .keep_alive_timeout = 5s});
+      {.threads = burst + 16, .requests_per_connection = 1000, .keep_alive_timeout = 3s});
   ASSERT_TRUE(service);
-  // Each reply takes a while, so the requests overlap and each would want its own connection.
-  service->route("GET", "/small", Reply{.body = "{}", .delay = 20ms});
+  auto gate = std::make_shared<fake_service::Gate>();
+  service->route("GET", "/small", Reply{.body = "{}", .hold = gate});
   auto client = HttpClient::build("test-agent/1.0");
   ASSERT_TRUE(client);
-  constexpr int burst = 48;
   std::vector<JoinHandle<Result<Response, TransferError>>> handles;
   for (int i = 0; i < burst; ++i) {
-    handles.push_back(
-        network_runtime().spawn(client->fetch(Request{.url = service->base_url() + "/small"})));
+    Request request{.url = service->base_url() + "/small"};
+    handles.push_back(network_runtime().spawn(client->fetch(std::move(request))));
   }
+  EXPECT_TRUE(service->wait_for_requests(burst, lumora::testing::task_bound))
+      << service->requests().size() << " of " << burst << " arrived";
+  gate->open();
   for (auto& handle : handles) {
     auto outcome = handle.wait_for(lumora::testing::task_bound);
     ASSERT_TRUE(outcome && outcome->has_value());
@@ -282,7 +370,8 @@ TEST(HttpEngine, ABurstToOneHostQueuesOnABoundedNumberOfConnections) {
     EXPECT_EQ(outcome->value()->head.status, 200);
   }
   EXPECT_EQ(service->requests().size(), std::size_t{burst});
-  EXPECT_LE(service->connections_used(), std::size_t{max_connections_per_host});
+  // A connection beyond the cap is closed as its transfer ends, before the transfer reports.
+  EXPECT_LE(service->client_connections_open(), std::size_t{max_idle_connections});
 }
 
 TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {

@@ -28,8 +28,9 @@ bool is_accepted_status(std::uint16_t status) { return status >= 200 && status <
 // Receives the response on the transfer thread, which only moves bytes: the status is judged
 // on the head (a refused response never creates the partial file), and the body pieces go into
 // a buffer that a job on the blocking pool writes to the file, opening it first. The body is
-// never gathered whole: when the disk falls far behind, the transfer thread waits for the
-// writer before it buffers more. Once the transfer has completed, the task owns the sink alone.
+// never gathered whole: when the disk falls far behind, this transfer alone is held back until
+// the writer has taken the buffer; the transfer thread never waits for the disk. Once the
+// transfer has completed, the task owns the sink alone.
 class PartialFileSink final : public net::BodySink,
                               public std::enable_shared_from_this<PartialFileSink> {
  public:
@@ -46,10 +47,16 @@ class PartialFileSink final : public net::BodySink,
     return {};
   }
 
+  // A writer runs whenever bytes are pending, so a held transfer is always resumed.
+  bool hold_back(const Resume& resume) override {
+    const std::lock_guard lock(mutex_);
+    if (pending_.size() < max_pending || file_error_) return false;
+    resume_ = resume;
+    return true;
+  }
+
   Result<void> on_data(std::string_view bytes) override {
     std::unique_lock lock(mutex_);
-    if (file_error_) return failed_text();
-    done_writing_.wait(lock, [this] { return pending_.size() < max_pending || file_error_; });
     if (file_error_) return failed_text();
     pending_.append(bytes);
     if (!writing_) {
@@ -104,8 +111,11 @@ class PartialFileSink final : public net::BodySink,
       std::unique_lock lock(self->mutex_);
       while (!self->pending_.empty() && !self->file_error_) self->write_out(lock);
       self->writing_ = false;
+      // After a file error the transfer goes on only to learn of it.
+      Resume resume = std::exchange(self->resume_, {});
       lock.unlock();
       self->done_writing_.notify_all();
+      if (resume) resume();
     });
     if (!accepted) {
       const std::lock_guard lock(mutex_);
@@ -118,8 +128,9 @@ class PartialFileSink final : public net::BodySink,
   // Takes what is buffered and writes it with the lock released; the lock is held again after.
   void write_out(std::unique_lock<std::mutex>& lock) {
     std::string chunk = std::exchange(pending_, {});
+    Resume resume = std::exchange(resume_, {});
     lock.unlock();
-    done_writing_.notify_all();  // room in the buffer again
+    if (resume) resume();  // room in the buffer again
     std::optional<std::error_code> error;
     if (fd_ < 0 && !open_file()) error = file_error_unlocked_;
     std::string_view bytes(chunk);
@@ -159,7 +170,8 @@ class PartialFileSink final : public net::BodySink,
   const fs::path path_;
   mutable std::mutex mutex_;
   std::condition_variable done_writing_;
-  std::string pending_;  // received, not yet written
+  std::string pending_;   // received, not yet written
+  Resume resume_;         // set while the transfer is held back
   bool writing_ = false;  // a writer job runs
   bool opened_ = false;   // the head was accepted: the file is made
   std::optional<std::error_code> file_error_;

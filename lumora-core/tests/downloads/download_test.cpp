@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -310,6 +311,49 @@ TEST_F(DownloadToFile, AHangingFileWriteHoldsUpNoOtherTransfer) {
   std::optional<Result<Outcome>> ended = stuck.wait_for(std::chrono::seconds(10));
   ::close(reader);
   ASSERT_TRUE(ended.has_value());
+}
+
+// Reads the FIFO until its writer closes it, within a bound; false when it never did.
+bool drain_fifo(const fs::path& path) {
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (reader < 0) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<char> buffer(1 << 16);
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < end) {
+    pollfd readable{.fd = reader, .events = POLLIN, .revents = 0};
+    if (::poll(&readable, 1, 100) <= 0) continue;
+    const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+    // No writer left: the FIFO reads as ended (and polls as hung up) for good.
+    closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
+  }
+  ::close(reader);
+  return closed;
+}
+
+// A disk far behind (the partial file is a FIFO nobody reads, so it never opens) holds back
+// its own download once the buffer for it is full; a small download beside it still ends.
+TEST_F(DownloadToFile, ADiskFarBehindHoldsUpOnlyItsOwnDownload) {
+  constexpr std::size_t buffer_limit = std::size_t{16} << 20;
+  service_->route(
+      "GET", "/large",
+      Reply{.content_type = "image/jpeg", .body = std::string(buffer_limit * 5 / 4, 'L')});
+  service_->route("GET", "/small", Reply{.content_type = "image/jpeg", .body = "small"});
+  const fs::path large = temp_.path() / "1.jpg";
+  ASSERT_EQ(::mkfifo(partial_download_path(large).c_str(), 0600), 0);
+
+  auto stalled = net::spawn_task(download_to_file, test_client(), url("/large"), large);
+  // The buffer is full once the client has read that much off the wire.
+  EXPECT_TRUE(eventually([&] { return service_->bytes_read_by_clients() >= buffer_limit; }));
+  const fs::path small = temp_.path() / "2.jpg";
+  std::optional<Outcome> other = download(url("/small"), small);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_TRUE(other->has_value());
+  EXPECT_EQ(read_file(small), "small");
+
+  // Reading the FIFO lets the large download through to its end.
+  EXPECT_TRUE(drain_fifo(partial_download_path(large)));
+  EXPECT_TRUE(stalled.wait_for(std::chrono::seconds(30)).has_value());
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ class FakeService {
   std::size_t connections_used() const;
   void clear_requests();
 
+  // Seen from the clients' end, as the kernel lists this process's TCP connections to the
+  // port: those established now, and the bytes the clients have read off them (what arrived,
+  // less what still waits in the socket).
+  std::size_t client_connections_open() const;
+  std::uint64_t bytes_read_by_clients() const;
+
   struct State;
 
  private:

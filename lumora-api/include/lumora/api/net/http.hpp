@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,20 +72,33 @@ struct TransferError {
 inline constexpr std::size_t max_whole_body = std::size_t{256} << 20;
 
 // Receives a streamed response on the engine thread: the head first, then the body in pieces.
-// Keep the work short; a failure stops the transfer with TransferErrorKind::Stopped.
+// Keep the work short and never wait there: that thread drives every transfer. A sink that
+// cannot take more yet holds its own transfer back instead. A failure stops the transfer with
+// TransferErrorKind::Stopped.
 class BodySink {
  public:
+  // Lets a held-back transfer go on. Callable from any thread, any number of times, also
+  // after the transfer has ended.
+  using Resume = std::function<void()>;
+
   virtual ~BodySink() = default;
   virtual Result<void> on_head(const ResponseHead& head) = 0;
   virtual Result<void> on_data(std::string_view bytes) = 0;
+  // Asked before each piece of body. True holds this transfer back, and no other, until
+  // `resume` is called; the piece comes again then.
+  virtual bool hold_back(const Resume& resume) {
+    (void)resume;
+    return false;
+  }
 };
 
 // Checks that the text parses as an absolute URL; the error is the parser's text.
 Result<void> check_absolute_url(std::string_view url);
 
-// Connections the engine opens to one host (and port) at most; further transfers to it wait
-// for one of them, so a burst of requests queues instead of opening a connection each.
-inline constexpr long max_connections_per_host = 8;
+// Connections the engine keeps open for reuse once their transfers have ended, over all hosts;
+// a burst leaves no more than these behind. Transfers never wait for a connection: each starts
+// at once, so one that hangs holds up only itself.
+inline constexpr long max_idle_connections = 8;
 
 // One shared client: cheap to copy, copies share the configuration and the connection cache.
 class HttpClient {

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     };
   }
   lumora::app::app_main(startup);
-  // Jobs still running on the network runtime are abandoned: no static destructor may race
-  // them.
+  // Every road out has waited (bounded) for what was pending and written the rest; jobs still
+  // running on the network runtime are abandoned: no static destructor may race them.
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -66,11 +66,11 @@ void record_downloads(Lumora& view, ShellEffects& fx,
   for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
     fx.add(step::WriteMetadata{*it});
   }
+  // The ledger's writer keeps its own copy and is handed the batch alone.
+  if (view.jobs) view.jobs->ledger_batches.push_back(newest_first);
   std::vector<Entry> entries = std::move(state.ledger_entries);
-  std::erase_if(entries, [&](const Entry& old) { return ids.contains(old.item.id); });
-  newest_first.insert(newest_first.end(), std::make_move_iterator(entries.begin()),
-                      std::make_move_iterator(entries.end()));
-  set_ledger_entries(state, std::move(newest_first));
+  record_ledger_entries(entries, std::move(newest_first));
+  set_ledger_entries(state, std::move(entries));
 }
 
 const Item* listed_item(const AppState& state, std::uint64_t id) {

@@ -78,6 +78,7 @@ ShellEffects apply(Lumora& view, msg::ChangeDownloadFolder m);
 ShellEffects apply(Lumora& view, msg::RunContextCommand m);
 ShellEffects apply(Lumora& view, msg::WindowMoved m);
 ShellEffects apply(Lumora& view, msg::CloseWindow m);
+ShellEffects apply(Lumora& view, msg::Quit m);
 ShellEffects apply(Lumora& view, msg::Minimize m);
 ShellEffects apply(Lumora& view, msg::WindowSaveDue m);
 ShellEffects apply(Lumora& view, msg::ToastFading m);

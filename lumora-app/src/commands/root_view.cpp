@@ -167,13 +167,18 @@ ShellEffects apply(Lumora& view, msg::TokenLoaded m) {
   return fx;
 }
 
-// Entries recorded while the file was read are newer than all of it.
+// Entries recorded while the file was read are newer than all of it; a save asked for
+// meanwhile waited for this and now writes both.
 ShellEffects apply(Lumora& view, msg::LedgerLoaded m) {
-  std::vector<Entry> entries = view.core.state.ledger_entries;
-  entries.insert(entries.end(), std::make_move_iterator(m.entries.begin()),
-                 std::make_move_iterator(m.entries.end()));
-  set_ledger_entries(view.core.state, std::move(entries));
-  return {};
+  // The read also filled the writes' copy; without it (no read of ours) a write copies anew.
+  view.jobs->ledger_written_current = view.jobs->ledger_read.has_value();
+  view.jobs->ledger_read.reset();
+  AppState& state = view.core.state;
+  set_ledger_entries(state,
+                     merge_ledger_entries(std::move(state.ledger_entries), std::move(m.entries)));
+  CoalescedWrite<bool>& write = view.jobs->ledger_write;
+  if (write.running || !std::exchange(write.next, std::nullopt)) return {};
+  return just(step::SaveLedger{});
 }
 
 // The write that ended leaves room for the newest contents asked for meanwhile.

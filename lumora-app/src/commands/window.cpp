@@ -50,6 +50,8 @@ ShellEffects apply(Lumora& view, msg::CloseWindow) {
   return fx;
 }
 
+ShellEffects apply(Lumora&, msg::Quit) { return just(step::Quit{}); }
+
 ShellEffects apply(Lumora&, msg::Minimize) { return just(step::MinimizeWindow{}); }
 
 ShellEffects apply(Lumora& view, msg::ToastFading m) {

@@ -15,7 +15,10 @@ Startup program_startup(int& argc, char** argv) {
     return std::make_shared<http::CachingHttpClient>(
         http::new_http_client(std::move(user_agent), std::move(folder)));
   };
-  startup.register_actions_and_menus = [](Application& app) { register_actions_and_menus(app); };
+  startup.register_actions_and_menus = [](Application& app) {
+    register_actions_and_menus(app);
+    quit_on_termination(app);
+  };
   return startup;
 }
 

@@ -32,13 +32,53 @@ namespace fs = std::filesystem;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-// How long quitting waits for a settings write still running.
-constexpr std::chrono::seconds quit_write_wait{2};
+// How long quitting waits, in all, for the writes and keyring calls still running.
+constexpr std::chrono::seconds quit_wait{2};
 
-void write_settings(const Settings& settings, const fs::path& path) {
-  if (Result<void> saved = save_settings(settings, path); !saved) {
+using SettingsWriter = std::function<Result<void>(const Settings&, const fs::path&)>;
+using LedgerWriter = std::function<Result<void>(const Ledger&, const fs::path&)>;
+
+SettingsWriter settings_writer(const Services& services) {
+  return services.settings_writer ? services.settings_writer : save_settings;
+}
+
+LedgerWriter ledger_writer(const Services& services) {
+  return services.ledger_writer ? services.ledger_writer : save_ledger;
+}
+
+void write_settings(const SettingsWriter& writer, const Settings& settings, const fs::path& path) {
+  if (Result<void> saved = writer(settings, path); !saved) {
     print_line(fmt::format("failed to save settings: {}", saved.error().message));
   }
+}
+
+void write_ledger(const LedgerWriter& writer, const Ledger& ledger, const fs::path& path) {
+  if (Result<void> saved = writer(ledger, path); !saved) {
+    print_line(fmt::format("failed to save the download ledger: {}", saved.error().message));
+  }
+}
+
+// True once the write that ran has ended, or when none ran; false when `deadline` came first.
+template <typename Contents>
+bool ended_by(const CoalescedWrite<Contents>& write,
+              std::chrono::steady_clock::time_point deadline) {
+  if (!write.running || !write.ended.valid()) return true;
+  return write.ended.wait_until(deadline) == std::future_status::ready;
+}
+
+// The state's entries, with the start-up read's behind them when it has not been applied;
+// none when that read has not ended by `deadline`.
+std::optional<std::vector<Entry>> ledger_to_write(const Lumora& view,
+                                                  std::chrono::steady_clock::time_point deadline) {
+  const std::optional<std::shared_future<std::vector<Entry>>>& read = view.jobs->ledger_read;
+  if (!read) return view.core.state.ledger_entries;
+  if (read->wait_until(deadline) != std::future_status::ready) return std::nullopt;
+  std::vector<Entry> older;
+  try {
+    older = read->get();
+  } catch (...) {  // a read that ended abnormally brought nothing, as at the start
+  }
+  return merge_ledger_entries(view.core.state.ledger_entries, std::move(older));
 }
 
 void focus(Lumora& view, FocusTarget target) {
@@ -154,10 +194,12 @@ class RuntimeExecutor final : public ShellExecutor {
     // save. A failure is dropped: the sign-in holds for this run.
     const std::shared_ptr<TokenStore> store = services(view).token_store;
     if (store && effects.token_to_store) {
-      view.jobs->keyring->push(
-          [store, token = *effects.token_to_store] { (void)store->save(token); });
+      view.jobs->keyring->push([store, token = *effects.token_to_store] { (void)store->save(token); },
+                               "saving the token");
     }
-    if (store && effects.clear_token) view.jobs->keyring->push([store] { (void)store->clear(); });
+    if (store && effects.clear_token) {
+      view.jobs->keyring->push([store] { (void)store->clear(); }, "clearing the token");
+    }
     for (Effect& effect : effects.effects) {
       Effect sent = effect;
       hand_back_.spawn(
@@ -229,30 +271,41 @@ class RuntimeExecutor final : public ShellExecutor {
     }
     write.running = true;
     write.ended = start_write(
-        [settings = std::move(step.settings), path = *path] { write_settings(settings, path); },
+        [writer = settings_writer(services(view)), settings = std::move(step.settings),
+         path = *path] { write_settings(writer, settings, path); },
         msg::SettingsSaved{});
   }
 
-  // The entries are taken as they are now: later ones go in the next write.
+  // The entries are taken as they are now: later ones go in the next write. Until the start-up
+  // read is in the state, the save waits for it (LedgerLoaded starts it).
   void run_step(Lumora& view, step::SaveLedger&) {
+    RunningJobs& jobs = *view.jobs;
     const std::optional<fs::path>& path = services(view).ledger_path;
-    if (!path) return;
-    CoalescedWrite<bool>& write = view.jobs->ledger_write;
-    if (write.running) {
+    if (!path) {
+      jobs.ledger_batches.clear();
+      return;
+    }
+    CoalescedWrite<bool>& write = jobs.ledger_write;
+    if (write.running || jobs.ledger_read) {
       write.next = true;
       return;
     }
     write.running = true;
-    auto writer = services(view).ledger_writer;
-    if (!writer) writer = save_ledger;
+    std::optional<std::vector<Entry>> whole;
+    if (!jobs.ledger_written_current) whole = view.core.state.ledger_entries;
+    jobs.ledger_written_current = true;
     write.ended = start_write(
-        [ledger = Ledger{.entries = view.core.state.ledger_entries}, path = *path,
-         writer = std::move(writer)] {
-          const Result<void> saved = writer(ledger, path);
-          if (!saved) {
-            print_line(
-                fmt::format("failed to save the download ledger: {}", saved.error().message));
+        [writer = ledger_writer(services(view)), copy = jobs.ledger_written,
+         whole = std::move(whole), batches = std::exchange(jobs.ledger_batches, {}),
+         path = *path]() mutable {
+          if (whole) {
+            copy->entries = std::move(*whole);
+          } else {
+            for (std::vector<Entry>& batch : batches) {
+              record_ledger_entries(copy->entries, std::move(batch));
+            }
           }
+          write_ledger(writer, *copy, path);
         },
         msg::LedgerSaved{});
   }
@@ -260,21 +313,36 @@ class RuntimeExecutor final : public ShellExecutor {
   void run_step(Lumora& view, step::LoadToken&) {
     const std::shared_ptr<TokenStore> store = services(view).token_store;
     std::shared_ptr<void> running = track_ ? track_() : nullptr;
-    view.jobs->keyring->push([store, hand_back = hand_back_, running = std::move(running)] {
-      std::optional<std::string> token = store ? store->load() : std::nullopt;
-      hand_back.post(msg::TokenLoaded{std::move(token)});
-    });
+    // A load that throws is no token: the sign-in screen.
+    view.jobs->keyring->push(
+        [store, hand_back = hand_back_, running] {
+          std::optional<std::string> token = store ? store->load() : std::nullopt;
+          hand_back.post(msg::TokenLoaded{std::move(token)});
+        },
+        "reading the token",
+        [hand_back = hand_back_, running] { hand_back.post(msg::TokenLoaded{}); });
   }
 
+  // The entries also go to the read's future, for a quit that comes before they are applied,
+  // and to the writes' copy, which the batches recorded meanwhile then bring up to date.
   void run_step(Lumora& view, step::LoadLedger&) {
     const std::optional<fs::path>& path = services(view).ledger_path;
     if (!path) return;
+    auto read = std::make_shared<std::promise<std::vector<Entry>>>();
+    view.jobs->ledger_read = read->get_future().share();
+    auto reader = services(view).ledger_reader;
+    if (!reader) reader = load_ledger;
     hand_back_.spawn_blocking(
         [](Result<std::vector<Entry>> loaded) -> Msg {
           if (!loaded.has_value()) return msg::LedgerLoaded{};
           return msg::LedgerLoaded{std::move(*loaded)};
         },
-        [path = *path] { return load_ledger(path).entries; });
+        [path = *path, reader = std::move(reader), read, copy = view.jobs->ledger_written] {
+          std::vector<Entry> entries = reader(path).entries;
+          copy->entries = merge_ledger_entries({}, entries);
+          read->set_value(entries);
+          return entries;
+        });
   }
 
   // The write on the blocking pool; `done` comes back once it has ended. The future is ready
@@ -284,7 +352,7 @@ class RuntimeExecutor final : public ShellExecutor {
     auto ended = std::make_shared<std::promise<void>>();
     std::shared_future<void> future = ended->get_future().share();
     hand_back_.spawn_blocking([done = std::move(done)](Result<void>) { return done; },
-                              [write = std::move(write), ended] {
+                              [write = std::move(write), ended]() mutable {
                                 write();
                                 ended->set_value();
                               });
@@ -297,16 +365,37 @@ class RuntimeExecutor final : public ShellExecutor {
                           services(view).api_client.base_url);
   }
 
-  // The process ends without waiting for running jobs, so the settings file is written out
-  // first: the write running is waited for (bounded) and one still waiting is written here.
+  // Every road out ends here. The process ends without waiting for running jobs, so what is
+  // pending is written first: the writes and keyring calls running are waited for, bounded in
+  // all, then the newest waiting settings and ledger are written. A write still running at
+  // the bound keeps its file to itself: two writers never share its temporary file.
   void run_step(Lumora& view, step::Quit&) {
-    CoalescedWrite<Settings>& write = view.jobs->settings_write;
-    if (write.running && write.ended.valid()) (void)write.ended.wait_for(quit_write_wait);
-    if (write.next && services(view).settings_path) {
-      write_settings(*write.next, *services(view).settings_path);
-      write.next.reset();
+    const auto deadline = std::chrono::steady_clock::now() + quit_wait;
+    RunningJobs& jobs = *view.jobs;
+    const Services& s = services(view);
+    const bool settings_free = ended_by(jobs.settings_write, deadline);
+    const bool ledger_free = ended_by(jobs.ledger_write, deadline);
+    if (!jobs.keyring->wait_until_idle(deadline)) print_line("quit before the keyring answered");
+    if (jobs.settings_write.next && s.settings_path) {
+      if (settings_free) {
+        write_settings(settings_writer(s), *jobs.settings_write.next, *s.settings_path);
+      } else {
+        print_line("quit while the settings were being written; the latest change is not saved");
+      }
+      jobs.settings_write.next.reset();
     }
-    if (Application* app = services(view).application) app->quit();
+    if (jobs.ledger_write.next && s.ledger_path) {
+      std::optional<std::vector<Entry>> entries;
+      if (ledger_free) entries = ledger_to_write(view, deadline);
+      if (entries) {
+        write_ledger(ledger_writer(s), Ledger{.entries = std::move(*entries)}, *s.ledger_path);
+      } else {
+        print_line("quit while the download ledger was being read or written; the latest "
+                   "downloads are not saved");
+      }
+      jobs.ledger_write.next.reset();
+    }
+    if (Application* app = s.application) app->quit();
   }
 
   void run_step(Lumora& view, step::MinimizeWindow&) {
@@ -346,14 +435,17 @@ class RuntimeExecutor final : public ShellExecutor {
                        });
   }
 
+  // The job's copy of the item is made before the call: arguments are evaluated in no set
+  // order, so a move among them could empty the item before the answer's capture copies it.
   void run_step(Lumora& view, step::DownloadPhoto& step) {
+    Item fetched = step.item;
     hand_back_.spawn(
-        [item = step.item,
+        [item = std::move(step.item),
          name = step.file_name](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
           return msg::PhotoDownloaded{
               .item = std::move(item), .file_name = std::move(name), .path = path_of(outcome)};
         },
-        download_item, services(view).download_client, std::move(step.item),
+        download_item, services(view).download_client, std::move(fetched),
         std::move(step.folder));
   }
 
@@ -370,19 +462,21 @@ class RuntimeExecutor final : public ShellExecutor {
   }
 
   void run_step(Lumora& view, step::FetchPhotoFile& step) {
+    Item fetched = step.item;
     hand_back_.spawn(
-        [item = step.item,
+        [item = std::move(step.item),
          use = step.use](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
           return msg::PhotoFileReady{.item = std::move(item), .use = use, .path = path_of(outcome)};
         },
-        jobs::photo_file, services(view).download_client, std::move(step.item),
+        jobs::photo_file, services(view).download_client, std::move(fetched),
         std::move(step.folder));
   }
 
   void run_step(Lumora& view, step::LoadPhotoImage& step) {
     using Loaded = Result<std::pair<fs::path, uikit::ClipboardImage>>;
+    Item fetched = step.item;
     hand_back_.spawn(
-        [item = step.item](Result<Loaded> outcome) mutable -> Msg {
+        [item = std::move(step.item)](Result<Loaded> outcome) mutable -> Msg {
           if (!outcome.has_value() || !outcome->has_value()) {
             return msg::PhotoImageLoaded{.item = std::move(item)};
           }
@@ -390,7 +484,7 @@ class RuntimeExecutor final : public ShellExecutor {
           return msg::PhotoImageLoaded{
               .item = std::move(item), .path = std::move(path), .image = std::move(image)};
         },
-        jobs::photo_image, services(view).download_client, std::move(step.item),
+        jobs::photo_image, services(view).download_client, std::move(fetched),
         std::move(step.folder));
   }
 

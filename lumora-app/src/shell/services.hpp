@@ -44,8 +44,11 @@ struct Services {
   ShellWindow* shell_window = nullptr;
   Application* application = nullptr;
   uikit::Platform* platform = nullptr;
-  // Writes "downloads.json" (save_ledger, unless a test watches it); on the blocking pool.
+  // Read and write "downloads.json" and write "settings.json" (load_ledger, save_ledger and
+  // save_settings, unless a test watches them); on the blocking pool, and at quit.
+  std::function<Ledger(const std::filesystem::path&)> ledger_reader{};
   std::function<Result<void>(const Ledger&, const std::filesystem::path&)> ledger_writer{};
+  std::function<Result<void>(const Settings&, const std::filesystem::path&)> settings_writer{};
   // Waits on the UI thread with the events running (a drop asking for the dragged files).
   std::function<bool(const std::function<bool()>& done, std::chrono::nanoseconds timeout)>
       wait_in_loop{};
@@ -75,6 +78,15 @@ struct RunningJobs {
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
   CoalescedWrite<Settings> settings_write{};
   CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts
+  // The ledger's writes keep their own copy of it, brought up to date with the batches
+  // recorded since the last write began: a write costs the UI thread the batch, not the whole
+  // ledger. Touched by one write at a time (and by the start-up read, before any write).
+  std::shared_ptr<Ledger> ledger_written = std::make_shared<Ledger>();
+  std::vector<std::vector<Entry>> ledger_batches{};  // oldest batch first, each newest first
+  bool ledger_written_current = false;  // false: the next write copies the state's entries
+  // The start-up read of "downloads.json" until its entries are in the state: no save may
+  // write before, or the file would lose what it held.
+  std::optional<std::shared_future<std::vector<Entry>>> ledger_read{};
 };
 
 }  // namespace lumora::app

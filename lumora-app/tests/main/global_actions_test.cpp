@@ -152,8 +152,8 @@ TEST(Actions, MenusAsTheyAreHandedToThePlatform) {
   EXPECT_EQ(labels(t.platform.popups[0].items), lumora_menu);
 }
 
-// Each key reaches its action: the root element's listeners send the main window's view a
-// message, the application's Quit listener quits without one.
+// Each key reaches its action: the root element's listeners and the application's Quit
+// listener send the main window's view a message.
 TEST(Actions, EachKeyBindingDispatchesItsAction) {
   const std::vector<std::string> strokes = {"cmd-f", "ctrl-f", "cmd-q", "ctrl-q",
                                             "cmd-w", "cmd-m",  "escape"};
@@ -169,11 +169,11 @@ TEST(Actions, EachKeyBindingDispatchesItsAction) {
 
   struct Row {
     const char* stroke;
-    std::optional<Msg> sent;  // none: the application quits
+    Msg sent;
   };
   const Row rows[] = {
-      {"cmd-f", msg::FocusSearch{}}, {"ctrl-f", msg::FocusSearch{}}, {"cmd-q", std::nullopt},
-      {"ctrl-q", std::nullopt},      {"cmd-w", msg::CloseWindow{}},  {"cmd-m", msg::Minimize{}},
+      {"cmd-f", msg::FocusSearch{}}, {"ctrl-f", msg::FocusSearch{}}, {"cmd-q", msg::Quit{}},
+      {"ctrl-q", msg::Quit{}},       {"cmd-w", msg::CloseWindow{}},  {"cmd-m", msg::Minimize{}},
       {"escape", msg::Dismiss{}},
   };
   for (const Row& row : rows) {
@@ -189,14 +189,13 @@ TEST(Actions, EachKeyBindingDispatchesItsAction) {
     actions.window.frame();
     actions.window.focus(focus);
     EXPECT_TRUE(actions.window.press_keys(row.stroke));
-    if (row.sent) {
-      EXPECT_EQ(view->received, std::vector<Msg>{*row.sent});
-      EXPECT_EQ(actions.app.log, std::vector<std::string>{"set_menus"});
-    } else {
-      EXPECT_TRUE(view->received.empty());
-      EXPECT_EQ(actions.app.log.back(), "quit");
-    }
+    EXPECT_EQ(view->received, std::vector<Msg>{row.sent});
+    EXPECT_EQ(actions.app.log, std::vector<std::string>{"set_menus"});
   }
+  // Without a main window, Quit quits at once.
+  ActionsApp alone;
+  EXPECT_TRUE(alone.window.press_keys("ctrl-q"));
+  EXPECT_EQ(alone.app.log.back(), "quit");
 }
 
 // What the keys' messages do to the view: closing saves the bounds (Quit did not), then quits;
@@ -208,6 +207,7 @@ TEST(Actions, TheKeysMessagesCloseMinimiseFocusAndDismiss) {
     const ShellEffects closing = t.update(msg::CloseWindow{});
     EXPECT_EQ(t.view().core.settings.window, (WindowState{40, 30, 1000, 700}));
     EXPECT_EQ(closing, effects_of(step::SaveSettings{t.view().core.settings}, step::Quit{}));
+    EXPECT_EQ(t.update(msg::Quit{}), effects_of(step::Quit{}));
     EXPECT_EQ(t.update(msg::Minimize{}), effects_of(step::MinimizeWindow{}));
   }
   for (const bool signed_in : {false, true}) {

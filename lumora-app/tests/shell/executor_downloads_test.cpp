@@ -1,5 +1,6 @@
 // Downloads run for real against a loopback server: the photo on disk, its ledger entry in
-// memory and in the file, its metadata file; a bulk download recorded in finishing order.
+// memory and in the file, its metadata file; a bulk download recorded in finishing order; a
+// photo saved by any single-photo command recorded as whole as by a bulk download.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,10 @@
 
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"
+#include "platform/fake_opener.hpp"
 #include "shell/runtime_fixture.hpp"
+#include "uikit/test_support.hpp"
+#include "uikit/test_window.hpp"
 
 namespace lumora::app {
 namespace {
@@ -59,6 +63,84 @@ TEST(PhotoDownload, TheFileItsLedgerEntryAndItsMetadataFile) {
   EXPECT_TRUE(wait_until([&] { return fs::exists(metadata_sidecar_path(file)); }));
 }
 
+// A photo with every field the service may send, so that a field lost on the way shows.
+Item whole_item(const RuntimeView& r, std::uint64_t id) {
+  Item item = r.item(id);
+  item.license_id = 1;
+  item.preview_width = 400;
+  item.preview_height = 300;
+  item.preview_ratio = 4.0 / 3.0;
+  item.source_id = 3;
+  item.description = "A lake at dawn";
+  item.link = "https://photos.lumora.test/" + std::to_string(id);
+  item.primary_color = "#336699";
+  item.author = Author{.id = 11,
+                       .name = "Ana Lis",
+                       .photo_url = "https://photos.lumora.test/ana.jpg",
+                       .page_url = "https://photos.lumora.test/ana"};
+  return item;
+}
+
+struct Recorded {
+  Entry entry;
+  std::string metadata;
+};
+
+// What the ledger file and the metadata file beside the photo hold once `command` has run; the
+// photo's file and its metadata file are removed before.
+std::optional<Recorded> recorded_by(RuntimeView& r, const fs::path& file, const Msg& command) {
+  std::error_code ignored;
+  fs::remove(file, ignored);
+  fs::remove(metadata_sidecar_path(file), ignored);
+  r.state().ledger_entries.clear();
+  r.t.send(command);
+  const fs::path ledger = *r.t.services().ledger_path;
+  const bool saved = r.t.pump_until([&] {
+    const std::vector<Entry> entries = load_ledger(ledger).entries;
+    return entries.size() == 1 && entries == r.state().ledger_entries &&
+           fs::exists(metadata_sidecar_path(file));
+  });
+  if (!saved) return std::nullopt;
+  return Recorded{.entry = load_ledger(ledger).entries[0],
+                  .metadata = lumora::testing::read_bytes(metadata_sidecar_path(file))};
+}
+
+TEST(SinglePhotoCommand, RecordsThePhotoAsWholeAsABulkDownload) {
+  uikit::ensure_test_application();
+  RuntimeView r;
+  testing::FakeOpener opener(r.dir.path());
+  r.state().sources = {Source{.id = 3, .title = "Lake", .url = "https://lake.test"}};
+  const Item item = whole_item(r, 7);
+  r.serve(7, photo_bytes(uikit::png(2, 1)));
+  r.state().items = {item};
+  r.state().selection = {7};
+  const fs::path file = r.folder() / "7.jpg";
+  const std::optional<Recorded> bulk = recorded_by(r, file, msg::DownloadSelection{});
+  ASSERT_TRUE(bulk);
+  EXPECT_EQ(bulk->entry.item, item);
+
+  struct Row {
+    const char* name;
+    Msg command;
+  };
+  const Row rows[] = {
+      {"Download in the item view", msg::DownloadPhoto{item}},
+      {"Download in the card menu", msg::RunContextCommand{ContextCommand::Download}},
+      {"Copy Photo", msg::CopyPhoto{item}},
+      {"Copy Image", msg::RunContextCommand{ContextCommand::CopyImage}},
+      {"Open in Default App", msg::RunContextCommand{ContextCommand::Open}},
+      {"Show in File Manager", msg::RunContextCommand{ContextCommand::Reveal}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    r.view().popups.context_menu_item = item;
+    const std::optional<Recorded> single = recorded_by(r, file, row.command);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->entry, bulk->entry);
+    EXPECT_EQ(single->metadata, bulk->metadata);
+  }
+}
+
 TEST(PhotoDownload, AFailureLeavesNoFileAndNoEntry) {
   struct Row {
     const char* name;
@@ -83,7 +165,7 @@ TEST(PhotoDownload, AFailureLeavesNoFileAndNoEntry) {
   }
 }
 
-TEST(BulkDownload, RecordsInFinishingOrderAndSavesEachTime) {
+TEST(BulkDownload, RecordsInFinishingOrderAndTheFileHoldsWhatTheStateHolds) {
   // Seven photos, four at a time: a worker asks for the next photo only once it has noted the
   // one it finished, so each new request proves the order of the one let go before it.
   RuntimeView r;

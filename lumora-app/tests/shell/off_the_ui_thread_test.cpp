@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,30 @@ TEST(Keyring, AStartWaitsForItWithTheWindowAnswering) {
   EXPECT_NE(slow.calls()[0].thread, std::this_thread::get_id());
 }
 
+// A keyring whose every call throws, as a library may when the session's service is gone.
+class ThrowingKeyring final : public TokenStore {
+ public:
+  std::optional<std::string> load() override { throw std::runtime_error("the service is gone"); }
+  Result<void> save(std::string_view) override { throw std::runtime_error("the service is gone"); }
+  Result<void> clear() override { throw std::runtime_error("the service is gone"); }
+};
+
+TEST(Keyring, ALoadThatThrowsEndsOnTheSignInScreen) {
+  TestView t(context_with(std::make_unique<ThrowingKeyring>()),
+             TestViewOptions{.jobs = Jobs::OnRuntime});
+  ::testing::internal::CaptureStderr();
+  t.start();
+  const bool answered = t.pump_until([&] { return !t.view().core.token_loading; });
+  const bool ended = t.settle();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(answered) << "the spinner stays up";
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(t.view().core.state.signed_in);
+  EXPECT_EQ(t.view().core.state.token, std::nullopt);
+  EXPECT_NE(printed.find("reading the token failed: the service is gone\n"), std::string::npos)
+      << printed;
+}
+
 TEST(Keyring, CallsKeepTheOrderOfTheirEffects) {
   auto keyring = std::make_unique<SlowKeyring>(std::nullopt);
   SlowKeyring& slow = *keyring;
@@ -163,6 +188,12 @@ Item photo(std::uint64_t id) {
   return item;
 }
 
+std::vector<std::uint64_t> ids_of(const std::vector<Entry>& entries) {
+  std::vector<std::uint64_t> ids;
+  for (const Entry& entry : entries) ids.push_back(entry.item.id);
+  return ids;
+}
+
 msg::PhotosDownloaded downloaded(std::uint64_t first, std::uint64_t count,
                                  const std::filesystem::path& folder) {
   msg::PhotosDownloaded done;
@@ -194,6 +225,48 @@ TEST(LedgerWrites, RunOffTheUiThreadAndCoalesceWhileOneRuns) {
   for (const std::thread::id thread : watched->threads)
     EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(load_ledger(dir.path() / "downloads.json").entries.size(), 103u);
+}
+
+// The start-up read of the ledger held at a gate while downloads finish: whatever ends the
+// wait, the file keeps what it held, behind the new entries, each photo once.
+TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
+  struct Row {
+    const char* name;
+    bool quit;  // true: quitting ends the wait, false: the read is applied
+  };
+  const Row rows[] = {{"the read applied", false}, {"a quit before it", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    lumora::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "downloads.json";
+    Ledger old;
+    for (const std::uint64_t id : {1, 2, 3}) {
+      old.entries.push_back(Entry{.item = photo(id), .path = dir.path() / "old.jpg"});
+    }
+    ASSERT_TRUE(save_ledger(old, file).has_value());
+    auto gate = std::make_shared<Gate>();
+    TestView t({}, TestViewOptions{.jobs = Jobs::OnRuntime});
+    t.services().ledger_path = file;
+    t.services().ledger_reader = [gate](const std::filesystem::path& path) {
+      gate->pass();
+      return load_ledger(path);
+    };
+    t.start();
+    msg::PhotosDownloaded done = downloaded(4, 1, dir.path());
+    done.downloaded.emplace_back(photo(2), dir.path() / "2.jpg");  // downloaded again
+    t.send(std::move(done));
+    gate->open();
+    if (row.quit) t.send(msg::Quit{});
+    ASSERT_TRUE(t.settle());
+    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{2, 4, 1, 3}));
+    if (row.quit) continue;
+    EXPECT_EQ(t.view().core.state.ledger_entries, load_ledger(file).entries);
+    // A later batch goes over what the writes hold already, the file's oldest photo again.
+    t.send(downloaded(3, 1, dir.path()));
+    ASSERT_TRUE(t.settle());
+    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{3, 2, 4, 1}));
+    EXPECT_EQ(t.view().core.state.ledger_entries, load_ledger(file).entries);
+  }
 }
 
 TEST(SettingsWrites, TheNewestWaitingOneIsWrittenBeforeQuitting) {

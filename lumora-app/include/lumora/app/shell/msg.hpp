@@ -337,6 +337,9 @@ struct WindowMoved {  // moved or resized
 struct CloseWindow {  // saves the bounds, then quits
   bool operator==(const CloseWindow&) const = default;
 };
+struct Quit {  // the bounds saved as they are
+  bool operator==(const Quit&) const = default;
+};
 struct Minimize {
   bool operator==(const Minimize&) const = default;
 };
@@ -470,7 +473,7 @@ using Msg = std::variant<
     // keys, actions, menus, the window
     msg::PressArrowKey, msg::SelectAll, msg::FocusSearch, msg::Dismiss, msg::LogOut,
     msg::ClearCache, msg::ChangeDownloadFolder, msg::RunContextCommand, msg::WindowMoved,
-    msg::CloseWindow, msg::Minimize,
+    msg::CloseWindow, msg::Quit, msg::Minimize,
     // timers and job outcomes
     msg::WindowSaveDue, msg::ToastFading, msg::ToastGone, msg::RequestAnswered,
     msg::PhotoDownloaded, msg::PhotosDownloaded, msg::PhotoFileReady, msg::PhotoImageLoaded,

@@ -1,0 +1,264 @@
+// Every road out of the program ends the same way: what is pending (a settings write, a ledger
+// write, a keyring call) is waited for, bounded, and the newest waiting contents are written
+// before the application quits; a write held past the bound is left to itself.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumora/app/main/global_actions.hpp"
+#include "lumora/app/shell/actions.hpp"
+#include "lumora/app/ui/root_render.hpp"
+#include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/settings/settings.hpp"
+#include "lumora/core/token/token_store.hpp"
+#include "fake_service/fake_service.hpp"
+#include "shell/commands_fixture.hpp"
+#include "shell/services.hpp"
+#include "support/test_application.hpp"
+#include "test_support/files.hpp"
+#include "uikit/test_support.hpp"
+#include "uikit/test_window.hpp"
+
+namespace lumora::app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+using Gate = fake_service::Gate;
+
+// The writers of one file, counted as they begin and end, so that two at once show.
+struct Writers {
+  std::atomic<int> writing{0};
+  std::atomic<int> most_at_once{0};
+  std::atomic<int> ended{0};
+
+  template <typename Write>
+  Result<void> write(Gate& gate, Write&& body) {
+    const int now = ++writing;
+    int most = most_at_once.load();
+    while (now > most && !most_at_once.compare_exchange_weak(most, now)) {
+    }
+    (void)gate.wait_for(20s);
+    Result<void> done = body();
+    --writing;
+    ++ended;
+    return done;
+  }
+};
+
+// Every write and keyring call passes the gate first.
+struct HeldWork {
+  Gate gate;
+  Writers settings;
+  Writers ledger;
+};
+
+class HeldKeyring final : public TokenStore {
+ public:
+  explicit HeldKeyring(std::shared_ptr<HeldWork> held) : held_(std::move(held)) {}
+  void hold(std::string_view token) { (void)memory_.save(token); }  // at once, past the gate
+  std::optional<std::string> load() override { return memory_.load(); }
+  Result<void> save(std::string_view token) override {
+    (void)held_->gate.wait_for(20s);
+    return memory_.save(token);
+  }
+  Result<void> clear() override {
+    (void)held_->gate.wait_for(20s);
+    return memory_.clear();
+  }
+
+ private:
+  std::shared_ptr<HeldWork> held_;
+  MemoryTokenStore memory_;
+};
+
+msg::PhotosDownloaded downloaded(std::uint64_t id, const fs::path& folder) {
+  return msg::PhotosDownloaded{
+      .downloaded = {{testing::photo(id), folder / (std::to_string(id) + ".jpg")}},
+      .succeeded = 1};
+}
+
+// The program's wiring around a view whose jobs run for real: the application's listeners
+// and key map, the main window drawing the root's listeners, and an About window beside it.
+struct Program {
+  lumora::testing::TempDir dir;
+  std::shared_ptr<HeldWork> held = std::make_shared<HeldWork>();
+  HeldKeyring* keyring = nullptr;
+  uikit::ManualExecutor app_executor;
+  testing::TestApplication app{app_executor};
+  std::optional<testing::TestView> t;
+  std::optional<MainWindowHandle> handle;
+  uikit::TestWindow main_window{{1200, 800}, &app.app()};
+  uikit::TestWindow about_window{{360, 240}, &app.app()};
+  uikit::FocusHandle main_focus;
+  uikit::FocusHandle about_focus;
+
+  Program() {
+    uikit::ensure_test_application();
+    AppContext context;
+    auto store = std::make_unique<HeldKeyring>(held);
+    keyring = store.get();
+    context.token_store = std::move(store);
+    t.emplace(std::move(context), testing::TestViewOptions{.jobs = testing::Jobs::OnRuntime,
+                                                            .application = &app});
+    Services& services = t->services();
+    services.settings_path = dir.path() / "settings.json";
+    services.ledger_path = dir.path() / "downloads.json";
+    services.settings_writer = [held = held](const Settings& settings, const fs::path& path) {
+      return held->settings.write(held->gate, [&] { return save_settings(settings, path); });
+    };
+    services.ledger_writer = [held = held](const Ledger& ledger, const fs::path& path) {
+      return held->ledger.write(held->gate, [&] { return save_ledger(ledger, path); });
+    };
+    const Send send = t->view().controls.send;
+    handle = MainWindowHandle{.view = send};
+    const MainWindowLookup lookup = [this]() -> const std::optional<MainWindowHandle>& {
+      return handle;
+    };
+    register_actions_and_menus(app, lookup);
+    quit_on_termination(app, lookup);
+    main_window.set_render([this, send](uikit::Cx& cx) -> uikit::Element& {
+      return ui::on_root_actions(cx.div().id("root").track_focus(main_focus).size_full(), send);
+    });
+    main_window.frame();
+    main_window.focus(main_focus);
+    about_window.set_render([this](uikit::Cx& cx) -> uikit::Element& {
+      return cx.div().id("about").track_focus(about_focus).size_full();
+    });
+    about_window.frame();
+    about_window.focus(about_focus);
+  }
+  ~Program() {
+    held->gate.open();
+    (void)t->settle();
+  }
+  bool quit() const { return !app.log.empty() && app.log.back() == "quit"; }
+};
+
+using Road = std::function<void(Program&)>;
+
+struct NamedRoad {
+  const char* name;
+  Road take;
+};
+
+std::vector<NamedRoad> roads() {
+  return {
+      {"the close button", [](Program& p) { p.t->send(msg::CloseWindow{}); }},
+      {"Super+W", [](Program& p) { EXPECT_TRUE(p.main_window.press_keys("cmd-w")); }},
+      {"Ctrl+Q", [](Program& p) { EXPECT_TRUE(p.main_window.press_keys("ctrl-q")); }},
+      {"the app menu's Quit",
+       [](Program& p) {
+         for (const uikit::MenuItem& item : app_menu_items()) {
+           if (!item.is_separator() && item.label == "Quit") {
+             EXPECT_TRUE(p.main_window.dispatch_action(*item.action));
+           }
+         }
+       }},
+      {"the About window's Ctrl+Q",
+       [](Program& p) { EXPECT_TRUE(p.about_window.press_keys("ctrl-q")); }},
+      {"SIGTERM",
+       [](Program& p) {
+         ASSERT_EQ(::raise(SIGTERM), 0);
+         for (int round = 0; round < 10000 && !p.quit(); ++round) {
+           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+         }
+       }},
+  };
+}
+
+struct Pending {
+  const char* name;
+  std::function<void(Program&)> make;   // with the gate closed
+  std::function<void(Program&)> check;  // once the road has been taken
+};
+
+std::vector<Pending> pending_work() {
+  return {
+      {"a settings change behind a running write",
+       [](Program& p) {
+         p.t->send(msg::ToggleTheme{});    // written, held at the gate
+         p.t->send(msg::ToggleSidebar{});  // waits for it
+       },
+       [](Program& p) {
+         const Settings saved = load_settings(p.dir.path() / "settings.json");
+         EXPECT_EQ(saved.theme, Theme::White);
+         EXPECT_TRUE(saved.sidebar_hidden);
+       }},
+      {"a download behind a running ledger write",
+       [](Program& p) {
+         p.t->send(downloaded(1, p.dir.path()));  // written, held at the gate
+         p.t->send(downloaded(2, p.dir.path()));  // waits for it
+       },
+       [](Program& p) {
+         const std::vector<Entry> saved = load_ledger(p.dir.path() / "downloads.json").entries;
+         ASSERT_EQ(saved.size(), 2u);
+         EXPECT_EQ(saved[0].item.id, 2u);
+         EXPECT_EQ(saved[1].item.id, 1u);
+       }},
+      {"a log out's clearing of the keyring",
+       [](Program& p) {
+         p.keyring->hold("signed-in-token");
+         p.t->send(msg::LogOut{});
+       },
+       [](Program& p) { EXPECT_EQ(p.keyring->load(), std::nullopt); }},
+  };
+}
+
+TEST(QuitRoads, EachWritesWhatIsPendingBeforeTheApplicationQuits) {
+  for (const NamedRoad& road : roads()) {
+    for (const Pending& pending : pending_work()) {
+      SCOPED_TRACE(std::string(road.name) + ", " + pending.name);
+      Program p;
+      pending.make(p);
+      // Let go just before the road: the work may still be running when it is taken.
+      p.held->gate.open();
+      road.take(p);
+      ASSERT_TRUE(p.quit());
+      pending.check(p);
+      EXPECT_LE(p.held->settings.most_at_once.load(), 1) << "one writer of a file at a time";
+      EXPECT_LE(p.held->ledger.most_at_once.load(), 1) << "one writer of a file at a time";
+    }
+  }
+}
+
+TEST(QuitRoads, AWriteHeldPastTheBoundIsLeftToItself) {
+  Program p;
+  p.t->send(msg::ToggleTheme{});
+  p.t->send(msg::ToggleSidebar{});
+  p.t->send(downloaded(1, p.dir.path()));
+  p.t->send(downloaded(2, p.dir.path()));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(p.main_window.press_keys("ctrl-q"));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(p.quit()) << "the wait is bounded";
+  for (const Writers* writers : {&p.held->settings, &p.held->ledger}) {
+    EXPECT_EQ(writers->ended.load(), 0);
+    EXPECT_EQ(writers->most_at_once.load(), 1) << "no second writer beside the held one";
+  }
+  EXPECT_NE(printed.find("the latest change is not saved"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("the latest downloads are not saved"), std::string::npos) << printed;
+
+  // The held writes end as they began, with nothing written over them meanwhile.
+  p.held->gate.open();
+  ASSERT_TRUE(p.t->settle());
+  EXPECT_EQ(p.held->settings.ended.load(), 1);
+  EXPECT_EQ(p.held->ledger.ended.load(), 1);
+  EXPECT_EQ(load_settings(p.dir.path() / "settings.json").theme, Theme::White);
+  EXPECT_EQ(load_ledger(p.dir.path() / "downloads.json").entries.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumora::app

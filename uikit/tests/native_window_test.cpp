@@ -217,5 +217,35 @@ TEST(NativeWindow, TheToolkitsOwnFocusMovesFocusNoInput) {
   EXPECT_EQ(qt_focus(), edit);
 }
 
+// Tab and Shift+Tab move the kit's focus and Qt's together between the form's fields.
+TEST(NativeWindow, TabAndShiftTabMoveBetweenTheFields) {
+  ensure_test_application();
+  App app;
+  FocusForm form;
+  NativeWindow window(app, WindowOptions{.title = "Lumora", .bounds = Bounds{{0, 0}, {400, 300}}},
+                      [&form](Cx& cx) -> Element& { return form.render(cx); });
+  QWidget* canvas = window.widget();
+  form.email.focus(window);
+  canvas->repaint();
+  QLineEdit* email = shown_edit(canvas, "Email");
+  QLineEdit* password = shown_edit(canvas, "Password");
+  ASSERT_NE(email, nullptr);
+  ASSERT_NE(password, nullptr);
+  ASSERT_EQ(qt_focus(), email);
+  const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &event);
+  };
+  press(email, Qt::Key_Tab, Qt::NoModifier);
+  canvas->repaint();
+  EXPECT_TRUE(form.password.is_focused(window));
+  EXPECT_EQ(qt_focus(), password);
+  press(password, Qt::Key_Backtab, Qt::ShiftModifier);
+  canvas->repaint();
+  EXPECT_TRUE(form.email.is_focused(window));
+  EXPECT_EQ(qt_focus(), email);
+  EXPECT_EQ(form.gained, (std::vector<std::string>{"email", "password", "email"}));
+}
+
 }  // namespace
 }  // namespace uikit

@@ -131,8 +131,8 @@ Div& Div::track_focus(const FocusHandle& handle) {
   return *this;
 }
 
-Div& Div::occlude() {
-  extras().occlude = true;
+Div& Div::occlude(Occlusion what) {
+  extras().occlude = what;
   return *this;
 }
 

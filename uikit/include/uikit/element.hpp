@@ -526,10 +526,13 @@ class Div : public Styled<Div> {
 class Text : public TextStyled<Text> {
  public:
   std::string_view content() const { return content_; }  // kept in the frame's arena
+  std::span<const TextSpan> spans() const { return spans_; }  // kept in the frame's arena
 
  private:
-  explicit Text(std::string_view content) : TextStyled(ElementKind::Text), content_(content) {}
+  explicit Text(std::string_view content, std::span<const TextSpan> spans = {})
+      : TextStyled(ElementKind::Text), content_(content), spans_(spans) {}
   std::string_view content_;
+  std::span<const TextSpan> spans_;
   friend class Arena;
 };
 

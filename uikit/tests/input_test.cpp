@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <variant>
 
+#include "input_field.hpp"
 #include "uikit/test_window.hpp"
 #include "uikit/text_input.hpp"
 
@@ -181,21 +182,16 @@ struct SignInForm {
   bool show_dialog = false;
 
   Element& render(Cx& cx) {
-    auto field = [&](const char* id, TextInput& input, float top) -> Div& {
-      return cx.div()
-          .id(ElementId(id))
-          .absolute()
-          .left(20)
-          .top(top)
-          .w(200)
-          .h(28)
-          .child(cx.input_view(input));
-    };
     Div& root = cx.div().id("root").size(400, 300);
-    root.child(field("email", email, 40)).child(field("password", password, 80));
+    root.child(input_field(cx, "email", email, 40))
+        .child(input_field(cx, "password", password, 80));
     if (show_dialog) {
-      root.child(
-          cx.div().id("backdrop").absolute().inset(0).occlude().child(field("name", name, 200)));
+      root.child(cx.div()
+                     .id("backdrop")
+                     .absolute()
+                     .inset(0)
+                     .occlude()
+                     .child(input_field(cx, "name", name, 200)));
     }
     return root;
   }

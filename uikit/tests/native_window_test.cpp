@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "input_field.hpp"
 #include "uikit/app.hpp"
 #include "uikit/native_window.hpp"
 #include "uikit/test_window.hpp"
@@ -118,17 +119,9 @@ struct FocusForm {
   }
   Element& render(Cx& cx) {
     Div& frame = cx.div().id("root").size_full().track_focus(root);
-    auto field = [&](const char* id, TextInput& input, float top) -> Div& {
-      return cx.div()
-          .id(ElementId(id))
-          .absolute()
-          .left(20)
-          .top(top)
-          .size(200, 28)
-          .child(cx.input_view(input));
-    };
-    if (signed_in) return frame.child(field("search", search, 10));
-    return frame.child(field("email", email, 100)).child(field("password", password, 140));
+    if (signed_in) return frame.child(input_field(cx, "search", search, 10));
+    return frame.child(input_field(cx, "email", email, 100))
+        .child(input_field(cx, "password", password, 140));
   }
 };
 

@@ -218,6 +218,9 @@ TEST(NativeWindow, TabAndShiftTabMoveBetweenTheFields) {
   NativeWindow window(app, WindowOptions{.title = "Lumora", .bounds = Bounds{{0, 0}, {400, 300}}},
                       [&form](Cx& cx) -> Element& { return form.render(cx); });
   QWidget* canvas = window.widget();
+  canvas->repaint();
+  QApplication::setActiveWindow(canvas);
+  QCoreApplication::processEvents();
   form.email.focus(window);
   canvas->repaint();
   QLineEdit* email = shown_edit(canvas, "Email");

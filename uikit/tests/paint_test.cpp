@@ -158,20 +158,31 @@ TEST(Paint, RunsOfTextFlowAsOneParagraph) {
   }
 }
 
-// A run in its own weight is shaped in it: wider than the same words in the paragraph's.
-TEST(Layout, ARunInItsOwnWeightIsShapedInIt) {
-  TestWindow window({600, 100});
+// A run in its own weight is drawn in it: bolder than the same words in the paragraph's.
+TEST(Paint, ARunInItsOwnWeightIsDrawnInIt) {
+  TestWindow window({400, 60});
   int weight = 0;
   window.set_render([&](Cx& cx) -> Element& {
-    return cx.div().id("root").size_full().text_size(20).child(
-        cx.div().flex_row().child(cx.text_runs({{"Wide "}, {"WWWWWW", weight}}).id("t")));
+    return cx.div()
+        .id("root")
+        .size_full()
+        .bg(hex(0xffffff))
+        .text_size(30)
+        .text_color(hex(0x000000))
+        .child(cx.text_runs({{"Wide "}, {"WWWWWW", weight}}));
   });
-  window.layout();
-  const float regular = window.bounds({"root", "t"})->size.width;
+  const auto ink = [&] {
+    window.notify();
+    const QImage image = window.render();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 128;
+    }
+    return dark;
+  };
+  const int regular = ink();
   weight = 900;
-  window.notify();
-  window.layout();
-  EXPECT_GT(window.bounds({"root", "t"})->size.width, regular + 5);
+  EXPECT_GT(ink(), regular * 5 / 4);
 }
 
 TEST(Paint, DrawsTextInItsColourAndRefinementsWithoutRebuilding) {

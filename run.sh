@@ -67,7 +67,8 @@ if [ -n "$scenarios" ]; then
   exit "$status"
 fi
 
-cmake --build --preset release --target lumora fake-service -j "$(nproc)"
+# The desktop icons too, so that `cmake --install build/release` finds all it installs.
+cmake --build --preset release --target lumora lumora-desktop-icons fake-service -j "$(nproc)"
 
 logs=$(mktemp -d)
 service_pid=""

@@ -142,7 +142,7 @@ TEST(Drag, AStoppedPressStartsNoDragAndAStillPressIsAClick) {
 }
 
 // The preview's image reaches as far as its painting does, and the hot spot moves with the box
-// so the grabbed point stays under the pointer.
+// so the pointer stays at the grabbed place within it.
 TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
   using Build = std::function<Element&(Cx&)>;
   const Rgba box_color = hex(0x0000ff), part_color = hex(0xff0000);
@@ -161,7 +161,7 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
     const char* name;
     Build preview;
     QSize size;
-    Point hot_spot;  // for a grab at (50, 50) of the card
+    Point hot_spot;  // for a grab at (50, 50) of the 100 x 100 card: (45, 45) of the box
     std::vector<Probe> probes;
   };
   const Row rows[] = {
@@ -170,7 +170,7 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
          return cx.div().relative().size(90, 90).bg(box_color).child(badge(cx));
        },
        {98, 98},
-       {50, 58},
+       {45, 53},
        {is({97, 0}, part_color), is({0, 8}, box_color), is({89, 97}, box_color), clear({0, 0})}},
       {"a part beyond the left and bottom edges",
        [&](Cx& cx) -> Element& {
@@ -178,14 +178,14 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
              cx.div().absolute().left(-6).bottom(-4).size(10, 10).bg(part_color));
        },
        {96, 94},
-       {56, 50},
+       {51, 45},
        {is({0, 93}, part_color), is({6, 0}, box_color), clear({0, 0})}},
       {"a badge cut by the box's own overflow",
        [&](Cx& cx) -> Element& {
          return cx.div().size(90, 90).bg(box_color).overflow_hidden().child(badge(cx));
        },
        {90, 90},
-       {50, 50},
+       {45, 45},
        {is({89, 0}, part_color), is({0, 0}, box_color)}},
       {"a badge cut by a clipping child",
        [&](Cx& cx) -> Element& {
@@ -193,7 +193,7 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
              cx.div().relative().size_full().overflow_hidden().child(badge(cx)));
        },
        {90, 90},
-       {50, 50},
+       {45, 45},
        {is({89, 0}, part_color)}},
       {"an anchored part leaves the clip",
        [&](Cx& cx) -> Element& {
@@ -201,7 +201,7 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
              cx.anchored().offset({80, -10}).child(cx.div().size(20, 20).bg(part_color)));
        },
        {100, 100},
-       {50, 60},
+       {45, 55},
        {is({99, 0}, part_color), is({0, 10}, box_color), clear({0, 0})}},
       {"a shadow below",
        [&](Cx& cx) -> Element& {
@@ -210,7 +210,7 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
        },
        // The blurred image of the shrunk box: 2 px out on the left, 3 on the right, 7 below.
        {95, 97},
-       {52, 50},
+       {47, 45},
        {is({2, 0}, box_color), Probe{{47, 92}, Seen::Something}}},
   };
   for (const Row& row : rows) {
@@ -249,6 +249,48 @@ TEST(Drag, ThePreviewImageHoldsWhatPaintsBeyondItsBox) {
     }
     window.mouse_up(Point{start.x + drag_distance() + 1, start.y}, MouseButton::Left);
     EXPECT_EQ(drag_preview_hot_spot(window), (Point{0, 0})) << "gone with the drag";
+  }
+}
+
+// Wherever a card is grabbed, tall or wide, the 90 x 90 preview covers the pointer: the hot
+// spot lies inside the preview's box, at the grabbed place scaled to it.
+TEST(Drag, ThePreviewsBoxHoldsThePointerWhereverTheCardIsGrabbed) {
+  struct Row {
+    const char* name;
+    Size card;
+    Point press;  // within the card
+    Point hot_spot;
+  };
+  const Row rows[] = {
+      {"tall, top-left", {100, 400}, {1, 1}, {0.9f, 0.225f}},
+      {"tall, top-right", {100, 400}, {99, 1}, {89.1f, 0.225f}},
+      {"tall, middle", {100, 400}, {50, 200}, {45, 45}},
+      {"tall, bottom-left", {100, 400}, {1, 399}, {0.9f, 89.775f}},
+      {"tall, bottom-right", {100, 400}, {99, 399}, {89.1f, 89.775f}},
+      {"wide, top-left", {400, 100}, {1, 1}, {0.225f, 0.9f}},
+      {"wide, middle", {400, 100}, {200, 50}, {45, 45}},
+      {"wide, bottom-right", {400, 100}, {399, 99}, {89.775f, 89.1f}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestWindow window({600, 500});
+    window.set_render([&](Cx& cx) -> Element& {
+      Div& card =
+          cx.div().id("card").absolute().left(20).top(20).size(row.card.width, row.card.height);
+      card.on_drag<int>(std::make_shared<const int>(1), [](Cx& c, Point) -> Element& {
+        return c.div().size(90, 90).bg(hex(0x0000ff));
+      });
+      return cx.div().id("root").size_full().child(card);
+    });
+    window.layout();
+    const Point start{20 + row.press.x, 20 + row.press.y};
+    window.mouse_down(start, MouseButton::Left);
+    window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+    const Point hot_spot = drag_preview_hot_spot(window);
+    EXPECT_NEAR(hot_spot.x, row.hot_spot.x, 0.01f);
+    EXPECT_NEAR(hot_spot.y, row.hot_spot.y, 0.01f);
+    EXPECT_TRUE((Bounds{{0, 0}, {90, 90}}).contains(hot_spot)) << hot_spot.x << "," << hot_spot.y;
+    window.mouse_up(Point{start.x + drag_distance() + 1, start.y}, MouseButton::Left);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <variant>
 
+#include "input_field.hpp"
 #include "uikit/test_window.hpp"
 #include "uikit/text_input.hpp"
 
@@ -170,6 +171,67 @@ TEST(TextInput, IsRenderedAgainOnlyWhenItShowsSomethingNew) {
   render();
   EXPECT_EQ(counter.paints, before + 2) << "a focused input every time";
   edit->removeEventFilter(&counter);
+}
+
+// A sign-in form's two fields; optionally a dialog with one field over a backdrop that
+// covers them.
+struct SignInForm {
+  TextInput email{"Email"};
+  TextInput password{"Password", InputMode::Masked};
+  TextInput name{"Name"};
+  bool show_dialog = false;
+
+  Element& render(Cx& cx) {
+    Div& root = cx.div().id("root").size(400, 300);
+    root.child(input_field(cx, "email", email, 40))
+        .child(input_field(cx, "password", password, 80));
+    if (show_dialog) {
+      root.child(cx.div()
+                     .id("backdrop")
+                     .absolute()
+                     .inset(0)
+                     .occlude()
+                     .child(input_field(cx, "name", name, 200)));
+    }
+    return root;
+  }
+};
+
+TEST(TextInput, TabAndShiftTabMoveBetweenTheInputsInFront) {
+  struct Row {
+    const char* name;
+    bool dialog;
+    TextInput SignInForm::*from;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    TextInput SignInForm::*to;
+  };
+  const Row rows[] = {
+      {"Tab from Email", false, &SignInForm::email, Qt::Key_Tab, Qt::NoModifier,
+       &SignInForm::password},
+      {"Tab from Password goes round", false, &SignInForm::password, Qt::Key_Tab, Qt::NoModifier,
+       &SignInForm::email},
+      {"Shift+Tab from Password", false, &SignInForm::password, Qt::Key_Backtab, Qt::ShiftModifier,
+       &SignInForm::email},
+      {"Shift+Tab from Email goes round", false, &SignInForm::email, Qt::Key_Backtab,
+       Qt::ShiftModifier, &SignInForm::password},
+      {"the dialog's one field keeps it on Tab", true, &SignInForm::name, Qt::Key_Tab,
+       Qt::NoModifier, &SignInForm::name},
+      {"and on Shift+Tab", true, &SignInForm::name, Qt::Key_Backtab, Qt::ShiftModifier,
+       &SignInForm::name},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SignInForm form;
+    form.show_dialog = row.dialog;
+    TestWindow window{{400, 300}};
+    window.set_render([&form](Cx& cx) -> Element& { return form.render(cx); });
+    (form.*row.from).focus(window);
+    window.layout();
+    window.key_into(form.*row.from, row.key, row.modifiers);
+    window.layout();
+    EXPECT_TRUE((form.*row.to).is_focused(window));
+  }
 }
 
 }  // namespace

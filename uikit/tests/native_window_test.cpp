@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "input_field.hpp"
 #include "uikit/app.hpp"
 #include "uikit/native_window.hpp"
 #include "uikit/test_window.hpp"
@@ -118,17 +119,9 @@ struct FocusForm {
   }
   Element& render(Cx& cx) {
     Div& frame = cx.div().id("root").size_full().track_focus(root);
-    auto field = [&](const char* id, TextInput& input, float top) -> Div& {
-      return cx.div()
-          .id(ElementId(id))
-          .absolute()
-          .left(20)
-          .top(top)
-          .size(200, 28)
-          .child(cx.input_view(input));
-    };
-    if (signed_in) return frame.child(field("search", search, 10));
-    return frame.child(field("email", email, 100)).child(field("password", password, 140));
+    if (signed_in) return frame.child(input_field(cx, "search", search, 10));
+    return frame.child(input_field(cx, "email", email, 100))
+        .child(input_field(cx, "password", password, 140));
   }
 };
 
@@ -215,6 +208,39 @@ TEST(NativeWindow, TheToolkitsOwnFocusMovesFocusNoInput) {
   canvas->repaint();
   EXPECT_TRUE(form.search.is_focused(window));
   EXPECT_EQ(qt_focus(), edit);
+}
+
+// Tab and Shift+Tab move the kit's focus and Qt's together between the form's fields.
+TEST(NativeWindow, TabAndShiftTabMoveBetweenTheFields) {
+  ensure_test_application();
+  App app;
+  FocusForm form;
+  NativeWindow window(app, WindowOptions{.title = "Lumora", .bounds = Bounds{{0, 0}, {400, 300}}},
+                      [&form](Cx& cx) -> Element& { return form.render(cx); });
+  QWidget* canvas = window.widget();
+  canvas->repaint();
+  QApplication::setActiveWindow(canvas);
+  QCoreApplication::processEvents();
+  form.email.focus(window);
+  canvas->repaint();
+  QLineEdit* email = shown_edit(canvas, "Email");
+  QLineEdit* password = shown_edit(canvas, "Password");
+  ASSERT_NE(email, nullptr);
+  ASSERT_NE(password, nullptr);
+  ASSERT_EQ(qt_focus(), email);
+  const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &event);
+  };
+  press(email, Qt::Key_Tab, Qt::NoModifier);
+  canvas->repaint();
+  EXPECT_TRUE(form.password.is_focused(window));
+  EXPECT_EQ(qt_focus(), password);
+  press(password, Qt::Key_Backtab, Qt::ShiftModifier);
+  canvas->repaint();
+  EXPECT_TRUE(form.email.is_focused(window));
+  EXPECT_EQ(qt_focus(), email);
+  EXPECT_EQ(form.gained, (std::vector<std::string>{"email", "password", "email"}));
 }
 
 }  // namespace

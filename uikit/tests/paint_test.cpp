@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "uikit/assets.hpp"
@@ -108,6 +109,80 @@ TEST(Paint, DrawsBoxesBordersShadowsAndClips) {
   EXPECT_GT(near, 10);
   EXPECT_GT(near, farther);
   EXPECT_EQ(image.pixelColor(60, 174).red(), 0);
+}
+
+// Runs in their own colour flow as one paragraph: the lines break where the width runs out,
+// as the same words in one text do, and no line starts with the space before it.
+TEST(Paint, RunsOfTextFlowAsOneParagraph) {
+  TestWindow window({300, 200});
+  const std::string before = "Are you sure you want to ";
+  const std::string name = "remove Trips";
+  const std::string after = " and all of it?";
+  bool runs = true;
+  window.set_render([&](Cx& cx) -> Element& {
+    Text& text = runs ? cx.text_runs({{before}, {name, 0, hex(0xff0000)}, {after}})
+                      : cx.text(before + name + after);
+    return cx.div()
+        .id("root")
+        .size_full()
+        .bg(hex(0xffffff))
+        .text_size(20)
+        .text_color(hex(0x000000))
+        .child(cx.div().w(200).child(text.id("question")));
+  });
+  const QImage image = window.render();
+  const Bounds paragraph = *window.bounds({"root", "question"});
+  const int lines = static_cast<int>(paragraph.size.height / 30);
+  ASSERT_GE(lines, 2) << "the paragraph wraps";
+  runs = false;
+  window.notify();
+  window.layout();
+  EXPECT_EQ(window.bounds({"root", "question"})->size.height, paragraph.size.height)
+      << "as many lines as the words in one text";
+
+  int red = 0;
+  std::vector<int> first_ink(static_cast<std::size_t>(lines), 300);
+  for (int line = 0; line < lines; ++line) {
+    for (int y = line * 30; y < line * 30 + 30; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80) ++red;
+        if (c.lightness() < 160) first_ink[line] = std::min(first_ink[line], x);
+      }
+    }
+  }
+  EXPECT_GT(red, 20) << "the name in its own colour";
+  for (int line = 1; line < lines; ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_LE(first_ink[line], first_ink[0] + 2) << "a line starts with a space";
+  }
+}
+
+// A run in its own weight is drawn in it: bolder than the same words in the paragraph's.
+TEST(Paint, ARunInItsOwnWeightIsDrawnInIt) {
+  TestWindow window({400, 60});
+  int weight = 0;
+  window.set_render([&](Cx& cx) -> Element& {
+    return cx.div()
+        .id("root")
+        .size_full()
+        .bg(hex(0xffffff))
+        .text_size(30)
+        .text_color(hex(0x000000))
+        .child(cx.text_runs({{"Wide "}, {"WWWWWW", weight}}));
+  });
+  const auto ink = [&] {
+    window.notify();
+    const QImage image = window.render();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 128;
+    }
+    return dark;
+  };
+  const int regular = ink();
+  weight = 900;
+  EXPECT_GT(ink(), regular * 5 / 4);
 }
 
 TEST(Paint, DrawsTextInItsColourAndRefinementsWithoutRebuilding) {

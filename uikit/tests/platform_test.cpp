@@ -198,14 +198,47 @@ TEST(PopupMenu, EntriesDispatchTheirActionsThroughTheWindow) {
   QMenu* menu = open_dialog<QMenu>();
   ASSERT_NE(menu, nullptr) << "the menu is open and nothing waited for it";
   const QList<QAction*> entries = menu->actions();
-  ASSERT_EQ(entries.size(), 3);
-  EXPECT_TRUE(entries[0]->isSeparator()) << "the leading separator is kept";
-  EXPECT_EQ(entries[2]->text().toStdString(), "Copy Credit");
-  entries[2]->trigger();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[1]->text().toStdString(), "Copy Credit");
   entries[1]->trigger();
+  entries[0]->trigger();
   EXPECT_EQ(heard, (std::vector<std::string>{"menu_test::CopyCredit", "menu_test::Download"}));
   menu->close();
   QCoreApplication::processEvents();
+}
+
+// A separator parts two entries: none is drawn at the start or the end, nor two in a row.
+TEST(PopupMenu, SeparatorsOnlyPartEntries) {
+  // "D" and "C" are entries, "-" a separator.
+  struct Row {
+    const char* items;
+    const char* drawn;
+  };
+  const Row rows[] = {{"-DC", "DC"},   {"D-C", "D-C"},     {"DC-", "DC"},
+                      {"D--C", "D-C"}, {"--D-C--", "D-C"}, {"D-C-D", "D-C-D"}};
+  TestWindow window({400, 300});
+  window.set_render([](Cx& cx) -> Element& { return cx.div().id("root").size(400, 300); });
+  window.layout();
+  QtPlatform platform;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.items);
+    std::vector<MenuItem> items;
+    for (const char* c = row.items; *c != 0; ++c) {
+      if (*c == '-') items.push_back(MenuItem::separator());
+      if (*c == 'D') items.push_back(MenuItem::entry("D", menu_test::Download{}));
+      if (*c == 'C') items.push_back(MenuItem::entry("C", menu_test::CopyCredit{}));
+    }
+    platform.show_popup_menu(window, Point{20, 30}, items, MenuStyle{});
+    QMenu* menu = open_dialog<QMenu>();
+    ASSERT_NE(menu, nullptr);
+    std::string drawn;
+    for (const QAction* action : menu->actions()) {
+      drawn += action->isSeparator() ? std::string("-") : action->text().toStdString();
+    }
+    EXPECT_EQ(drawn, row.drawn);
+    menu->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 int pixels_near(const QImage& image, QRect area, QColor colour, int tolerance) {

@@ -45,6 +45,8 @@ namespace {
 
 float estimated_height(float ratio, float card_width) {
   if (std::isnan(ratio)) return grid_no_ratio_height;
+  // Not a width over 0: an infinite card would push the rest of its column out of the band.
+  if (!(ratio > 0)) return grid_flat_card_height;
   return std::max(card_width - 2 * grid_wrapper_padding, 1.f) / ratio + 2 * grid_wrapper_padding;
 }
 

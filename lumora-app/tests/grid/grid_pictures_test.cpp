@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
+#include <QPen>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -113,8 +115,8 @@ TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
 }
 
 // Dragging a card of the served grid: the preview image holds the whole count badge over the
-// photo's top-right corner, and the photo stays where the pointer grabbed the card. The images
-// are written next to the test program as drag-preview-<theme>-<count>.png.
+// photo's top-right corner, and the pointer is at the place within the photo where it grabbed
+// the card. The images are written next to the test program as drag-preview-<theme>-<count>.png.
 TEST(DragPreviewPictures, TheCountBadgeIsWholeOverTheCorner) {
   ServedPictures served;
   ASSERT_TRUE(served.ready());
@@ -151,8 +153,8 @@ TEST(DragPreviewPictures, TheCountBadgeIsWholeOverTheCorner) {
     // the hot spot goes down with the photo.
     const int above = count > 1 ? 8 : 0;
     EXPECT_EQ(std::pair(image.width(), image.height()), std::pair(90 + above, 90 + above));
-    EXPECT_EQ(std::pair(hot_spot.x, hot_spot.y),
-              std::pair(start.x - bounds.left(), start.y - bounds.top() + above));
+    EXPECT_NEAR(hot_spot.x, (start.x - bounds.left()) / bounds.size.width * 90, 0.01);
+    EXPECT_NEAR(hot_spot.y, (start.y - bounds.top()) / bounds.size.height * 90 + above, 0.01);
     // The photo at 0.8 opacity fills its box, and nothing is drawn above it.
     EXPECT_NEAR(image.pixelColor(45, above + 45).alpha(), 204, 2);
     EXPECT_NEAR(image.pixelColor(2, above + 87).alpha(), 204, 2);
@@ -173,6 +175,90 @@ TEST(DragPreviewPictures, TheCountBadgeIsWholeOverTheCorner) {
     EXPECT_GT(white, 10) << "the digit";
     EXPECT_EQ(image.pixelColor(97, 0).alpha(), 0);
   }
+}
+
+// The drag preview drawn where the desktop draws it, at the pointer less the hot spot, over the
+// window: grabbed near the top-left or the bottom-right corner of a tall card, it covers the
+// pointer (a red cross) either way. Written next to the test program as
+// drag-under-pointer-<where>.png.
+TEST(DragPreviewPictures, ThePreviewCoversThePointerWhereverTheCardIsGrabbed) {
+  ServedPictures served;
+  ASSERT_TRUE(served.ready());
+  struct Row {
+    const char* where;
+    float x, y;  // of the card's visible box, 0 to 1
+  };
+  for (const Row& row : {Row{"top-left", 0.05f, 0.05f}, Row{"bottom-right", 0.95f, 0.95f}}) {
+    SCOPED_TRACE(row.where);
+    GridFixture grid = served_grid({1200, 760}, *served.pictures);
+    Lumora& view = grid.view();
+    ASSERT_TRUE(served.show_first_page(grid, {}));
+    // The tallest card of the first row.
+    uikit::IdPath card;
+    float tallest = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const uikit::IdPath path{uikit::id("card", view.core.state.items[i].id)};
+      const auto box = grid.window().visible_bounds(path);
+      if (box && box->size.height > tallest) {
+        tallest = box->size.height;
+        card = path;
+      }
+    }
+    ASSERT_GT(tallest, 150) << "no tall card";
+    const uikit::Bounds box = *grid.window().visible_bounds(card);
+    const uikit::Point start{box.left() + box.size.width * row.x,
+                             box.top() + box.size.height * row.y};
+    const uikit::Point pointer{start.x + uikit::drag_distance() + 2, start.y};
+    QImage frame = grid.window().render();
+    grid.window().mouse_down(start, uikit::MouseButton::Left);
+    grid.window().mouse_move(pointer);
+    const QImage preview = uikit::drag_preview(grid.window());
+    const uikit::Point hot_spot = uikit::drag_preview_hot_spot(grid.window());
+    grid.window().mouse_up(pointer, uikit::MouseButton::Left);
+    EXPECT_TRUE((uikit::Bounds{{0, 0}, {90, 90}}).contains(hot_spot))
+        << hot_spot.x << "," << hot_spot.y;
+
+    QPainter painter(&frame);
+    painter.drawImage(QPointF(pointer.x - hot_spot.x, pointer.y - hot_spot.y), preview);
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.drawLine(QPointF(pointer.x - 8, pointer.y), QPointF(pointer.x + 8, pointer.y));
+    painter.drawLine(QPointF(pointer.x, pointer.y - 8), QPointF(pointer.x, pointer.y + 8));
+    painter.end();
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QString("drag-under-pointer-%1.png").arg(row.where));
+    EXPECT_TRUE(frame.save(path, "PNG")) << path.toStdString();
+  }
+}
+
+// After a scroll, a colour chosen: the new list's first page is drawn from its top, its first
+// row whole below the bar. Written next to the test program as grid-after-filter.png.
+TEST(GridPictures, ANewColourShowsTheListFromItsTop) {
+  ServedPictures served;
+  ASSERT_TRUE(served.ready());
+  GridFixture grid = served_grid({1200, 760}, *served.pictures);
+  Lumora& view = grid.view();
+  ASSERT_TRUE(served.show_first_page(grid, {}));
+  view.controls.grid_scroll_handle.set_offset({0, -400});
+  grid.frame();
+  grid.t.send(msg::ChooseColor{"Red"});
+  ASSERT_TRUE(grid.t.pump_until([&] { return !view.core.state.loading; }));
+  ASSERT_FALSE(view.core.state.items.empty());
+  ASSERT_TRUE(testing::pump_images_until(grid.image_ui, [&] {
+    grid.window().notify();
+    grid.window().frame();
+    for (const std::string& url : view.frame.band_image_urls) {
+      if (!grid.decoded(url)) return false;
+    }
+    return true;
+  }));
+  const QImage frame = grid.window().render();
+  const QString path =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QString("grid-after-filter.png"));
+  EXPECT_TRUE(frame.save(path, "PNG")) << path.toStdString();
+  EXPECT_EQ(view.controls.grid_scroll_handle.offset(), (uikit::Point{0, 0}));
+  const auto first = grid.window().bounds({uikit::id("card", view.core.state.items[0].id)});
+  ASSERT_TRUE(first);
+  EXPECT_GE(first->top(), 45) << "the first row is cut by the bar";
 }
 
 }  // namespace

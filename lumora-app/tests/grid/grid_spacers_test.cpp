@@ -1,6 +1,7 @@
 // The grid builds only the cards of its render band; the others are stand-ins of their height.
 // Laid out both ways, with every card built and with the stand-ins, the grid must be the same:
-// every card box that is built, the band's pictures and the scroll height.
+// every card box that is built, the band's pictures and the scroll height; and every card on
+// screen is built.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,13 @@ TEST(GridSpacers, TheGridIsTheSameWithStandInsForTheCardsOutOfTheBand) {
           }
           // Every card whose picture the band shows is built.
           for (const std::uint64_t id : all.pictured) EXPECT_TRUE(band.cards.contains(id)) << id;
+          // Every card on screen is built, with its picture.
+          const uikit::Bounds screen{{210, 0}, {width - 210, 1000}};
+          for (const auto& [id, bounds] : all.cards) {
+            if (uikit::intersect(bounds, screen).size.height <= 0) continue;
+            EXPECT_TRUE(band.cards.contains(id)) << "card " << id << " on screen is not built";
+            EXPECT_TRUE(band.pictured.contains(id)) << "card " << id << " on screen has no picture";
+          }
         }
       }
     }

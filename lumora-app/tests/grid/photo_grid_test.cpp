@@ -117,6 +117,7 @@ TEST(GridLayout, TheEstimateMatchesTheLaidOutCards) {
     grid.view().core.settings.sidebar_hidden = row.sidebar_hidden;
     grid.state().items = listed_photos(40, [](std::size_t i) -> std::optional<double> {
       if (i % 5 == 4) return std::nullopt;
+      if (i % 7 == 6) return 1e-300;  // no positive float: the card keeps only its border
       return 0.5 + static_cast<double>(i % 4) * 0.6;
     });
     grid.frame();

@@ -305,18 +305,37 @@ class RealWindow : public ::testing::Test {
   }
   bool type(const std::string& text) { return display_->xdotool({"type", "--delay", "20", text}); }
 
-  // On the sign-in screen: the demo account into its fields, then Enter in the Password field.
-  void sign_in_with_enter(const std::string& step) {
+  // On the sign-in screen, the two fields' middle rows.
+  std::vector<int> wait_for_sign_in(const std::string& step) {
     std::vector<int> fields;
     wait_for_shot(step, start_limit, [&](const QImage& shot) {
       fields = sign_in_fields(shot);
       return fields.size() == 2;
     });
+    return fields;
+  }
+
+  // A click in Email, the address, Tab, the password and Enter in the Password field: only a
+  // Tab that moves to Password signs in.
+  void sign_in_with_tab(const std::string& step) {
+    const std::vector<int> fields = wait_for_sign_in(step);
     ASSERT_EQ(fields.size(), 2u) << "the sign-in fields were not found";
     ASSERT_TRUE(click(width_ / 2, fields[0]));
     ASSERT_TRUE(type(demo_email));
+    ASSERT_TRUE(keys({"Tab"}));
+    ASSERT_TRUE(type(demo_password));
+    ASSERT_TRUE(keys({"Return"}));
+  }
+
+  // A click in Password, the password, Shift+Tab, the address and Enter in the Email field:
+  // only a Shift+Tab that comes back to Email signs in.
+  void sign_in_with_shift_tab(const std::string& step) {
+    const std::vector<int> fields = wait_for_sign_in(step);
+    ASSERT_EQ(fields.size(), 2u) << "the sign-in fields were not found";
     ASSERT_TRUE(click(width_ / 2, fields[1]));
     ASSERT_TRUE(type(demo_password));
+    ASSERT_TRUE(keys({"shift+Tab"}));
+    ASSERT_TRUE(type(demo_email));
     ASSERT_TRUE(keys({"Return"}));
   }
 
@@ -357,10 +376,11 @@ class RealWindow : public ::testing::Test {
 };
 
 TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
-  // First start: signing in with Enter in the Password field, whose line edit then goes.
+  // First start: from Email to Password by Tab, signing in with Enter in the Password field,
+  // whose line edit then goes.
   start_program();
   ASSERT_FALSE(HasFatalFailure());
-  sign_in_with_enter("sign-in");
+  sign_in_with_tab("sign-in");
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("signed-in");
   quit_program();
@@ -372,7 +392,8 @@ TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("restarted");
 
-  // Sign out through the app menu ("About Lumora", ---, "Log Out"), then in again with Enter.
+  // Sign out through the app menu ("About Lumora", ---, "Log Out"), then in again: from
+  // Password back to Email by Shift+Tab, and Enter there.
   ASSERT_TRUE(click(sidebar_width + 15 + 15, top_bar_height / 2));
   ASSERT_TRUE(x11::wait_until(answer_limit, [this] {
     const auto menus = display_->tool({"xdotool", "search", "--onlyvisible", "--class", "lumora"});
@@ -380,7 +401,7 @@ TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
   })) << "the app menu did not open";
   keep_shot("app-menu", display_->screen());
   ASSERT_TRUE(keys({"Down", "Down", "Return"}));
-  sign_in_with_enter("signed-out");
+  sign_in_with_shift_tab("signed-out");
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("signed-in-again");
   quit_program();

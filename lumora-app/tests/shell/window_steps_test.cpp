@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,45 @@ TEST(ListGeneration, ANewListScrollsTheGridToTheTop) {
     run_on_view(view, ShellEffects{});
     EXPECT_EQ(view.controls.grid_scroll_handle.offset(), row.offset_after);
     EXPECT_EQ(view.frame.seen_list_generation, row.generation);
+  }
+}
+
+// After a scroll, a colour, aspect or shuffle change keeps the old photos where they are
+// while the new list loads, and shows the new list from its top once its first page is there.
+TEST(ListGeneration, AFilterOrShuffleChangeShowsItsFirstPageFromTheTop) {
+  struct Row {
+    const char* name;
+    Msg change;
+  };
+  const Row rows[] = {{"colour", msg::ChooseColor{"#ff0000"}},
+                      {"aspect", msg::ChooseAspect{Aspect::Square}},
+                      {"shuffle", msg::ToggleShuffle{}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CommandView c;
+    AppState& state = c.state();
+    state.signed_in = true;
+    state.items = testing::photos(1, 60);
+    state.listing_url = "https://lumora.test/api/v2/endpoint.json";
+    run_on_view(c.view(), ShellEffects{});
+    c.view().controls.grid_scroll_handle.set_offset({0, -300});
+    (void)c.t.steps();
+
+    c.t.send(row.change);
+    EXPECT_EQ(c.view().controls.grid_scroll_handle.offset(), (uikit::Point{0, -300}));
+    std::optional<LoadItems> load;
+    for (const Effects& effects : testing::steps_of<Effects>(c.t.steps())) {
+      for (const Effect& effect : effects.effects) {
+        if (const auto* one = std::get_if<LoadItems>(&effect)) load = *one;
+      }
+    }
+    ASSERT_TRUE(load.has_value()) << "no list asked for";
+    c.t.send(msg::RequestAnswered{ItemsLoaded{.result = ItemsPage{.items = testing::photos(61, 90)},
+                                              .request = load->request,
+                                              .append = load->append,
+                                              .source = load->source}});
+    EXPECT_EQ(state.items.front().id, 61u);
+    EXPECT_EQ(c.view().controls.grid_scroll_handle.offset(), (uikit::Point{0, 0}));
   }
 }
 

@@ -96,12 +96,21 @@ TEST(CollectionDialog, EditToDeleteKeepsTheIdAndEmptiesTheName) {
   EXPECT_NE(root.window->dump_tree().find("\"Travel\""), std::string::npos);
 }
 
+// The question is one paragraph, the title in it: its lines break only where the width runs
+// out, and the no-break spaces keep the title with the words around it.
 TEST(CollectionDialog, LongTitleWrapsInsideTheFixedQuestion) {
   struct Row {
     const char* name;
     std::uint64_t id;
+    const char* question;
   };
-  for (const Row& row : {Row{"a long title", 7}, Row{"a collection that is gone", 99}}) {
+  const Row rows[] = {
+      {"a long title", 7,
+       "\"Are you sure you want delete\u00a0A very long collection title that does not fit on one "
+       "line\u00a0collection and all of its contents?\""},
+      {"a collection that is gone", 99,
+       "\"Are you sure you want delete\u00a0\u00a0collection and all of its contents?\""}};
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
@@ -113,8 +122,7 @@ TEST(CollectionDialog, LongTitleWrapsInsideTheFixedQuestion) {
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->size.height, 42 + 82 + 42) << "the footer does not move down";
     const std::string tree = root.window->dump_tree();
-    EXPECT_NE(tree.find("\"Are you sure you want delete\u00a0\""), std::string::npos) << tree;
-    EXPECT_NE(tree.find("\"\u00a0collection and all of its contents?\""), std::string::npos);
+    EXPECT_NE(tree.find(row.question), std::string::npos) << tree;
   }
 }
 

@@ -150,6 +150,7 @@ Effects set_color_filter(AppState& state, std::optional<std::string> color) {
     // Choosing the active colour again switches it off.
     if (color == state.color_filter) color.reset();
     state.color_filter = std::move(color);
+    state.list_generation += 1;
     rebuild_downloads_view(state);
     return {};
   }
@@ -170,6 +171,7 @@ Effects set_color_filter(AppState& state, std::optional<std::string> color) {
 Effects set_aspect_filter(AppState& state, Aspect aspect) {
   if (in_downloads(state)) {
     state.aspect_filter = aspect;
+    state.list_generation += 1;
     rebuild_downloads_view(state);
     return {};
   }

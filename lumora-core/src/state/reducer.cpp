@@ -163,6 +163,9 @@ Effects first_page_loaded(AppState& state, ItemsLoaded answer) {
   state.paging_paused_at.reset();
   prune_selection(state);
   state.listing_url = std::move(page.meta.refresh_url);
+  // A list asked for by its address (a colour, aspect or shuffle change, a saved search's
+  // filters) is another list: the grid shows it from its top.
+  if (std::holds_alternative<source::Url>(answer.source)) state.list_generation += 1;
   if (!search) return {};
 
   state.view_mode = view::SearchResults{};

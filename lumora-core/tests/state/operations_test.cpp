@@ -107,6 +107,18 @@ TEST(Operations, RaiseTheRequestNumberAndTheListGenerationByTheirRules) {
        5, 8},
       {"delete_collection", [](AppState& s) { return delete_collection(s, 4); }, 6, 8},
       {"colour", [](AppState& s) { return set_color_filter(s, "blue"); }, 6, 7},
+      {"downloads colour",
+       [](AppState& s) {
+         s.view_mode = view::Downloads{};
+         return set_color_filter(s, "blue");
+       },
+       5, 8},
+      {"downloads aspect",
+       [](AppState& s) {
+         s.view_mode = view::Downloads{};
+         return set_aspect_filter(s, Aspect::Portrait);
+       },
+       5, 8},
       {"aspect", [](AppState& s) { return set_aspect_filter(s, Aspect::Portrait); }, 6, 7},
       {"shuffle", toggle_shuffle, 6, 7},
       {"reload_listing", [](AppState& s) { return reload_listing(s, "https://x/list", {}); }, 6, 7},

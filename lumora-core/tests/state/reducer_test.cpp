@@ -183,6 +183,31 @@ TEST(ApplyApiEvent, AFreshPageReplacesTheListAndPrunesTheSelection) {
   EXPECT_FALSE(state.range_anchor);
 }
 
+// The first page of a list asked for by its address (a colour, aspect or shuffle change)
+// is another list; a view's or a search's first page was counted when it was asked for, and
+// a failed page changes nothing.
+TEST(ApplyApiEvent, AFirstPageByAddressIsANewList) {
+  struct Row {
+    const char* name;
+    EffectResult result;
+    std::uint64_t list_generation;
+  };
+  const Row rows[] = {
+      {"by address", fresh_page(make_page(3, 200), 5, source::Url{.url = listing}), 8},
+      {"failed, by address", fresh_page(fail(offline), 5, source::Url{.url = listing}), 7},
+      {"a view's", fresh_page(make_page(3, 200), 5), 7},
+      {"a search's", fresh_page(make_page(3, 200), 5, source::Search{.query = "cats"}), 7},
+      {"a next page", next_page(make_page(3, 200), 5), 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppState state = browsing_state();
+    state.loading = true;
+    (void)apply_api_event(state, row.result);
+    EXPECT_EQ(state.list_generation, row.list_generation);
+  }
+}
+
 TEST(ApplyApiEvent, ASearchsFirstPageReportsItsTotal) {
   struct Row {
     const char* name;

@@ -3,6 +3,7 @@
 // The frame context handed to render functions: it makes the elements of one frame in the
 // frame's arena. Everything it makes is released when the next frame starts.
 
+#include <initializer_list>
 #include <string_view>
 
 #include "uikit/element.hpp"
@@ -18,6 +19,9 @@ class Cx {
   Div& div() { return arena_.make<Div>(); }
   // Texts are copied into the frame's arena.
   Text& text(std::string_view content) { return arena_.make<Text>(arena_.copy(content)); }
+  // Runs in their own weight or colour flowing as one paragraph: lines break only where the
+  // width runs out, as in one text.
+  Text& text_runs(std::initializer_list<TextRun> runs);
   Svg& svg(std::string_view path, float width, float height) {
     return arena_.make<Svg>(arena_.copy(path)).w(width).h(height);
   }

@@ -54,6 +54,11 @@ enum class ElementKind : std::uint8_t {
   Empty
 };
 
+// What an element keeps from the elements beneath it. Presses: the presses, clicks and hover
+// (a bar the content scrolls under); the wheel still scrolls what is beneath, and a press
+// that nothing stopped still moves the focus as a press beneath would.
+enum class Occlusion : std::uint8_t { None, Presses, All };
+
 class Cx;
 class Element;
 
@@ -400,7 +405,7 @@ class Div : public Styled<Div> {
   Div& group(std::string_view name);              // a hover group: group_hover(name, ...) applies
   Div& key_context(std::string_view name);        // while any element of the group is hovered
   Div& track_focus(const FocusHandle& handle);    // a left press that bubbles here focuses it
-  Div& occlude();                                 // takes the mouse: nothing beneath is hit
+  Div& occlude(Occlusion what = Occlusion::All);  // takes the mouse: nothing beneath is hit
   Div& track_scroll(const ScrollHandle& handle);  // with overflow_y_scroll()
 
   Div& hover(Refinement refinement);   // attaching a slot again replaces it
@@ -521,10 +526,13 @@ class Div : public Styled<Div> {
 class Text : public TextStyled<Text> {
  public:
   std::string_view content() const { return content_; }  // kept in the frame's arena
+  std::span<const TextSpan> spans() const { return spans_; }  // kept in the frame's arena
 
  private:
-  explicit Text(std::string_view content) : TextStyled(ElementKind::Text), content_(content) {}
+  explicit Text(std::string_view content, std::span<const TextSpan> spans = {})
+      : TextStyled(ElementKind::Text), content_(content), spans_(spans) {}
   std::string_view content_;
+  std::span<const TextSpan> spans_;
   friend class Arena;
 };
 

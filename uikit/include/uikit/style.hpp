@@ -69,6 +69,23 @@ struct TextStyle {
 };
 
 // TextStyle with every field resolved; the root's defaults are the fields' initialisers.
+// A stretch of a text in its own weight or colour; the rest of the text keeps the element's.
+// From and length count bytes of the text's UTF-8.
+struct TextSpan {
+  std::uint32_t from = 0;
+  std::uint32_t length = 0;
+  int weight = 0;  // 0: the element's
+  std::optional<Rgba> color{};
+  bool operator==(const TextSpan&) const = default;
+};
+
+// One run of a paragraph as a view builds it (Cx::text_runs).
+struct TextRun {
+  std::string_view text;
+  int weight = 0;  // 0: the paragraph's
+  std::optional<Rgba> color{};
+};
+
 struct ResolvedText {
   std::string_view family = "Lato";  // interned or a literal
   float size = 16;

@@ -44,12 +44,12 @@ class Dispatching {
 
 }  // namespace
 
-std::vector<const Element*> Window::Impl::hit_test(Point point) const {
+std::vector<const Element*> Window::Impl::hit_test(Point point, Occlusion passed) const {
   std::vector<const Element*> hits;
   for (auto it = hitboxes.rbegin(); it != hitboxes.rend(); ++it) {
     if (!it->visible.contains(point)) continue;
     hits.push_back(it->element);
-    if (it->occludes) break;
+    if (it->occludes > passed) break;
   }
   return hits;
 }
@@ -149,6 +149,14 @@ void Window::mouse_down(Point position, MouseButton button, Modifiers modifiers,
     }
     if (cx.propagation_stopped()) break;
   }
+  if (button == MouseButton::Left && !focus && !cx.propagation_stopped()) {
+    for (const Element* e : impl_->hit_test(position, Occlusion::Presses)) {
+      const detail::Extras* x = extras(*e);
+      if (!x || !x->focus) continue;
+      focus = *x->focus;
+      break;
+    }
+  }
   if (button == MouseButton::Left) {
     drag_press(*this, drag_source, position);
     impl_->pending_click = std::move(pending);
@@ -200,7 +208,7 @@ void Window::wheel(Point position, WheelDelta delta) {
   if (dy == 0) dy = delta.angle.y / 120.f * wheel_pixels_per_notch;
   if (dy == 0) return;
   // The innermost scroll area under the pointer: the front-most one hit.
-  for (const Element* e : impl_->hit_test(position)) {
+  for (const Element* e : impl_->hit_test(position, Occlusion::Presses)) {
     if (style_of(*e).overflow_y != Overflow::Scroll) continue;
     const detail::Extras* x = extras(*e);
     if (x && x->scroll) {

@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QStyleHints>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "core/drag_state.hpp"
@@ -68,9 +69,18 @@ struct PreviewImage {
   Point hot_spot;
 };
 
+// The press point's place within the source, carried to the same place within the preview's
+// box, so the preview covers the pointer whatever their sizes.
+float scaled_into(float offset, float source_length, float box_length) {
+  if (!(source_length > 0)) return box_length / 2;
+  return std::clamp(offset / source_length, 0.f, 1.f) * box_length;
+}
+
 // The preview view laid out alone and painted into an image that holds its box and all it
-// paints beyond (a badge over the corner); the hot spot keeps the box where it was grabbed.
-PreviewImage render_preview(Window& source, const DragSource& drag, Point offset) {
+// paints beyond (a badge over the corner); the hot spot puts the pointer at the place within
+// the box where it was within the source.
+PreviewImage render_preview(Window& source, const DragSource& drag, Point offset,
+                            Size source_size) {
   if (!drag.preview) return {};
   Window preview;
   preview.set_viewport(source.viewport());
@@ -91,7 +101,9 @@ PreviewImage render_preview(Window& source, const DragSource& drag, Point offset
   preview.paint(painter);
   painter.end();
   set_image_cache(preview, nullptr);
-  return {std::move(image), Point{offset.x + root.left() - left, offset.y + root.top() - top}};
+  const Point hot_spot{root.left() + scaled_into(offset.x, source_size.width, root.size.width),
+                       root.top() + scaled_into(offset.y, source_size.height, root.size.height)};
+  return {std::move(image), Point{hot_spot.x - left, hot_spot.y - top}};
 }
 
 void set_drag_over(Window& window, std::optional<std::uint64_t> key) {
@@ -125,7 +137,7 @@ void drag_press(Window& window, const Element* source, Point at) {
   if (!x || !x->drag || !x->drag->type) return;
   const Bounds& b = box(*source).bounds;
   state.pending =
-      DragState::Pending{at, Point{at.x - b.left(), at.y - b.top()}, x->drag->to_source()};
+      DragState::Pending{at, Point{at.x - b.left(), at.y - b.top()}, b.size, x->drag->to_source()};
 }
 
 bool drag_move(Window& window, Point at) {
@@ -135,9 +147,10 @@ bool drag_move(Window& window, Point at) {
     if (std::hypot(dx, dy) < drag_distance()) return false;
     state.active = std::move(state.pending->source);
     const Point offset = state.pending->offset;
+    const Size source_size = state.pending->source_size;
     state.pending.reset();
     if (state.active->started) state.active->started();
-    PreviewImage preview = render_preview(window, *state.active, offset);
+    PreviewImage preview = render_preview(window, *state.active, offset, source_size);
     state.preview = std::move(preview.image);
     state.hot_spot = preview.hot_spot;
     if (state.platform) {

@@ -18,6 +18,7 @@ struct DragState {
   struct Pending {
     Point start;
     Point offset;  // of the pointer within the source
+    Size source_size;
     DragSource source;
   };
   std::optional<Pending> pending;

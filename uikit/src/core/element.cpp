@@ -6,6 +6,32 @@
 
 namespace uikit {
 
+Text& Cx::text_runs(std::initializer_list<TextRun> runs) {
+  std::size_t length = 0;
+  std::size_t styled = 0;
+  for (const TextRun& run : runs) {
+    length += run.text.size();
+    if (run.weight != 0 || run.color) ++styled;
+  }
+  char* content = length > 0 ? arena_.make_array<char>(length) : nullptr;
+  TextSpan* spans = styled > 0 ? arena_.make_array<TextSpan>(styled) : nullptr;
+  std::size_t at = 0;
+  std::size_t span = 0;
+  for (const TextRun& run : runs) {
+    if (run.text.empty()) continue;
+    std::memcpy(content + at, run.text.data(), run.text.size());
+    if (run.weight != 0 || run.color) {
+      spans[span++] = TextSpan{.from = static_cast<std::uint32_t>(at),
+                               .length = static_cast<std::uint32_t>(run.text.size()),
+                               .weight = run.weight,
+                               .color = run.color};
+    }
+    at += run.text.size();
+  }
+  return arena_.make<Text>(std::string_view(content, length),
+                           std::span<const TextSpan>(spans, span));
+}
+
 void Element::append_child(Element& child) {
   child.parent_ = this;
   child.box_.ordinal = last_child_ ? last_child_->box_.ordinal + 1 : 1;
@@ -131,8 +157,8 @@ Div& Div::track_focus(const FocusHandle& handle) {
   return *this;
 }
 
-Div& Div::occlude() {
-  extras().occlude = true;
+Div& Div::occlude(Occlusion what) {
+  extras().occlude = what;
   return *this;
 }
 

@@ -55,7 +55,7 @@ struct Extras {
   std::optional<std::string_view> key_context;
   const FocusHandle* focus = nullptr;    // kept in the arena
   const ScrollHandle* scroll = nullptr;  // kept in the arena
-  bool occlude = false;
+  Occlusion occlude = Occlusion::None;
   bool sets_text = false;
 
   // Each in the arena, made when set: most elements with extras set only one or two.

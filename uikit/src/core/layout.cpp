@@ -101,7 +101,8 @@ bool Layout::defers(const Element& e) const {
 TextShaper::Run& Layout::run(Element& text) {
   detail::LayoutBox& b = box(text);
   if (!b.shaped) {
-    b.shaped = &shaper_.find(static_cast<const Text&>(text).content(), resolved_text(text));
+    const auto& shown = static_cast<const Text&>(text);
+    b.shaped = &shaper_.find(shown.content(), resolved_text(text), shown.spans());
   }
   return *static_cast<TextShaper::Run*>(b.shaped);
 }

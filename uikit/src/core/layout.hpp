@@ -24,7 +24,7 @@ class Window;
 struct Hitbox {
   const Element* element = nullptr;
   Bounds visible;  // bounds within the clips of the ancestors
-  bool occludes = false;
+  Occlusion occludes = Occlusion::None;
 };
 
 // What a layout call remembers within the frame, beside the tree (indexed by element).

@@ -292,7 +292,7 @@ class TreePainter {
     auto* run = static_cast<TextShaper::Run*>(b.shaped);
     const ShapedText& shaped =
         run ? in_.shaper->shape(*run, content_width)
-            : in_.shaper->shape(text.content(), resolved_text(e), content_width);
+            : in_.shaper->shape(text.content(), resolved_text(e), content_width, text.spans());
     p_.setOpacity(opacity);
     p_.setPen(to_qcolor(text_color(e, *in_.interaction)));
     const float x = b.bounds.left() + s.border.left + s.padding.left;

@@ -56,7 +56,7 @@ void Layout::place(Element& e, Point parent_origin, Bounds clip) {
     const Bounds visible = intersect(b.bounds, clip);
     if (visible.size.width > 0 && visible.size.height > 0) {
       const detail::Extras* x = extras(e);
-      out_.hitboxes->push_back(Hitbox{&e, visible, x && x->occlude});
+      out_.hitboxes->push_back(Hitbox{&e, visible, x ? x->occlude : Occlusion::None});
     }
   }
   if (defer_ && e.kind() == ElementKind::Deferred) {

@@ -1,5 +1,8 @@
 #include "core/text.hpp"
 
+#include <QColor>
+#include <QList>
+#include <QTextCharFormat>
 #include <QTextOption>
 #include <algorithm>
 #include <bit>
@@ -40,10 +43,15 @@ QFont make_font(const ResolvedText& text) {
   return font;
 }
 
-TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& style) {
+TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& style,
+                                  std::span<const TextSpan> spans) {
   const float line_height = style.line_height.resolve(style.size);
-  if (last_ && last_->text == text && last_->size == style.size && last_->weight == style.weight &&
-      last_->line_height == line_height && last_->family == style.family) {
+  const auto same = [&](const Run& run) {
+    return run.text == text && run.size == style.size && run.weight == style.weight &&
+           run.line_height == line_height && run.family == style.family &&
+           std::equal(run.spans.begin(), run.spans.end(), spans.begin(), spans.end());
+  };
+  if (last_ && same(*last_)) {
     last_->used = frame_;
     return *last_;
   }
@@ -51,10 +59,13 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
   hash = mix(hash_bytes(hash, style.family), std::bit_cast<std::uint32_t>(style.size));
   hash = mix(hash, static_cast<std::uint64_t>(style.weight));
   hash = mix(hash, std::bit_cast<std::uint32_t>(line_height));
+  for (const TextSpan& span : spans) {
+    hash = mix(hash, (std::uint64_t{span.from} << 32) | span.length);
+    hash = mix(hash, static_cast<std::uint64_t>(span.weight));
+  }
   std::vector<std::unique_ptr<Run>>& bucket = runs_[hash];
   for (const std::unique_ptr<Run>& run : bucket) {
-    if (run->text == text && run->family == style.family && run->size == style.size &&
-        run->weight == style.weight && run->line_height == line_height) {
+    if (same(*run)) {
       run->used = frame_;
       last_ = run.get();
       return *run;
@@ -68,6 +79,7 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
   run->line_height = line_height;
   run->style = style;
   run->style.family = run->family;
+  run->spans.assign(spans.begin(), spans.end());
   run->used = frame_;
   bucket.push_back(std::move(run));
   last_ = bucket.back().get();
@@ -84,6 +96,32 @@ const ShapedText& TextShaper::shape(Run& run, float wrap_width) {
   return shape_exactly(run, wrap_width);
 }
 
+namespace {
+
+// The spans as the layout's formats, their byte offsets counted again in UTF-16.
+QList<QTextLayout::FormatRange> span_formats(const TextShaper::Run& run) {
+  QList<QTextLayout::FormatRange> formats;
+  const auto utf16_at = [&](std::size_t byte) {
+    return static_cast<int>(
+        QString::fromUtf8(run.text.data(), static_cast<qsizetype>(std::min(byte, run.text.size())))
+            .size());
+  };
+  for (const TextSpan& span : run.spans) {
+    QTextLayout::FormatRange range;
+    range.start = utf16_at(span.from);
+    range.length = utf16_at(std::size_t{span.from} + span.length) - range.start;
+    if (span.weight != 0) range.format.setFontWeight(std::clamp(span.weight, 100, 900));
+    if (span.color) {
+      range.format.setForeground(
+          QColor::fromRgbF(span.color->r, span.color->g, span.color->b, span.color->a));
+    }
+    formats.push_back(std::move(range));
+  }
+  return formats;
+}
+
+}  // namespace
+
 const ShapedText& TextShaper::shape_exactly(Run& run, float wrap_width) {
   for (const auto& [width, shaped] : run.shapes) {
     if (width == wrap_width) return *shaped;
@@ -96,6 +134,7 @@ const ShapedText& TextShaper::shape_exactly(Run& run, float wrap_width) {
   QTextLayout& layout = shaped.layout;
   layout.setText(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())));
   layout.setFont(make_font(run.style));
+  if (!run.spans.empty()) layout.setFormats(span_formats(run));
   QTextOption option;
   option.setWrapMode(wrap_width == no_wrap ? QTextOption::NoWrap : QTextOption::WordWrap);
   option.setUseDesignMetrics(true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,11 +36,13 @@ class TextShaper {
  public:
   struct Run;  // one text in one font, with its shapes by wrap width
 
-  Run& find(std::string_view text, const ResolvedText& style);  // marks it used this frame
+  // Marks it used this frame. Spans give stretches their own weight or colour.
+  Run& find(std::string_view text, const ResolvedText& style, std::span<const TextSpan> spans = {});
   // wrap_width no_wrap keeps one line; 0 breaks at every opportunity (the min-content width).
   const ShapedText& shape(Run& run, float wrap_width);
-  const ShapedText& shape(std::string_view text, const ResolvedText& style, float wrap_width) {
-    return shape(find(text, style), wrap_width);
+  const ShapedText& shape(std::string_view text, const ResolvedText& style, float wrap_width,
+                          std::span<const TextSpan> spans = {}) {
+    return shape(find(text, style, spans), wrap_width);
   }
   void end_frame();  // forgets runs unused for two frames
   std::size_t cached() const;
@@ -51,6 +54,7 @@ class TextShaper {
     int weight = 0;
     float line_height = 0;
     ResolvedText style;
+    std::vector<TextSpan> spans;
     std::uint64_t used = 0;
     std::vector<std::pair<float, std::unique_ptr<ShapedText>>> shapes;  // by wrap width
     const ShapedText* single = nullptr;  // the unwrapped shape, once made

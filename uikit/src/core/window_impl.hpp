@@ -41,7 +41,8 @@ struct Window::Impl {
   };
   std::optional<ScrollbarDrag> scrollbar_drag;
 
-  std::vector<const Element*> hit_test(Point point) const;  // front to back
+  // Front to back, down to the first element whose occlusion is more than `passed`.
+  std::vector<const Element*> hit_test(Point point, Occlusion passed = Occlusion::None) const;
 };
 
 // What paint and dispatch need from a window.

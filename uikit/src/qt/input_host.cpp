@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 #include "core/access.hpp"
 #include "core/input_access.hpp"
@@ -14,10 +15,21 @@
 
 namespace uikit {
 
+namespace {
+
+// Whether the front-most element at the point is this input (nothing drawn above it).
+bool input_in_front(Window& window, Point at, const TextInput& input) {
+  const auto hits = WindowAccess::impl(window).hit_test(at);
+  if (hits.empty() || hits.front()->kind() != ElementKind::Input) return false;
+  return static_cast<const InputView*>(hits.front())->input() == input;
+}
+
+}  // namespace
+
 class EmbeddedLineEdit : public QLineEdit {
  public:
-  EmbeddedLineEdit(Window& window, TextInput input, QWidget* parent)
-      : QLineEdit(parent), window_(window), input_(std::move(input)) {
+  EmbeddedLineEdit(Window& window, InputHost& host, TextInput input, QWidget* parent)
+      : QLineEdit(parent), window_(window), host_(host), input_(std::move(input)) {
     setFrame(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     // Qt never picks an edit by itself (window activation, a hidden edit's successor, Tab);
@@ -37,6 +49,24 @@ class EmbeddedLineEdit : public QLineEdit {
  protected:
   void paintEvent(QPaintEvent* event) override {
     if (rendering) QLineEdit::paintEvent(event);
+  }
+
+  // Tab and Shift+Tab: Qt's own move finds no edit (none takes Qt's focus), so the kit moves.
+  // Only the keys: Qt's move when a focused edit is hidden still hands the focus to the canvas.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+      const bool back = key->key() == Qt::Key_Backtab ||
+                        (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
+      if (plain && (back || key->key() == Qt::Key_Tab)) {
+        host_.focus_next(input_,
+                         back ? InputHost::Direction::Backward : InputHost::Direction::Forward);
+        event->accept();
+        return true;
+      }
+    }
+    return QLineEdit::event(event);
   }
 
   void keyPressEvent(QKeyEvent* event) override {
@@ -75,7 +105,7 @@ class EmbeddedLineEdit : public QLineEdit {
     window_.mouse_down(at,
                        event->button() == Qt::RightButton ? MouseButton::Right : MouseButton::Left,
                        modifiers_of(event->modifiers()));
-    if (!hit_in_front(at)) return;
+    if (!input_in_front(window_, at, input_)) return;
     if (event->button() == Qt::LeftButton) {
       input_.focus(window_);
       setFocus(Qt::MouseFocusReason);
@@ -99,14 +129,9 @@ class EmbeddedLineEdit : public QLineEdit {
     const QPointF at = local + QPointF(pos());
     return Point{static_cast<float>(at.x()), static_cast<float>(at.y())};
   }
-  // Whether the front-most element at the point is this input (nothing drawn above it).
-  bool hit_in_front(Point at) const {
-    const auto hits = WindowAccess::impl(window_).hit_test(at);
-    if (hits.empty() || hits.front()->kind() != ElementKind::Input) return false;
-    return static_cast<const InputView*>(hits.front())->input() == input_;
-  }
 
   Window& window_;
+  InputHost& host_;
   TextInput input_;
 };
 
@@ -158,6 +183,7 @@ void InputHost::give_focus_to_root(const Element* root) {
 
 void InputHost::place(const Element* root, std::span<Element* const> inputs) {
   std::unordered_map<const void*, bool> seen;
+  order_.clear();
   if (root) {
     for (const Element* e : inputs) {
       const auto& view = static_cast<const InputView&>(*e);
@@ -166,7 +192,7 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
       seen[key] = true;
       Entry& entry = entries_.try_emplace(key, Entry{.input = input}).first->second;
       if (!entry.edit) {
-        entry.edit = new EmbeddedLineEdit(window_, input, parent());
+        entry.edit = new EmbeddedLineEdit(window_, *this, input, parent());
         QPointer<EmbeddedLineEdit> edit = entry.edit;
         InputAccess::state(input).text_set = [edit, input] {
           const QString text = QString::fromStdString(input.text());
@@ -175,6 +201,9 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
       }
       EmbeddedLineEdit& edit = *entry.edit;
       const detail::LayoutBox& b = box(view);
+      order_.push_back(Placed{
+          .key = key,
+          .middle = Point{b.bounds.left() + b.size.width / 2, b.bounds.top() + b.size.height / 2}});
       edit.setGeometry(QRect(static_cast<int>(std::lround(b.bounds.left())),
                              static_cast<int>(std::lround(b.bounds.top())),
                              static_cast<int>(std::lround(b.size.width)),
@@ -226,6 +255,26 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
     }
     InputAccess::send(entry.input, focused ? InputEvent{input_event::FocusGained{}}
                                            : InputEvent{input_event::FocusLost{}});
+  }
+}
+
+void InputHost::focus_next(const TextInput& from, Direction direction) {
+  const auto at = std::find_if(order_.begin(), order_.end(), [&](const Placed& placed) {
+    return placed.key == InputAccess::identity(from);
+  });
+  if (at == order_.end()) return;
+  const auto count = static_cast<std::ptrdiff_t>(order_.size());
+  const std::ptrdiff_t step = direction == Direction::Forward ? 1 : count - 1;
+  for (std::ptrdiff_t i = (at - order_.begin() + step) % count; order_.begin() + i != at;
+       i = (i + step) % count) {
+    const Placed& placed = order_[static_cast<std::size_t>(i)];
+    Entry& entry = entries_.at(placed.key);
+    // One the user could not click into (under a dialog's backdrop) is passed over.
+    if (!entry.edit || !input_in_front(window_, placed.middle, entry.input)) continue;
+    entry.input.focus(window_);
+    entry.edit->setFocus(direction == Direction::Forward ? Qt::TabFocusReason
+                                                         : Qt::BacktabFocusReason);
+    return;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "core/input_hosting.hpp"
 #include "uikit/text_input.hpp"
@@ -38,6 +39,11 @@ class InputHost final : public InputHosting {
   void place(const Element* root, std::span<Element* const> inputs) override;
   void paint(QPainter& painter, const Element& input_view, float opacity) override;
   QLineEdit* edit(const TextInput& input) const override;
+
+  // Tab and Shift+Tab: the next or previous input of the last frame, in tree order and round,
+  // that is in front at its middle; none such keeps the focus where it is.
+  enum class Direction { Forward, Backward };
+  void focus_next(const TextInput& from, Direction direction);
 
  private:
   // What an edit shows, as far as its picture depends on it.
@@ -64,6 +70,10 @@ class InputHost final : public InputHosting {
     std::optional<Look> look{};  // of `picture`; none while focused (the cursor blinks)
     QPixmap picture{};
   };
+  struct Placed {
+    const void* key = nullptr;  // into entries_
+    Point middle{};             // window coordinates
+  };
   QWidget* parent();
   void give_focus_to_root(const Element* root);
 
@@ -71,6 +81,7 @@ class InputHost final : public InputHosting {
   QPointer<QWidget> parent_;
   std::unique_ptr<QWidget> own_parent_;
   std::unordered_map<const void*, Entry> entries_;
+  std::vector<Placed> order_;  // the last frame's inputs
 };
 
 }  // namespace uikit

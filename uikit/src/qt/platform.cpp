@@ -159,13 +159,16 @@ void QtPlatform::show_popup_menu(Window& window, Point at, std::vector<MenuItem>
   auto* menu = new QMenu(owner);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setStyleSheet(menu_style_sheet(style));
-  menu->setSeparatorsCollapsible(false);  // the item menu opens with a separator
   Window* target = &window;
+  // A separator only parts two entries: none is drawn first, last or beside another.
+  bool part_before_next = false;
   for (const MenuItem& item : items) {
     if (item.is_separator()) {
-      menu->addSeparator();
+      part_before_next = !menu->actions().isEmpty();
       continue;
     }
+    if (part_before_next) menu->addSeparator();
+    part_before_next = false;
     QAction* entry = menu->addAction(qstring(item.label));
     QObject::connect(entry, &QAction::triggered, menu,
                      [target, action = item.action] { target->dispatch_action(*action); });

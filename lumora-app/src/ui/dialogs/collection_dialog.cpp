@@ -46,18 +46,15 @@ Div& build_delete_question(Cx& cx, const Lumora& view, std::uint64_t collection_
   if (auto collection = find_collection(view.core.state, collection_id)) title = collection->title;
   const std::string before = std::string("Are you sure you want delete") + no_break_space.data();
   const std::string after = std::string(no_break_space) + "collection and all of its contents?";
-  Div& pieces = cx.div()
-                    .flex_row()
-                    .flex_wrap()
-                    .child(cx.text(before))
-                    .child(cx.text(title).font_weight(700).text_color(palette.dialog_title_text))
-                    .child(cx.text(after));
+  // One paragraph: a line breaks only where the width runs out, never before a space.
+  uikit::Text& question =
+      cx.text_runs({{before}, {title, 700, palette.dialog_title_text}, {after}});
   return cx.div()
       .h(82)
       .p(22)
       .bg(palette.dialog_body_background)
       .text_color(palette.dialog_text)
-      .child(pieces);
+      .child(question);
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ uikit::Element* build_loading_overlay(uikit::Cx& cx, const app::Lumora& view,
               .bottom(0)
               .left(0)
               .bg(palette.loading_background)
-              // Covers the old photos: a click on it must not open one of them.
-              .occlude()
+              // Covers the old photos: a click on it must not open one of them; the wheel
+              // still scrolls the grid and a press still takes the focus as on the grid.
+              .occlude(uikit::Occlusion::Presses)
               .flex_row()
               .items_center()
               .justify_center()

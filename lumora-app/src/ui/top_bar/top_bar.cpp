@@ -115,8 +115,9 @@ Div& render_top_bar(Cx& cx, const Lumora& view) {
                  .flex_row()
                  .items_center()
                  .justify_between()
-                 // The photos scroll under the bar: a press between its controls stays here.
-                 .occlude();
+                 // The photos scroll under the bar: a press between its controls stays here,
+                 // while the wheel scrolls them and the press takes the focus as on the grid.
+                 .occlude(uikit::Occlusion::Presses);
   if (palette.border) nav.border_b(1).border_color(*palette.border);
   return nav.child(build_chip_strip(cx, view, palette))
       .child(build_left_group(cx, view, palette))

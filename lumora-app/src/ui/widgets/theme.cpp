@@ -113,9 +113,9 @@ std::string themed_icon_path(const ThemePalette& palette, std::string_view icon_
 uikit::MenuStyle menu_style(const ThemePalette& palette) {
   const uikit::Rgba frame = palette.border.value_or(palette.control_hover_background);
   return uikit::MenuStyle{.background = palette.menu_background,
-                          .text = palette.control_text,
+                          .text = palette.sidebar_text,
                           .highlight_background = palette.menu_hover_background,
-                          .highlight_text = palette.control_text,
+                          .highlight_text = palette.sidebar_text,
                           .separator = frame,
                           .border = frame,
                           .font_family = "Lato",

@@ -21,6 +21,9 @@ inline constexpr float grid_main_padding = 10;      // on each side of "main"
 inline constexpr float grid_columns_top = 40;       // the columns row's top padding
 inline constexpr float grid_wrapper_padding = 7;    // around each card
 inline constexpr float grid_no_ratio_height = 114;  // the card's minimum of 100 and its wrapper's 14
+// A ratio that is no positive number as a float (1e-300): the card's 3 px border on each side
+// and its wrapper's 14, as the layout gives it.
+inline constexpr float grid_flat_card_height = 20;
 inline constexpr std::size_t grid_max_columns = 7;
 
 struct GridColumns {
@@ -36,8 +39,8 @@ GridColumns grid_columns(float window_width);
 // before the first layout from the window width less the sidebar's 210 when it is shown.
 float card_width_estimate(const Lumora& view, uikit::Size viewport);
 
-// A card's height as the layout will give it: its aspect ratio and the 14 of its wrapper, or
-// 114 without a ratio.
+// A card's height as the layout will give it: its aspect ratio and the 14 of its wrapper, 114
+// without a ratio, 20 with one that is no positive number.
 float estimated_card_height(const Item& item, float card_width);
 
 // A card's aspect ratio as its element gets it, or NaN without one (a photo's ratio is never

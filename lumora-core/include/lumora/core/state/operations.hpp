@@ -6,8 +6,10 @@
 //
 // A fresh list request raises request_counter and sets loading, so every answer
 // still in flight for an older list is dropped by apply_api_event.
-// list_generation changes only when the grid shows another list (view switches
-// and searches), which scrolls it to the top.
+// list_generation changes only when the grid shows another list (view switches,
+// searches, a colour or aspect in Downloads, and the first page of a list asked
+// for by its address: a colour, aspect or shuffle change), which scrolls it to
+// the top.
 
 #include <cstdint>
 #include <optional>

@@ -64,8 +64,9 @@ struct ThemePalette {
 // The white palette for Theme::White, the dark one otherwise. Keep the reference; never copy.
 const ThemePalette& palette_for_theme(Theme theme);
 
-// The popup menus in the look of the kit's dropdowns: the menu colours, the controls' text, a
-// frame in the border colour (white) or the hover colour (dark, where no border is), Lato.
+// The popup menus in the look of the kit's dropdowns: the menu colours, entries in the main
+// text colour (the sidebar's labels': the controls' grey reads as disabled), a frame in the
+// border colour (white) or the hover colour (dark, where no border is), Lato.
 uikit::MenuStyle menu_style(const ThemePalette& palette);
 
 // "images/dark" + "favorites-active" gives "images/dark/favorites-active.svg".

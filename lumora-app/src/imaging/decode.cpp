@@ -25,6 +25,12 @@ namespace lumora::app::imaging {
 
 namespace {
 
+// Whether width x height RGBA pixels fit in max_bytes. It divides rather than multiplies: two
+// 32-bit header fields and the 4 bytes a pixel overflow 64 bits.
+bool rgba_fits(std::int64_t width, std::int64_t height, std::int64_t max_bytes) {
+  return width > 0 && height > 0 && width <= max_bytes / 4 / height;
+}
+
 bool is_exr(std::span<const std::byte> bytes) {
   static constexpr unsigned char magic[] = {0x76, 0x2f, 0x31, 0x01};
   return bytes.size() >= 4 && std::memcmp(bytes.data(), magic, 4) == 0;
@@ -154,9 +160,7 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
   const auto file_size = static_cast<std::int64_t>(bytes.size());
   for (const ExrHeader& header : headers) {
     if (header.width <= 0 || header.height <= 0) return fail(Error{"undecodable image"});
-    if (header.width > max_bytes / 4 || header.width * header.height > max_bytes / 4) {
-      return fail(Error{"image too large"});
-    }
+    if (!rgba_fits(header.width, header.height, max_bytes)) return fail(Error{"image too large"});
     std::int64_t chunks = 0;
     if (header.chunk_count) {
       chunks = *header.chunk_count;
@@ -164,9 +168,9 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
       if (header.tile_width <= 0 || header.tile_height <= 0) {
         return fail(Error{"undecodable image"});
       }
-      // A tile is decoded whole, whatever part of it the picture covers.
-      if (header.tile_width > max_bytes / 16 ||
-          header.tile_width * header.tile_height > max_bytes / 16) {
+      // A tile is decoded whole, whatever part of it the picture covers: at most a quarter
+      // of the bound.
+      if (!rgba_fits(header.tile_width, header.tile_height, max_bytes / 4)) {
         return fail(Error{"image too large"});
       }
       chunks = ((header.width + header.tile_width - 1) / header.tile_width) *
@@ -190,9 +194,7 @@ Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_
     const Imath::Box2i window = file.dataWindow();
     const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
     const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0 || width > max_bytes / 4 || width * height * 4 > max_bytes) {
-      return fail(Error{"image too large"});
-    }
+    if (!rgba_fits(width, height, max_bytes)) return fail(Error{"image too large"});
     RgbaImage image{.width = static_cast<std::uint32_t>(width),
                     .height = static_cast<std::uint32_t>(height),
                     .pixels = {}};
@@ -311,8 +313,11 @@ bool bmp_is_whole(std::span<const std::byte> bytes) {
     compression = little_u32(bytes, 30);
   }
   if (compression != 0 && compression != 3 && compression != 6) return true;
-  const std::int64_t row = (std::abs(width) * bits + 31) / 32 * 4;
-  return std::int64_t{offset} + row * std::abs(height) <= static_cast<std::int64_t>(bytes.size());
+  const std::int64_t row = (std::abs(width) * bits + 31) / 32 * 4;  // below 2^45
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (offset > size) return false;
+  // The rows' total can pass 64 bits: divided instead.
+  return height == 0 || row <= (size - offset) / std::abs(height);
 }
 
 bool ends_early(std::span<const std::byte> bytes) {
@@ -397,11 +402,12 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, max_bytes >> 20)));
   const QSize size = reader.size();
-  if (size.isValid() &&
-      (size.isEmpty() || std::int64_t{size.width()} * size.height() * 4 > max_bytes)) {
+  if (size.isValid() && !rgba_fits(size.width(), size.height(), max_bytes)) {
     return fail(Error{"image too large"});
   }
-  const QImage::Format announced = reader.imageFormat();
+  // A header the reader refused announces no layout: the JPEG reader would hand back a format
+  // it never set.
+  const QImage::Format announced = size.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
   std::vector<std::uint8_t> pixels;
   QImage target;
   const int depth = QImage::toPixelFormat(announced).bitsPerPixel();
@@ -411,9 +417,7 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
     target = QImage(pixels.data(), size.width(), size.height(), row, announced);
   }
   if (!reader.read(&target) || target.isNull()) return fail(Error{"undecodable image"});
-  if (std::int64_t{target.width()} * target.height() * 4 > max_bytes) {
-    return fail(Error{"image too large"});
-  }
+  if (!rgba_fits(target.width(), target.height(), max_bytes)) return fail(Error{"image too large"});
   RgbaImage image{.width = static_cast<std::uint32_t>(target.width()),
                   .height = static_cast<std::uint32_t>(target.height()),
                   .pixels = {}};

@@ -7,8 +7,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -393,6 +396,31 @@ void widen_in_place(QImage& stored, std::uint8_t* pixels) {
   }
 }
 
+// libjpeg fills the rest of a scan whose data stops before its last block, also at an
+// end-of-image marker, and only warns; Qt's reader passes the warning on as a log message of
+// its JPEG category, the one sign of it. The message comes on the decoding thread, inside the
+// read.
+thread_local bool jpeg_data_ended = false;
+std::atomic<QtMessageHandler> next_message_handler = nullptr;
+
+void watch_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (context.category != nullptr && std::string_view(context.category) == "qt.gui.imageio.jpeg" &&
+      (message.contains(QLatin1String("premature end of data segment")) ||
+       message.contains(QLatin1String("Premature end of JPEG file")))) {
+    jpeg_data_ended = true;
+  }
+  if (const QtMessageHandler next = next_message_handler.load()) next(type, context, message);
+}
+
+// Once a process, in front of the handler the program had, which still gets every message.
+void watch_jpeg_warnings() {
+  static const bool installed = [] {
+    next_message_handler = qInstallMessageHandler(watch_message);
+    return true;
+  }();
+  (void)installed;
+}
+
 // Decodes into the final buffer where the decoder allows it (it writes into an image of the
 // size and layout it announced), so one copy of the picture lives at a time.
 Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t max_bytes) {
@@ -401,6 +429,8 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, max_bytes >> 20)));
+  watch_jpeg_warnings();
+  jpeg_data_ended = false;
   const QSize size = reader.size();
   if (size.isValid() && !rgba_fits(size.width(), size.height(), max_bytes)) {
     return fail(Error{"image too large"});
@@ -416,7 +446,9 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
     const qsizetype row = (qsizetype(size.width()) * depth + 31) / 32 * 4;
     target = QImage(pixels.data(), size.width(), size.height(), row, announced);
   }
-  if (!reader.read(&target) || target.isNull()) return fail(Error{"undecodable image"});
+  if (!reader.read(&target) || target.isNull() || jpeg_data_ended) {
+    return fail(Error{"undecodable image"});
+  }
   if (!rgba_fits(target.width(), target.height(), max_bytes)) return fail(Error{"image too large"});
   RgbaImage image{.width = static_cast<std::uint32_t>(target.width()),
                   .height = static_cast<std::uint32_t>(target.height()),
@@ -448,7 +480,8 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
 
 Result<RgbaImage> decode_rgba(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   if (is_exr(bytes)) return decode_exr(bytes, max_bytes);
-  // A decoder fills what is missing of a cut JPEG or GIF with grey and says nothing.
+  // A decoder fills what is missing of a cut JPEG or GIF with grey and says nothing (a JPEG
+  // whose scan stops before its end marker is caught while it is read).
   if (ends_early(bytes)) return fail(Error{"undecodable image"});
   return decode_with_qt(bytes, max_bytes);
 }

@@ -399,6 +399,34 @@ TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
   }
 }
 
+// libjpeg fills a scan that stops early with grey when the end-of-image marker follows it.
+TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
+  QImage picture(64, 48, QImage::Format_RGBA8888);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) picture.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
+  }
+  const std::string whole = encoded_with_qt(picture, "jpeg");
+  ASSERT_TRUE(decode_rgba(as_bytes(whole)));
+  const std::size_t scan = whole.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"a JPEG of 16 x 16 claiming 8000 x 8000", jpeg_claiming_square(8000)},
+      {"a JPEG cut inside its scan, its end marker after the cut",
+       whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_LT(row.bytes.size(), 2000u);
+    const Result<RgbaImage> image = decode_rgba(as_bytes(row.bytes));
+    ASSERT_FALSE(image) << image->width << " x " << image->height;
+    EXPECT_EQ(image.error().message, "undecodable image");
+  }
+}
+
 #ifdef LUMORA_ALLOCATION_HOOKS
 TEST(DecodeRgba, KeepsOneCopyOfThePictureAtATime) {
   const int side = 1024;

@@ -18,7 +18,8 @@ inline constexpr std::size_t max_depth = 128;  // arrays and objects, counted to
 Result<Value> parse_strict(std::string_view text);
 
 // The same with a budget for text from elsewhere: past max_values values (elements, members'
-// values and the root alike) the text fails, before the document holds more.
+// values and the root alike) the text fails, before the document holds more; that message
+// names the budget, not an offset.
 Result<Value> parse_strict(std::string_view text, std::size_t max_values);
 
 }  // namespace lumora::json

@@ -72,8 +72,8 @@ net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method m
 }
 
 Result<void, ApiError> check_response(std::uint16_t status, std::string_view body) {
-  return check_response(
-      status, ParsedBody{.text = std::string(body), .document = json::parse_strict(body)});
+  return check_response(status, ParsedBody{.text = std::string(body),
+                                           .document = json::parse_strict(body, max_reply_values)});
 }
 
 Result<void, ApiError> check_response(std::uint16_t status, const ParsedBody& body) {

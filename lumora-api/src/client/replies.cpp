@@ -120,14 +120,15 @@ namespace {
 
 // The text exactly as given: a reader called on text checks its UTF-8 strictly.
 ParsedBody as_given(std::string_view body) {
-  return ParsedBody{.text = std::string(body), .document = json::parse_strict(body)};
+  return ParsedBody{.text = std::string(body),
+                    .document = json::parse_strict(body, max_reply_values)};
 }
 
 }  // namespace
 
 ParsedBody parse_body(std::string_view bytes) {
   ParsedBody body{.text = text::decode_lossy(bytes)};
-  body.document = json::parse_strict(body.text);
+  body.document = json::parse_strict(body.text, max_reply_values);
   return body;
 }
 

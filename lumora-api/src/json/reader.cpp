@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -62,12 +63,14 @@ std::string fault_at(std::size_t offset, std::string_view reason) {
   return fmt::format("invalid JSON at byte {}: {}", offset, reason);
 }
 
-// Builds our document from the tokenizer's events; refuses to open level max_depth + 1.
+// Builds our document from the tokenizer's events; refuses to open level max_depth + 1 and to
+// add value max_values + 1.
 class DocumentBuilder {
  public:
   using json = nlohmann::json;
 
-  explicit DocumentBuilder(std::string_view text) : text_(text) {}
+  DocumentBuilder(std::string_view text, std::size_t max_values)
+      : text_(text), max_values_(max_values) {}
 
   bool null() { return add(Value{}); }
   bool boolean(bool value) { return add(Value::boolean(value)); }
@@ -149,6 +152,12 @@ class DocumentBuilder {
   }
 
   bool add(Value value) {
+    if (values_ == max_values_) {
+      // The tokenizer tells no position here.
+      error_ = fmt::format("invalid JSON: more than {} values", max_values_);
+      return false;
+    }
+    ++values_;
     if (frames_.empty()) {
       root_ = std::move(value);
     } else if (Frame& top = frames_.back(); top.kind == Value::Kind::Array) {
@@ -160,6 +169,8 @@ class DocumentBuilder {
   }
 
   std::string_view text_;
+  std::size_t max_values_;
+  std::size_t values_ = 0;
   std::vector<Frame> frames_;
   std::optional<Value> root_;
   std::string error_;
@@ -168,6 +179,10 @@ class DocumentBuilder {
 }  // namespace
 
 Result<Value> parse_strict(std::string_view text) {
+  return parse_strict(text, std::numeric_limits<std::size_t>::max());
+}
+
+Result<Value> parse_strict(std::string_view text, std::size_t max_values) {
   // The tokenizer would skip a byte-order mark silently.
   if (text.starts_with(byte_order_mark)) {
     return fail(Error{fault_at(0, "byte-order mark")});
@@ -176,7 +191,7 @@ Result<Value> parse_strict(std::string_view text) {
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
     return fail(Error{fault_at(nul, "raw NUL byte")});
   }
-  DocumentBuilder builder(text);
+  DocumentBuilder builder(text, max_values);
   bool accepted = false;
   try {
     accepted = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,

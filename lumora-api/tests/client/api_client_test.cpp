@@ -399,5 +399,25 @@ TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoOtherImage) {
   }
 }
 
+// On the runtime's blocking pool too, where a body above the blocking bound is read.
+TEST_F(ApiClientLoopback, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
+  // The root, the meta, its count, the note, the pad and its values.
+  std::string body = R"({"meta":{"count":7},"note":")" + std::string(blocking_parse_threshold, 'n') +
+                     R"(","pad":[0)";
+  for (std::size_t i = 6; i < max_reply_values; ++i) body += ",0";
+  ASSERT_GT(body.size(), blocking_parse_threshold);
+  service_->route("GET", "/at-budget", Reply{.body = body + "]}"});
+  service_->route("GET", "/over", Reply{.body = body + ",0]}"});
+
+  auto page = request_page("/at-budget");
+  ASSERT_TRUE(page) << debug_string(page.error());
+  EXPECT_EQ(page->meta.count, 7u);
+  auto over = request_page("/over");
+  ASSERT_FALSE(over);
+  const auto* decode = std::get_if<api_error::Decode>(&over.error());
+  ASSERT_TRUE(decode) << debug_string(over.error());
+  EXPECT_NE(decode->source.find("more than"), std::string::npos) << decode->source;
+}
+
 }  // namespace
 }  // namespace lumora

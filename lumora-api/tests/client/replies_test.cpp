@@ -250,6 +250,37 @@ TEST(ReplyReaders, KeepTheFirst500ScalarValuesOfAFailingBody) {
   }
 }
 
+// An items page whose unknown member holds small values, so that the page holds `values`.
+std::string page_holding(std::size_t values) {
+  std::string body = R"({"items":[],"pad":[)";
+  for (std::size_t i = 3; i < values; ++i) body += i == 3 ? "0" : ",0";
+  return body + "]}";
+}
+
+TEST(ReplyReaders, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
+  const std::string at_budget = page_holding(max_reply_values);
+  const std::string over = page_holding(max_reply_values + 1);
+  struct Row {
+    const char* name;
+    Result<ItemsPage, ApiError> (*read)(std::string_view);
+  };
+  const Row rows[] = {
+      {"the body as given", [](std::string_view body) { return read_items_page(body); }},
+      {"the body as received",
+       [](std::string_view body) { return read_items_page(parse_body(body)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.read(at_budget).has_value());
+    const auto reply = row.read(over);
+    ASSERT_FALSE(reply.has_value());
+    const auto* decode = std::get_if<api_error::Decode>(&reply.error());
+    ASSERT_NE(decode, nullptr) << debug_string(reply.error());
+    EXPECT_NE(decode->source.find("more than 500000 values"), std::string::npos)
+        << decode->source;
+  }
+}
+
 TEST(ApiErrorText, ShowsTheDebugForm) {
   struct Row {
     ApiError error;

@@ -75,6 +75,27 @@ TEST(ParseStrict, NestingStopsAtTheLimitWithoutExhaustingTheStack) {
   EXPECT_NE(hostile.error().message.find("at byte 128"), std::string::npos);
 }
 
+TEST(ParseStrict, ABudgetOfValuesCountsElementsMembersAndTheRoot) {
+  struct Row {
+    const char* text;
+    std::size_t values;  // what the document holds
+  };
+  const Row rows[] = {
+      {"0", 1},
+      {"[]", 1},
+      {"[0,[1,2]]", 5},
+      {R"({"a":0,"b":{"c":[]}})", 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_TRUE(parse_strict(row.text, row.values).has_value());
+    const auto over = parse_strict(row.text, row.values - 1);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error().message,
+              "invalid JSON: more than " + std::to_string(row.values - 1) + " values");
+  }
+}
+
 TEST(ParseStrict, NumbersKeepTheKindOfTheirLiteral) {
   using Kind = Number::Kind;
   struct Row {

@@ -7,8 +7,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,12 @@
 namespace lumora::app::imaging {
 
 namespace {
+
+// Whether width x height RGBA pixels fit in max_bytes. It divides rather than multiplies: two
+// 32-bit header fields and the 4 bytes a pixel overflow 64 bits.
+bool rgba_fits(std::int64_t width, std::int64_t height, std::int64_t max_bytes) {
+  return width > 0 && height > 0 && width <= max_bytes / 4 / height;
+}
 
 bool is_exr(std::span<const std::byte> bytes) {
   static constexpr unsigned char magic[] = {0x76, 0x2f, 0x31, 0x01};
@@ -154,9 +163,7 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
   const auto file_size = static_cast<std::int64_t>(bytes.size());
   for (const ExrHeader& header : headers) {
     if (header.width <= 0 || header.height <= 0) return fail(Error{"undecodable image"});
-    if (header.width > max_bytes / 4 || header.width * header.height > max_bytes / 4) {
-      return fail(Error{"image too large"});
-    }
+    if (!rgba_fits(header.width, header.height, max_bytes)) return fail(Error{"image too large"});
     std::int64_t chunks = 0;
     if (header.chunk_count) {
       chunks = *header.chunk_count;
@@ -164,9 +171,9 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
       if (header.tile_width <= 0 || header.tile_height <= 0) {
         return fail(Error{"undecodable image"});
       }
-      // A tile is decoded whole, whatever part of it the picture covers.
-      if (header.tile_width > max_bytes / 16 ||
-          header.tile_width * header.tile_height > max_bytes / 16) {
+      // A tile is decoded whole, whatever part of it the picture covers: at most a quarter
+      // of the bound.
+      if (!rgba_fits(header.tile_width, header.tile_height, max_bytes / 4)) {
         return fail(Error{"image too large"});
       }
       chunks = ((header.width + header.tile_width - 1) / header.tile_width) *
@@ -190,9 +197,7 @@ Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_
     const Imath::Box2i window = file.dataWindow();
     const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
     const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
-    if (width <= 0 || height <= 0 || width > max_bytes / 4 || width * height * 4 > max_bytes) {
-      return fail(Error{"image too large"});
-    }
+    if (!rgba_fits(width, height, max_bytes)) return fail(Error{"image too large"});
     RgbaImage image{.width = static_cast<std::uint32_t>(width),
                     .height = static_cast<std::uint32_t>(height),
                     .pixels = {}};
@@ -311,8 +316,11 @@ bool bmp_is_whole(std::span<const std::byte> bytes) {
     compression = little_u32(bytes, 30);
   }
   if (compression != 0 && compression != 3 && compression != 6) return true;
-  const std::int64_t row = (std::abs(width) * bits + 31) / 32 * 4;
-  return std::int64_t{offset} + row * std::abs(height) <= static_cast<std::int64_t>(bytes.size());
+  const std::int64_t row = (std::abs(width) * bits + 31) / 32 * 4;  // below 2^45
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (offset > size) return false;
+  // The rows' total can pass 64 bits: divided instead.
+  return height == 0 || row <= (size - offset) / std::abs(height);
 }
 
 bool ends_early(std::span<const std::byte> bytes) {
@@ -388,6 +396,31 @@ void widen_in_place(QImage& stored, std::uint8_t* pixels) {
   }
 }
 
+// libjpeg fills the rest of a scan whose data stops before its last block, also at an
+// end-of-image marker, and only warns; Qt's reader passes the warning on as a log message of
+// its JPEG category, the one sign of it. The message comes on the decoding thread, inside the
+// read.
+thread_local bool jpeg_data_ended = false;
+std::atomic<QtMessageHandler> next_message_handler = nullptr;
+
+void watch_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (context.category != nullptr && std::string_view(context.category) == "qt.gui.imageio.jpeg" &&
+      (message.contains(QLatin1String("premature end of data segment")) ||
+       message.contains(QLatin1String("Premature end of JPEG file")))) {
+    jpeg_data_ended = true;
+  }
+  if (const QtMessageHandler next = next_message_handler.load()) next(type, context, message);
+}
+
+// Once a process, in front of the handler the program had, which still gets every message.
+void watch_jpeg_warnings() {
+  static const bool installed = [] {
+    next_message_handler = qInstallMessageHandler(watch_message);
+    return true;
+  }();
+  (void)installed;
+}
+
 // Decodes into the final buffer where the decoder allows it (it writes into an image of the
 // size and layout it announced), so one copy of the picture lives at a time.
 Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t max_bytes) {
@@ -396,12 +429,15 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
   reader.setAutoTransform(true);
   // Qt's own limit (in megabytes) guards formats whose header does not tell the size.
   reader.setAllocationLimit(static_cast<int>(std::max<std::int64_t>(1, max_bytes >> 20)));
+  watch_jpeg_warnings();
+  jpeg_data_ended = false;
   const QSize size = reader.size();
-  if (size.isValid() &&
-      (size.isEmpty() || std::int64_t{size.width()} * size.height() * 4 > max_bytes)) {
+  if (size.isValid() && !rgba_fits(size.width(), size.height(), max_bytes)) {
     return fail(Error{"image too large"});
   }
-  const QImage::Format announced = reader.imageFormat();
+  // A header the reader refused announces no layout: the JPEG reader would hand back a format
+  // it never set.
+  const QImage::Format announced = size.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
   std::vector<std::uint8_t> pixels;
   QImage target;
   const int depth = QImage::toPixelFormat(announced).bitsPerPixel();
@@ -410,10 +446,10 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
     const qsizetype row = (qsizetype(size.width()) * depth + 31) / 32 * 4;
     target = QImage(pixels.data(), size.width(), size.height(), row, announced);
   }
-  if (!reader.read(&target) || target.isNull()) return fail(Error{"undecodable image"});
-  if (std::int64_t{target.width()} * target.height() * 4 > max_bytes) {
-    return fail(Error{"image too large"});
+  if (!reader.read(&target) || target.isNull() || jpeg_data_ended) {
+    return fail(Error{"undecodable image"});
   }
+  if (!rgba_fits(target.width(), target.height(), max_bytes)) return fail(Error{"image too large"});
   RgbaImage image{.width = static_cast<std::uint32_t>(target.width()),
                   .height = static_cast<std::uint32_t>(target.height()),
                   .pixels = {}};
@@ -444,7 +480,8 @@ Result<RgbaImage> decode_with_qt(std::span<const std::byte> bytes, std::int64_t 
 
 Result<RgbaImage> decode_rgba(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   if (is_exr(bytes)) return decode_exr(bytes, max_bytes);
-  // A decoder fills what is missing of a cut JPEG or GIF with grey and says nothing.
+  // A decoder fills what is missing of a cut JPEG or GIF with grey and says nothing (a JPEG
+  // whose scan stops before its end marker is caught while it is read).
   if (ends_early(bytes)) return fail(Error{"undecodable image"});
   return decode_with_qt(bytes, max_bytes);
 }

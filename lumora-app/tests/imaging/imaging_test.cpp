@@ -164,6 +164,63 @@ TEST(DecodeRgba, ToneMapsOpenExrToSrgbBytes) {
   EXPECT_EQ(pixel_at(*image, 3, 0), (std::array<int, 4>{0, 0, 0, 128}));
 }
 
+// A JPEG encoded by Qt, 16 x 16, whose frame header then claims side x side: a few hundred
+// bytes whose scan stops long before the rows it claims.
+std::string jpeg_claiming_square(std::uint16_t side) {
+  std::string jpeg = encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg");
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  EXPECT_NE(frame, std::string::npos);
+  const std::string big_endian_side{static_cast<char>(side >> 8), static_cast<char>(side)};
+  jpeg.replace(frame + 5, 2, big_endian_side);
+  jpeg.replace(frame + 7, 2, big_endian_side);
+  return jpeg;
+}
+
+// Its first Huffman table claims 255 codes of every length.
+std::string jpeg_with_a_bogus_huffman_table() {
+  std::string jpeg = encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg");
+  const std::size_t table = jpeg.find("\xFF\xC4");
+  EXPECT_NE(table, std::string::npos);
+  jpeg.replace(table + 5, 16, std::string(16, '\xFF'));
+  return jpeg;
+}
+
+void append_little(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+}
+
+// An uncompressed grey TIFF of width x height in one strip, with 16 bytes of pixels.
+std::string tiff_header(std::uint32_t width, std::uint32_t height) {
+  std::string tiff("II*\0", 4);
+  append_little(tiff, 8, 4);  // the directory's offset
+  const std::uint32_t entries[][3] = {
+      {256, 4, width}, {257, 4, height}, {258, 3, 8},      {259, 3, 1},  // 8 bits, uncompressed
+      {262, 3, 1},     {273, 4, 128},    {278, 4, height}, {279, 4, 16},
+  };
+  append_little(tiff, std::size(entries), 2);
+  for (const auto& [tag, type, value] : entries) {
+    append_little(tiff, tag, 2);
+    append_little(tiff, type, 2);
+    append_little(tiff, 1, 4);
+    append_little(tiff, value, 4);
+  }
+  append_little(tiff, 0, 4);  // no next directory
+  tiff.resize(128 + 16, '\0');
+  return tiff;
+}
+
+// A BMP encoded by Qt whose header then claims width x height at 32 bits a pixel.
+std::string bmp_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string bmp = encoded_with_qt(solid_qimage(4, 4, Qt::red), "bmp");
+  std::string fields;
+  append_little(fields, width, 4);
+  append_little(fields, height, 4);
+  append_little(fields, 1, 2);   // planes
+  append_little(fields, 32, 2);  // bits a pixel
+  bmp.replace(18, fields.size(), fields);
+  return bmp;
+}
+
 TEST(DecodeRgba, RefusesGarbageAndHugeHeaders) {
   const std::string exr = exr_image();
   struct Row {
@@ -181,6 +238,16 @@ TEST(DecodeRgba, RefusesGarbageAndHugeHeaders) {
        "undecodable image"},
       // 40 GB of pixels: refused from the header, before anything is allocated.
       {"a PNG header of 100000 x 100000", png_header(100000, 100000), "image too large"},
+      // Its size in bytes passes 64 bits.
+      {"a TIFF header of 2^31-1 x 2^31-1", tiff_header(0x7fffffff, 0x7fffffff),
+       "image too large"},
+      // The JPEG reader refuses these headers.
+      {"a JPEG header of 65535 x 65535", jpeg_claiming_square(65535), "undecodable image"},
+      {"a JPEG with a bogus Huffman table", jpeg_with_a_bogus_huffman_table(),
+       "undecodable image"},
+      // Its rows in bytes pass 64 bits.
+      {"a BMP header of 2^31-1 x 2^31-1", bmp_claiming(0x7fffffff, 0x7fffffff),
+       "undecodable image"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -257,21 +324,6 @@ Allocations record_allocations(F&& run) {
 }
 #endif
 
-// A JPEG encoded by Qt whose frame header then claims 8000 x 8000, cut at its end marker:
-// a few hundred bytes that a decoder would turn into a whole grey picture of 256 MB.
-std::string cut_jpeg_claiming_8000_square() {
-  std::string jpeg = encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg");
-  const std::size_t frame = jpeg.find("\xFF\xC0");
-  const std::size_t scan = jpeg.find("\xFF\xDA");
-  EXPECT_NE(frame, std::string::npos);
-  EXPECT_NE(scan, std::string::npos);
-  const std::string side = "\x1F\x40";  // 8000, big-endian
-  jpeg.replace(frame + 5, 2, side);
-  jpeg.replace(frame + 7, 2, side);
-  // Without the end-of-image marker: the scan stops long before 8000 rows.
-  return jpeg.substr(0, jpeg.size() - 2);
-}
-
 // A small EXR with one more attribute, a text whose size field then claims 2 GiB.
 std::string exr_claiming_a_huge_attribute() {
   Imf::Header header(4, 2);
@@ -292,12 +344,14 @@ std::string exr_claiming_a_huge_attribute() {
 }
 
 TEST(DecodeRgba, RefusesAHeaderThatClaimsMoreThanTheFileHolds) {
+  std::string cut_jpeg = jpeg_claiming_square(8000);
+  cut_jpeg.resize(cut_jpeg.size() - 2);  // without its end-of-image marker
   struct Row {
     const char* name;
     std::string bytes;
   };
   const Row rows[] = {
-      {"a cut JPEG of 8000 x 8000", cut_jpeg_claiming_8000_square()},
+      {"a cut JPEG of 8000 x 8000", cut_jpeg},
       {"an EXR attribute of 2 GiB", exr_claiming_a_huge_attribute()},
   };
   for (const Row& row : rows) {
@@ -342,6 +396,34 @@ TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
     // The last quarter of the file is gone (at least its final bytes).
     const std::size_t kept = std::min(row.whole.size() - 2, row.whole.size() * 3 / 4);
     EXPECT_FALSE(decode_rgba(as_bytes(row.whole.substr(0, kept))));
+  }
+}
+
+// libjpeg fills a scan that stops early with grey when the end-of-image marker follows it.
+TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
+  QImage picture(64, 48, QImage::Format_RGBA8888);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) picture.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
+  }
+  const std::string whole = encoded_with_qt(picture, "jpeg");
+  ASSERT_TRUE(decode_rgba(as_bytes(whole)));
+  const std::size_t scan = whole.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"a JPEG of 16 x 16 claiming 8000 x 8000", jpeg_claiming_square(8000)},
+      {"a JPEG cut inside its scan, its end marker after the cut",
+       whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_LT(row.bytes.size(), 2000u);
+    const Result<RgbaImage> image = decode_rgba(as_bytes(row.bytes));
+    ASSERT_FALSE(image) << image->width << " x " << image->height;
+    EXPECT_EQ(image.error().message, "undecodable image");
   }
 }
 

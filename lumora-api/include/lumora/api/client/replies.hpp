@@ -4,6 +4,7 @@
 // body text, requires exactly one JSON object or array (white space around it only) and
 // returns the record or api_error::Decode; nothing partly read is returned.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,6 +70,11 @@ struct ItemsPage {
   Meta meta{};
   bool operator==(const ItemsPage&) const = default;
 };
+
+// The most values one reply may hold (elements, members' values and the root alike); past it
+// the reply is a Decode error, read no further. The service's replies hold some thousands;
+// this many take at most some 150 MiB of document, whatever the size of the body.
+inline constexpr std::size_t max_reply_values = 500'000;
 
 // A reply body decoded lossily and parsed once; the status check and the reader share it.
 struct ParsedBody {

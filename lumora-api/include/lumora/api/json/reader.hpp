@@ -17,4 +17,9 @@ inline constexpr std::size_t max_depth = 128;  // arrays and objects, counted to
 // The error message names the byte offset of the fault.
 Result<Value> parse_strict(std::string_view text);
 
+// The same with a budget for text from elsewhere: past max_values values (elements, members'
+// values and the root alike) the text fails, before the document holds more; that message
+// names the budget, not an offset.
+Result<Value> parse_strict(std::string_view text, std::size_t max_values);
+
 }  // namespace lumora::json

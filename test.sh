@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds optimised as the release with AddressSanitizer and UBSan,
-# and runs every test.
+# Installs what is missing, builds with AddressSanitizer and UBSan (the program's code
+# optimised as the release, the tests' for debugging), and runs every test.
 # The exit status is ctest's.
 set -euo pipefail
 cd "$(dirname "$0")"

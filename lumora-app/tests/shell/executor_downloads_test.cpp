@@ -109,6 +109,8 @@ std::optional<Recorded> recorded_by(RuntimeView& r, const fs::path& file, const 
 TEST(SinglePhotoCommand, RecordsThePhotoAsWholeAsABulkDownload) {
   uikit::ensure_test_application();
   RuntimeView r;
+  // Every record is made at one moment, so that the records compare whole, time included.
+  r.t.services().clock = [] { return testing::fixed_now; };
   testing::FakeOpener opener(r.dir.path());
   r.state().sources = {Source{.id = 3, .title = "Lake", .url = "https://lake.test"}};
   const Item item = whole_item(r, 7);

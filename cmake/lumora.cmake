@@ -36,6 +36,20 @@ function(lumora_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  lumora_unity(${name})
+endfunction()
+
+# In the sanitized build the libraries, and the test programs that ask for it, compile in units
+# of up to 18 sources: each unit instantiates the message variant and the state's types anew,
+# which at -O3 with the sanitizers was most of its time (the 27 view sources: 885 s apart,
+# 84 s as one unit). A source with options of its own compiles alone.
+function(lumora_unity target)
+  if(LUMORA_SANITIZE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 18)
+    # Joined, the sources read to the compiler as headers: a coroutine frame holding a type of
+    # a source's anonymous namespace is then reported as a header's type that uses one.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # One test executable per library (per layer where a library is cut, with SOURCES globs under
@@ -53,7 +67,7 @@ function(lumora_test_code target)
 endfunction()
 
 function(lumora_tests name)
-  cmake_parse_arguments(ARG "PURE" "" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PURE" "" "SOURCES;DEPS;ENVIRONMENT;PRECOMPILE" ${ARGN})
   if(NOT LUMORA_TESTS)
     return()
   endif()

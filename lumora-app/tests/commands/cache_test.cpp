@@ -16,7 +16,7 @@ using testing::CommandView;
 using testing::effects_of;
 namespace fs = std::filesystem;
 
-constexpr const char* cleared = "Cache was successfully cleared";
+using testing::cache_cleared;
 
 TEST(ClearCache, ReleasesEveryImageTheViewHoldsAndResetsTheFolder) {
   CommandView c;
@@ -36,7 +36,8 @@ TEST(ClearCache, ReleasesEveryImageTheViewHoldsAndResetsTheFolder) {
 
   EXPECT_EQ(c.t.update(msg::ClearCache{}), effects_of(step::ResetImageCache{}))
       << "nothing left to release; each clear resets the folder again";
-  EXPECT_EQ(c.t.update(msg::ImageCacheReset{.reset = true}), effects_of(step::Toast{cleared}));
+  EXPECT_EQ(c.t.update(msg::ImageCacheReset{.reset = true}),
+            effects_of(step::Toast{cache_cleared}));
   EXPECT_TRUE(c.t.update(msg::ImageCacheReset{.reset = false}).empty()) << "printed by the job";
 }
 
@@ -44,8 +45,9 @@ TEST(ClearCache, WithoutADiskCacheStillForgetsTheImagesAndToastsAtOnce) {
   CommandView c;
   c.t.services().image_cache_folder = nullptr;
   c.view().frame.band_image_urls = {"https://img.test/1.jpg"};
-  EXPECT_EQ(c.t.update(msg::ClearCache{}),
-            effects_of(step::ReleaseImages{{"https://img.test/1.jpg"}}, step::Toast{cleared}));
+  EXPECT_EQ(
+      c.t.update(msg::ClearCache{}),
+      effects_of(step::ReleaseImages{{"https://img.test/1.jpg"}}, step::Toast{cache_cleared}));
   EXPECT_TRUE(c.view().frame.band_image_urls.empty());
 }
 

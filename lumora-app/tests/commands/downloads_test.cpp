@@ -22,7 +22,7 @@ using testing::photo;
 using testing::photos;
 namespace fs = std::filesystem;
 
-constexpr const char* download_error = "Download error Check you internet connection";
+using testing::download_error;
 
 TEST(DownloadPhoto, TheSamePhotoTwiceGivesBothToastsTwiceAndOneEntry) {
   CommandView c;

@@ -18,7 +18,7 @@ using testing::entry_for;
 using testing::photo;
 namespace fs = std::filesystem;
 
-constexpr const char* download_error = "Download error Check you internet connection";
+using testing::download_error;
 
 const uikit::ClipboardImage two_pixels{
     .width = 2, .height = 1, .rgba = {255, 0, 0, 255, 0, 0, 255, 128}};

@@ -17,7 +17,7 @@ using testing::CommandView;
 using testing::effects_of;
 namespace fs = std::filesystem;
 
-constexpr const char* download_error = "Download error Check you internet connection";
+using testing::download_error;
 
 TEST(UpdateChecked, AnOfferIsPromptedAndNoOfferAsksNothing) {
   CommandView c;

@@ -86,12 +86,6 @@ std::optional<Collection> collection_titled(const Lumora& view, std::string_view
   return std::nullopt;
 }
 
-std::vector<std::uint64_t> listed_ids(const Lumora& view) {
-  std::vector<std::uint64_t> ids;
-  for (const Item& item : view.core.state.items) ids.push_back(item.id);
-  return ids;
-}
-
 // The texts drawn inside an element: a sidebar row's label and badge.
 std::vector<std::string> drawn_texts(Scenario& s, const std::string& dumped_id) {
   s.shown({"main"});  // a fresh frame

@@ -51,6 +51,13 @@
 
 namespace lumora::app::testing {
 
+// The ids of the photos listed now, in their order.
+inline std::vector<std::uint64_t> listed_ids(const Lumora& view) {
+  std::vector<std::uint64_t> ids;
+  for (const Item& item : view.core.state.items) ids.push_back(item.id);
+  return ids;
+}
+
 inline constexpr const char* scenario_shots_variable = "LUMORA_SCENARIO_SHOTS";
 inline constexpr const char* demo_email = "demo@lumora.test";
 inline constexpr const char* demo_password = "demo-password";

@@ -43,12 +43,6 @@ void expect_toast_drawn_in_place(Scenario& s, const Toast& toast) {
   EXPECT_EQ(box_bounds->origin.y, outer_bounds->origin.y) << toast.message << " is still sliding";
 }
 
-std::vector<std::uint64_t> listed_ids(const Lumora& view) {
-  std::vector<std::uint64_t> ids;
-  for (const Item& item : view.core.state.items) ids.push_back(item.id);
-  return ids;
-}
-
 // A click into the top bar's search box, the text it held selected and typed over, Enter.
 void search(Scenario& s, std::string_view text) {
   const uikit::TextInput& input = s.view().controls.search_input;

@@ -50,12 +50,6 @@ std::set<std::uint64_t> wanted_photos(const fake_service::Catalogue& catalogue) 
   return ids;
 }
 
-std::vector<std::uint64_t> listed_ids(const Lumora& view) {
-  std::vector<std::uint64_t> ids;
-  for (const Item& item : view.core.state.items) ids.push_back(item.id);
-  return ids;
-}
-
 // The text run is drawn inside the visible part of "main".
 bool text_in_sight(const uikit::Window& window, const std::string& text) {
   const DrawnTree tree(window);

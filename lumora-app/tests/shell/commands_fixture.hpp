@@ -30,6 +30,10 @@ namespace fs = std::filesystem;
 // 2026-12-13T22:30:00Z: the ledger's time stamps and the selection board's title.
 inline constexpr std::chrono::system_clock::time_point fixed_now{std::chrono::seconds(1797201000)};
 
+// Toasts the tests expect, in the program's own wording.
+inline constexpr const char* download_error = "Download error Check you internet connection";
+inline constexpr const char* cache_cleared = "Cache was successfully cleared";
+
 inline Item photo(std::uint64_t id, const std::string& base_url = "https://img.lumora.test",
                   std::string extension = "jpg") {
   Item item;

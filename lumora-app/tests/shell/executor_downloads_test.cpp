@@ -14,6 +14,7 @@
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "platform/fake_opener.hpp"
+#include "shell/commands_fixture.hpp"
 #include "shell/runtime_fixture.hpp"
 #include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
@@ -28,7 +29,7 @@ using testing::server_wait;
 using testing::wait_until;
 namespace fs = std::filesystem;
 
-constexpr const char* download_error = "Download error Check you internet connection";
+using testing::download_error;
 
 // The file on disk comes to hold exactly what the state holds: it is written off the UI thread.
 void expect_ledger_saved(RuntimeView& r) {
@@ -108,6 +109,8 @@ std::optional<Recorded> recorded_by(RuntimeView& r, const fs::path& file, const 
 TEST(SinglePhotoCommand, RecordsThePhotoAsWholeAsABulkDownload) {
   uikit::ensure_test_application();
   RuntimeView r;
+  // Every record is made at one moment, so that the records compare whole, time included.
+  r.t.services().clock = [] { return testing::fixed_now; };
   testing::FakeOpener opener(r.dir.path());
   r.state().sources = {Source{.id = 3, .title = "Lake", .url = "https://lake.test"}};
   const Item item = whole_item(r, 7);

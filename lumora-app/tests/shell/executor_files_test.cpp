@@ -13,6 +13,7 @@
 
 #include "lumora/core/ledger/ledger.hpp"
 #include "platform/fake_opener.hpp"
+#include "shell/commands_fixture.hpp"
 #include "shell/runtime_fixture.hpp"
 #include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
@@ -27,7 +28,7 @@ using testing::RuntimeView;
 namespace fs = std::filesystem;
 using Arguments = std::vector<std::string>;
 
-constexpr const char* download_error = "Download error Check you internet connection";
+using testing::download_error;
 
 // Two red pixels, as the clipboard receives them.
 const std::vector<std::uint8_t> red_pixels{255, 0, 0, 255, 255, 0, 0, 255};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fake_opener.hpp"
+#include "shell/commands_fixture.hpp"
 #include "shell/runtime_fixture.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_support.hpp"
@@ -27,7 +28,7 @@ using testing::RuntimeView;
 namespace fs = std::filesystem;
 using Arguments = std::vector<std::string>;
 
-constexpr const char* cleared = "Cache was successfully cleared";
+using testing::cache_cleared;
 
 Item preview_only(std::uint64_t id, std::string preview_url) {
   return Item{.id = id,
@@ -105,7 +106,7 @@ TEST(CacheReset, ReleasesEveryBandImageAndEmptiesTheFolder) {
   EXPECT_TRUE(r.view().core.toasts.empty()) << "the toast waits for the reset";
 
   ASSERT_TRUE(r.t.settle());
-  EXPECT_EQ(r.toasts(), (Arguments{cleared, cleared}));
+  EXPECT_EQ(r.toasts(), (Arguments{cache_cleared, cache_cleared}));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::is_empty(folder));
   uikit::set_image_cache(*r.t.window, nullptr);

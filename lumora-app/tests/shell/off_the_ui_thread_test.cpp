@@ -17,6 +17,7 @@
 #include "commands/drag_out.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/state/effect_result.hpp"
+#include "shell/commands_fixture.hpp"
 #include "shell/test_view.hpp"
 #include "test_support/files.hpp"
 
@@ -24,6 +25,7 @@ namespace lumora::app {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ids_of;
 using testing::Jobs;
 using testing::TestView;
 using testing::TestViewOptions;
@@ -180,7 +182,7 @@ struct WatchedLedger {
   }
 };
 
-Item photo(std::uint64_t id) {
+Item bare_photo(std::uint64_t id) {
   Item item;
   item.id = id;
   item.extension = "jpg";
@@ -188,17 +190,11 @@ Item photo(std::uint64_t id) {
   return item;
 }
 
-std::vector<std::uint64_t> ids_of(const std::vector<Entry>& entries) {
-  std::vector<std::uint64_t> ids;
-  for (const Entry& entry : entries) ids.push_back(entry.item.id);
-  return ids;
-}
-
 msg::PhotosDownloaded downloaded(std::uint64_t first, std::uint64_t count,
                                  const std::filesystem::path& folder) {
   msg::PhotosDownloaded done;
   for (std::uint64_t id = first; id < first + count; ++id) {
-    done.downloaded.emplace_back(photo(id), folder / (std::to_string(id) + ".jpg"));
+    done.downloaded.emplace_back(bare_photo(id), folder / (std::to_string(id) + ".jpg"));
   }
   done.succeeded = count;
   return done;
@@ -241,7 +237,7 @@ TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
     const std::filesystem::path file = dir.path() / "downloads.json";
     Ledger old;
     for (const std::uint64_t id : {1, 2, 3}) {
-      old.entries.push_back(Entry{.item = photo(id), .path = dir.path() / "old.jpg"});
+      old.entries.push_back(Entry{.item = bare_photo(id), .path = dir.path() / "old.jpg"});
     }
     ASSERT_TRUE(save_ledger(old, file).has_value());
     auto gate = std::make_shared<Gate>();
@@ -253,7 +249,7 @@ TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
     };
     t.start();
     msg::PhotosDownloaded done = downloaded(4, 1, dir.path());
-    done.downloaded.emplace_back(photo(2), dir.path() / "2.jpg");  // downloaded again
+    done.downloaded.emplace_back(bare_photo(2), dir.path() / "2.jpg");  // downloaded again
     t.send(std::move(done));
     gate->open();
     if (row.quit) t.send(msg::Quit{});

@@ -18,7 +18,7 @@ using testing::TopBarRoot;
 using uikit::hex;
 using uikit::id;
 
-constexpr uikit::Point nowhere{700, 600};
+constexpr uikit::Point away_from_the_box{700, 600};
 
 // The dropdown's rows as drawn: the number of each id and the text it shows.
 struct Row {
@@ -317,8 +317,8 @@ TEST(SearchBox, LosingTheFocusClosesTheDropdown) {
   // A press on the grid takes the focus to the root and closes it too.
   root.click_into_search();
   ASSERT_TRUE(view.popups.recent_menu_open);
-  window.mouse_down(nowhere, uikit::MouseButton::Left);
-  window.mouse_up(nowhere, uikit::MouseButton::Left);
+  window.mouse_down(away_from_the_box, uikit::MouseButton::Left);
+  window.mouse_up(away_from_the_box, uikit::MouseButton::Left);
   window.layout();
   EXPECT_FALSE(view.popups.search_focused);
   EXPECT_FALSE(view.popups.recent_menu_open);

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+using downloads::last_error;
 
 bool is_accepted_status(std::uint16_t status) { return status >= 200 && status <= 299; }
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <utility>
 
+#include "downloads/target_lock.hpp"
 #include "lumora/api/client/local_records.hpp"
 #include "lumora/api/text/text.hpp"
-#include "downloads/target_lock.hpp"
 
 namespace lumora {
 
@@ -32,7 +32,7 @@ fs::path metadata_temporary_path(const fs::path& target) {
 
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+using downloads::last_error;
 
 // Writers of one sidecar are serialised by the caller, so whatever sits at the name is a
 // leftover: it is removed (without following a link) and the name created afresh.

@@ -4,11 +4,16 @@
 // would otherwise write one partial file at the same time. Waiters are served first come,
 // first served, and a lock passes straight to the next waiter.
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "lumora/api/net/runtime.hpp"
 
 namespace lumora::downloads {
+
+// errno of the call that just failed, as an error code.
+inline std::error_code last_error() { return {errno, std::generic_category()}; }
 
 class TargetLock {
  public:

@@ -12,7 +12,6 @@
 #include "state_internal.hpp"
 
 namespace lumora {
-namespace {
 
 Collection* find_collection_mut(AppState& state, std::uint64_t id) {
   const auto found = std::find_if(state.collections.begin(), state.collections.end(),
@@ -20,13 +19,15 @@ Collection* find_collection_mut(AppState& state, std::uint64_t id) {
   return found == state.collections.end() ? nullptr : &*found;
 }
 
-std::vector<std::uint64_t> selected_ids(const AppState& state) {
-  return {state.selection.begin(), state.selection.end()};
-}
-
 bool shows_collection(const AppState& state, std::uint64_t collection_id) {
   const auto* shown = std::get_if<view::Collection>(&state.view_mode);
   return shown && shown->id == collection_id;
+}
+
+namespace {
+
+std::vector<std::uint64_t> selected_ids(const AppState& state) {
+  return {state.selection.begin(), state.selection.end()};
 }
 
 // Remembers the edits the bulk operation sent, to report on them once all are answered.

@@ -188,17 +188,6 @@ Effects items_loaded(AppState& state, ItemsLoaded answer) {
   return first_page_loaded(state, std::move(answer));
 }
 
-Collection* find_collection_mut(AppState& state, std::uint64_t id) {
-  const auto found = std::find_if(state.collections.begin(), state.collections.end(),
-                                  [id](const Collection& c) { return c.id == id; });
-  return found == state.collections.end() ? nullptr : &*found;
-}
-
-bool shows_collection(const AppState& state, std::uint64_t collection_id) {
-  const auto* shown = std::get_if<view::Collection>(&state.view_mode);
-  return shown && shown->id == collection_id;
-}
-
 // Puts the item in the collection or takes it out; true when that changed anything.
 bool set_membership(AppState& state, std::uint64_t collection_id, std::uint64_t item_id,
                     bool member) {
@@ -256,8 +245,7 @@ Effects relist(AppState& state) {
     return fresh_list_request(state, source::Favorites{.shuffle = state.shuffle});
   }
   if (const auto* shown = std::get_if<view::Collection>(&state.view_mode)) {
-    return fresh_list_request(state,
-                              source::Collection{.id = shown->id, .shuffle = state.shuffle});
+    return fresh_list_request(state, source::Collection{.id = shown->id, .shuffle = state.shuffle});
   }
   return {};
 }
@@ -268,7 +256,7 @@ Effects library_edited(AppState& state, const LibraryEdited& answer) {
   if (!answer.result) {
     const bool rename = std::holds_alternative<library_edit::RenameCollection>(answer.edit);
     failure = std::string(is_offline(answer.result.error()) && !rename ? offline_message
-                                                                        : connection_error_message);
+                                                                       : connection_error_message);
     relist_needed = undo_edit(state, answer.edit);
   }
   // One answer of a bulk edit: the edit reports once the last one is in.

@@ -29,6 +29,12 @@ QueryParams listing_filter_params(bool shuffle, const std::optional<std::string>
 Effects reload_listing_without(AppState& state, std::initializer_list<std::string_view> dropped,
                                QueryParams params);
 
+// The collection of that id in the state's list, or none.
+Collection* find_collection_mut(AppState& state, std::uint64_t id);
+
+// Whether the collection of that id is the view shown.
+bool shows_collection(const AppState& state, std::uint64_t collection_id);
+
 // The bulk edit's message with its count of edits that reached the service.
 std::string bulk_report_message(const BulkReport& report);
 

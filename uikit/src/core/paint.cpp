@@ -38,9 +38,10 @@ QPainterPath rounded_path(const QRectF& rect, const Corners<float>& r) {
   return path;
 }
 
+QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
+
 namespace {
 
-QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
 QRectF to_rect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
 
 // Radii no larger than half the shorter side, so a 55 px radius on a 28 px pill is a pill.

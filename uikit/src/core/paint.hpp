@@ -20,6 +20,9 @@ class QPainter;
 
 namespace uikit {
 
+// The colour for QPainter and QPalette.
+QColor to_qcolor(Rgba c);
+
 class AssetSource;
 class ImageCache;
 class InputHosting;

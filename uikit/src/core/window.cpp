@@ -86,12 +86,6 @@ void finish_layout(Window& window, Impl& impl, const Element& e, bool subtree) {
   all(all, const_cast<Element&>(e));
 }
 
-bool in_tree(const Element& e, const Element& root) {
-  const Element* top = &e;
-  while (top->parent()) top = top->parent();
-  return top == &root;
-}
-
 // Every remote image in the tree tells the cache its box, so that it is decoded no larger.
 // An image whose box waited to be laid out (off screen, in a card not yet seen) is laid out
 // for it only while its source has no box yet.

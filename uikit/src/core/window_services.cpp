@@ -52,13 +52,13 @@ const std::shared_ptr<detail::WindowLink>& window_link(Window& window) {
   return services.link;
 }
 
-namespace {
-
 bool in_tree(const Element& e, const Element& root) {
   const Element* top = &e;
   while (top->parent()) top = top->parent();
   return top == &root;
 }
+
+namespace {
 
 // Every remote image in the tree asks for its source; the frame's images are listed as they
 // were made, so the tree is not walked for them. A loading one with a placeholder, or a failed

@@ -56,6 +56,9 @@ struct WindowServicesAccess {
 // Made on first use; entities read while the window renders keep it weakly.
 const std::shared_ptr<detail::WindowLink>& window_link(Window& window);
 
+// Whether `e` hangs in the tree whose root is `root`.
+bool in_tree(const Element& e, const Element& root);
+
 // Returns the root, which an image placeholder or fallback may have replaced.
 Element& before_layout(Window& window, Cx& cx, Element& root);
 void after_layout(Window& window, std::span<Element* const> inputs);  // the tree's inputs

@@ -9,6 +9,7 @@
 
 #include "core/access.hpp"
 #include "core/input_access.hpp"
+#include "core/paint.hpp"
 #include "core/text.hpp"
 #include "core/window_impl.hpp"
 #include "qt/canvas_widget.hpp"
@@ -165,12 +166,6 @@ QLineEdit* InputHost::edit(const TextInput& input) const {
   auto it = entries_.find(InputAccess::identity(input));
   return it == entries_.end() ? nullptr : it->second.edit.data();
 }
-
-namespace {
-
-QColor to_qcolor(Rgba c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
-
-}  // namespace
 
 void InputHost::give_focus_to_root(const Element* root) {
   const detail::Extras* x = root ? extras(*root) : nullptr;

@@ -16,7 +16,6 @@ using uikit::hex;
 
 namespace {
 
-constexpr uikit::Rgba white = hex(0xffffff);
 constexpr std::string_view no_break_space = "\u00a0";
 
 Div& build_name_row(Cx& cx, const Lumora& view, const ThemePalette& palette) {
@@ -120,8 +119,9 @@ Div& render_collection_dialog(Cx& cx, const Lumora& view, const ThemePalette& pa
           .child(build_modal_button(cx, "delete", "Delete", palette.danger_button,
                                     palette.danger_button_hover, white)
                      .on_click(send_on_click(
-                         root, app::msg::OpenCollectionDialog{
-                                   .kind = CollectionDialogKind::DeleteCollection, .collection_id = id})))
+                         root,
+                         app::msg::OpenCollectionDialog{
+                             .kind = CollectionDialogKind::DeleteCollection, .collection_id = id})))
           .child(cx.div().grow())
           .child(cancel)
           .child(build_modal_button(cx, "ok", "Save", palette.primary_button,

@@ -17,7 +17,6 @@
 namespace lumora::ui {
 namespace {
 
-constexpr uikit::Rgba white = uikit::hex(0xffffff);
 constexpr uikit::Rgba unselected_tick = uikit::hexa(0x00000066);
 
 // "card-42", without a heap block: the grid names one group per card on every render.

@@ -18,7 +18,6 @@ using uikit::Div;
 
 namespace {
 
-constexpr uikit::Rgba white = uikit::hex(0xffffff);
 constexpr uikit::Rgba shadow_black = uikit::hex(0x000000, 0.1f);
 
 Div& build_text_button(Cx& cx, std::string_view id, const ThemePalette& palette,
@@ -55,34 +54,32 @@ Div& build_item_action_bar(Cx& cx, const Lumora& view, const std::shared_ptr<con
                   .ml(15)
                   .on_click(send_on_click(root, app::msg::CloseItem{}))
                   .child(build_icon(cx, themed_icon_path(palette, "back"), 7, 10));
-  Div& collectionize =
-      build_toggle_button(cx, "collectionize", palette, false)
-          .w(170)
-          .ml(10)
-          .px(10)
-          .relative()
-          .justify_between()
-          .on_click(send_on_click(root, app::msg::ToggleItemCollectionsMenu{}))
-          .child(cx.text("Add to Collections"))
-          .child(build_icon(cx, themed_icon_path(palette, "dropdown"), 8, 4));
+  Div& collectionize = build_toggle_button(cx, "collectionize", palette, false)
+                           .w(170)
+                           .ml(10)
+                           .px(10)
+                           .relative()
+                           .justify_between()
+                           .on_click(send_on_click(root, app::msg::ToggleItemCollectionsMenu{}))
+                           .child(cx.text("Add to Collections"))
+                           .child(build_icon(cx, themed_icon_path(palette, "dropdown"), 8, 4));
   if (view.popups.collections_menu_open) {
     // Shown as pressed while open; the hover colour stays.
     collectionize.bg(palette.control_pressed_background)
         .child(build_item_collections_menu(cx, view, photo_id, palette));
   }
 
-  Div& download =
-      build_text_button(cx, "download", palette, "Download")
-          .on_click(send_on_click(root, app::msg::DownloadPhoto{*item}));
+  Div& download = build_text_button(cx, "download", palette, "Download")
+                      .on_click(send_on_click(root, app::msg::DownloadPhoto{*item}));
   Div& favorite_button =
       build_text_button(cx, "favorite", palette, favorite ? "Unfavorite" : "Favorite")
-          .on_click(send_on_click(root, app::msg::ToggleFavorite{.photo_id = photo_id,
-                                                                 .favorite = favorite}));
+          .on_click(send_on_click(
+              root, app::msg::ToggleFavorite{.photo_id = photo_id, .favorite = favorite}));
   Div& copy = build_text_button(cx, "copy", palette, "Copy Photo")
                   .on_click(send_on_click(root, app::msg::CopyPhoto{*item}));
-  Div& open_original = build_text_button(cx, "open-original", palette, "Open Original")
-                           .on_click(send_on_click(
-                               root, app::msg::OpenWebLink{item_preferred_url(*item)}));
+  Div& open_original =
+      build_text_button(cx, "open-original", palette, "Open Original")
+          .on_click(send_on_click(root, app::msg::OpenWebLink{item_preferred_url(*item)}));
 
   Div& bar = cx.div()
                  .id("item-nav")
@@ -156,7 +153,7 @@ Div& build_collect_row(Cx& cx, const Collection& collection, const Lumora& view,
   apply_hover_bg_unless(row, palette, member);
   return row
       .on_click([root = view.controls.send, collection_id, photo_id](const uikit::ClickEvent&,
-                                                                        uikit::EventCx& e) {
+                                                                     uikit::EventCx& e) {
         e.stop_propagation();
         root(app::msg::ToggleInCollection{.collection_id = collection_id, .photo_id = photo_id});
       })

@@ -14,7 +14,6 @@ using uikit::Rgba;
 
 namespace {
 
-constexpr Rgba white = hex(0xffffff);
 constexpr std::size_t label_limit = 16;
 
 }  // namespace

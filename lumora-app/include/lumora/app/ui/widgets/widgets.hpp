@@ -16,10 +16,14 @@
 
 namespace lumora::ui {
 
+// Text, ticks and borders on an accent or a photo: white in both themes.
+inline constexpr uikit::Rgba white = uikit::hex(0xffffff);
+
 // The one adapter from a click to the root view: a listener that sends `msg`.
 inline auto send_on_click(app::Send send, app::Msg msg) {
-  return [send = std::move(send), msg = std::move(msg)](const uikit::ClickEvent&,
-                                                        uikit::EventCx&) { send(msg); };
+  return [send = std::move(send), msg = std::move(msg)](const uikit::ClickEvent&, uikit::EventCx&) {
+    send(msg);
+  };
 }
 
 // For entries and buttons that keep their press from the elements beneath.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lumora/core/records/entry.hpp"
+#include "lumora/core/records/ledger_entries.hpp"
 #include "lumora/core/settings/history.hpp"
 #include "lumora/core/state/library.hpp"
 #include "lumora/core/state/operations.hpp"
@@ -68,8 +69,8 @@ void record_downloads(Lumora& view, ShellEffects& fx,
   }
   // The ledger's writer keeps its own copy and is handed the batch alone.
   if (view.jobs) view.jobs->ledger_batches.push_back(newest_first);
-  std::vector<Entry> entries = std::move(state.ledger_entries);
-  record_ledger_entries(entries, std::move(newest_first));
+  LedgerEntries entries = std::move(state.ledger_entries);
+  entries.record(std::move(newest_first));
   set_ledger_entries(state, std::move(entries));
 }
 

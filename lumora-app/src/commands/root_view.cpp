@@ -159,7 +159,7 @@ void start_root_view(RootView& root) {
 // The ledger is read beside the keyring: what it brought stays across the first state.
 ShellEffects apply(Lumora& view, msg::TokenLoaded m) {
   view.core.token_loading = false;
-  std::vector<Entry> entries = std::move(view.core.state.ledger_entries);
+  LedgerEntries entries = std::move(view.core.state.ledger_entries);
   ShellEffects fx;
   fx.add(sign_in_with_token(view.core.state, std::move(m.token)));
   set_ledger_entries(view.core.state, std::move(entries));
@@ -174,8 +174,9 @@ ShellEffects apply(Lumora& view, msg::LedgerLoaded m) {
   view.jobs->ledger_written_current = view.jobs->ledger_read.has_value();
   view.jobs->ledger_read.reset();
   AppState& state = view.core.state;
-  set_ledger_entries(state,
-                     merge_ledger_entries(std::move(state.ledger_entries), std::move(m.entries)));
+  LedgerEntries entries = std::move(state.ledger_entries);
+  entries.add_older(std::move(m.entries));
+  set_ledger_entries(state, std::move(entries));
   CoalescedWrite<bool>& write = view.jobs->ledger_write;
   if (write.running || !std::exchange(write.next, std::nullopt)) return {};
   return just(step::SaveLedger{});

@@ -71,14 +71,16 @@ bool ended_by(const CoalescedWrite<Contents>& write,
 std::optional<std::vector<Entry>> ledger_to_write(const Lumora& view,
                                                   std::chrono::steady_clock::time_point deadline) {
   const std::optional<std::shared_future<std::vector<Entry>>>& read = view.jobs->ledger_read;
-  if (!read) return view.core.state.ledger_entries;
+  if (!read) return view.core.state.ledger_entries.to_vector();
   if (read->wait_until(deadline) != std::future_status::ready) return std::nullopt;
   std::vector<Entry> older;
   try {
     older = read->get();
   } catch (...) {  // a read that ended abnormally brought nothing, as at the start
   }
-  return merge_ledger_entries(view.core.state.ledger_entries, std::move(older));
+  LedgerEntries entries = view.core.state.ledger_entries;
+  entries.add_older(std::move(older));
+  return entries.to_vector();
 }
 
 void focus(Lumora& view, FocusTarget target) {
@@ -291,7 +293,7 @@ class RuntimeExecutor final : public ShellExecutor {
       return;
     }
     write.running = true;
-    std::optional<std::vector<Entry>> whole;
+    std::optional<LedgerEntries> whole;
     if (!jobs.ledger_written_current) whole = view.core.state.ledger_entries;
     jobs.ledger_written_current = true;
     write.ended = start_write(
@@ -299,13 +301,11 @@ class RuntimeExecutor final : public ShellExecutor {
          whole = std::move(whole), batches = std::exchange(jobs.ledger_batches, {}),
          path = *path]() mutable {
           if (whole) {
-            copy->entries = std::move(*whole);
+            *copy = std::move(*whole);
           } else {
-            for (std::vector<Entry>& batch : batches) {
-              record_ledger_entries(copy->entries, std::move(batch));
-            }
+            for (std::vector<Entry>& batch : batches) copy->record(std::move(batch));
           }
-          write_ledger(writer, *copy, path);
+          write_ledger(writer, Ledger{.entries = copy->to_vector()}, path);
         },
         msg::LedgerSaved{});
   }
@@ -339,7 +339,7 @@ class RuntimeExecutor final : public ShellExecutor {
         },
         [path = *path, reader = std::move(reader), read, copy = view.jobs->ledger_written] {
           std::vector<Entry> entries = reader(path).entries;
-          copy->entries = merge_ledger_entries({}, entries);
+          *copy = LedgerEntries(entries);
           read->set_value(entries);
           return entries;
         });

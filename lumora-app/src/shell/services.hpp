@@ -21,6 +21,7 @@
 #include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
 #include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/records/ledger_entries.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/token/token_store.hpp"
 #include "shell/serial_jobs.hpp"
@@ -81,7 +82,7 @@ struct RunningJobs {
   // The ledger's writes keep their own copy of it, brought up to date with the batches
   // recorded since the last write began: a write costs the UI thread the batch, not the whole
   // ledger. Touched by one write at a time (and by the start-up read, before any write).
-  std::shared_ptr<Ledger> ledger_written = std::make_shared<Ledger>();
+  std::shared_ptr<LedgerEntries> ledger_written = std::make_shared<LedgerEntries>();
   std::vector<std::vector<Entry>> ledger_batches{};  // oldest batch first, each newest first
   bool ledger_written_current = false;  // false: the next write copies the state's entries
   // The start-up read of "downloads.json" until its entries are in the state: no save may

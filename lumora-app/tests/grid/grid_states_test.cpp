@@ -44,8 +44,9 @@ std::vector<std::string> overlays(const DrawnTree& tree) {
 
 TEST(GridStates, EmptyStateTextByGridStatusAndTheCoverWhileLoading) {
   const auto entries = [](Lumora& v, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-      v.core.state.ledger_entries.push_back(Entry{.item = Item{.id = i + 1}});
+    std::vector<Entry> ledger;
+    for (std::size_t i = 0; i < count; ++i) ledger.push_back(Entry{.item = Item{.id = i + 1}});
+    v.core.state.ledger_entries = std::move(ledger);
   };
   struct Row {
     const char* name;

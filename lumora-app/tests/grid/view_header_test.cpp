@@ -28,9 +28,9 @@ Entry entry_of(std::uint64_t id) { return Entry{.item = Item{.id = id}}; }
 
 void set_ledger(Lumora& view, std::size_t entries, std::size_t listed) {
   view.core.state.view_mode = lumora::view::Downloads{};
-  view.core.state.ledger_entries.clear();
-  for (std::size_t i = 0; i < entries; ++i)
-    view.core.state.ledger_entries.push_back(entry_of(i + 1));
+  std::vector<Entry> ledger;
+  for (std::size_t i = 0; i < entries; ++i) ledger.push_back(entry_of(i + 1));
+  view.core.state.ledger_entries = std::move(ledger);
   view.core.state.items = testing::listed_photos(listed);
 }
 
@@ -284,7 +284,9 @@ TEST(ViewHeaderClicks, DownloadsCreditsBoardAndFolderUseTheListAtClickTime) {
   Lumora& view = grid.view();
   view.core.state.view_mode = lumora::view::Downloads{};
   std::vector<Item> listed = grid.photos({1, 2, 3});
-  for (const Item& item : listed) view.core.state.ledger_entries.push_back(Entry{.item = item});
+  std::vector<Entry> ledger;
+  for (const Item& item : listed) ledger.push_back(Entry{.item = item});
+  view.core.state.ledger_entries = std::move(ledger);
   view.core.state.items = listed;
   grid.draw();
 

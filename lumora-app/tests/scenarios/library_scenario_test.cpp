@@ -231,7 +231,7 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
         EXPECT_EQ(metadata.at("lumora_item_id").get<std::uint64_t>(), item.id);
         EXPECT_EQ(metadata.at("author").at("name").get<std::string>(), *item.author->name);
       }
-      const std::vector<Entry> entries = s.view().core.state.ledger_entries;
+      const LedgerEntries entries = s.view().core.state.ledger_entries;
       ASSERT_EQ(entries.size(), 3u);
       std::set<std::uint64_t> entry_ids;
       for (const Entry& entry : entries) {

@@ -51,7 +51,7 @@ inline std::vector<Item> photos(std::uint64_t first, std::uint64_t last,
   return items;
 }
 
-inline std::vector<std::uint64_t> ids_of(const std::vector<Entry>& entries) {
+inline std::vector<std::uint64_t> ids_of(const LedgerEntries& entries) {
   std::vector<std::uint64_t> ids;
   for (const Entry& entry : entries) ids.push_back(entry.item.id);
   return ids;

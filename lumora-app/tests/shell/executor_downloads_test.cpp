@@ -56,7 +56,7 @@ TEST(PhotoDownload, TheFileItsLedgerEntryAndItsMetadataFile) {
   EXPECT_EQ(r.server->requests().size(), 2u) << "each command fetches the file anew";
   const fs::path file = r.folder() / "7.jpg";
   EXPECT_EQ(lumora::testing::read_bytes(file), "first photo bytes");
-  const std::vector<Entry>& entries = r.state().ledger_entries;
+  const LedgerEntries& entries = r.state().ledger_entries;
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].path, file);
   EXPECT_EQ(entries[0].source, (Source{.id = 3, .title = "Lake", .url = std::nullopt}));

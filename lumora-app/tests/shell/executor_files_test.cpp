@@ -114,7 +114,9 @@ TEST(OpenPhoto, OpensTheFileAfterRecordingItAndFetchesItOnlyOnce) {
 
   // Now present: no toast, no request, a new ledger time.
   r.view().core.toasts.clear();
-  r.state().ledger_entries[0].downloaded_at = "2000-01-01T00:00:00Z";
+  Entry stale = r.state().ledger_entries[0];
+  stale.downloaded_at = "2000-01-01T00:00:00Z";
+  r.state().ledger_entries = {stale};
   r.t.send(msg::RunContextCommand{ContextCommand::Open});
   ASSERT_TRUE(r.t.settle());
   EXPECT_EQ(opener.next_run(), Arguments{(r.folder() / "3.jpg").string()});

@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <iterator>
-#include <unordered_set>
 #include <utility>
 
 namespace lumora {
@@ -42,27 +39,6 @@ std::string format_utc_timestamp(std::uint64_t seconds) {
   const std::uint64_t year = era * 400 + yoe + (month <= 2 ? 1 : 0);
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, rem / 3600,
                      rem % 3600 / 60, rem % 60);
-}
-
-std::vector<Entry> merge_ledger_entries(std::vector<Entry> newer, std::vector<Entry> older) {
-  newer.reserve(newer.size() + older.size());
-  std::move(older.begin(), older.end(), std::back_inserter(newer));
-  std::unordered_set<std::uint64_t> seen;
-  std::erase_if(newer, [&](const Entry& entry) { return !seen.insert(entry.item.id).second; });
-  return newer;
-}
-
-void record_ledger_entries(std::vector<Entry>& entries, std::vector<Entry> batch) {
-  std::unordered_set<std::uint64_t> ids;
-  for (const Entry& entry : batch) ids.insert(entry.item.id);
-  std::erase_if(entries, [&](const Entry& old) { return ids.contains(old.item.id); });
-  entries.insert(entries.begin(), std::make_move_iterator(batch.begin()),
-                 std::make_move_iterator(batch.end()));
-}
-
-void record_ledger_entry(std::vector<Entry>& entries, Entry entry) {
-  std::erase_if(entries, [&](const Entry& old) { return old.item.id == entry.item.id; });
-  entries.insert(entries.begin(), std::move(entry));
 }
 
 }  // namespace lumora

@@ -61,7 +61,7 @@ bool ledger_entry_matches(const std::vector<std::string>& words, const Entry& en
   return true;
 }
 
-std::vector<Item> filter_ledger_entries(const std::vector<Entry>& entries, std::string_view query,
+std::vector<Item> filter_ledger_entries(const LedgerEntries& entries, std::string_view query,
                                         const std::optional<std::string>& color, Aspect aspect) {
   const std::vector<std::string> words = split_query_words(query);
   std::vector<Item> items;

@@ -87,7 +87,7 @@ Effects begin_sign_in(AppState& state, std::string email, std::string password) 
 }
 
 Effects sign_out_state(AppState& state) {
-  std::vector<Entry> ledger = std::move(state.ledger_entries);
+  LedgerEntries ledger = std::move(state.ledger_entries);
   const std::uint64_t session = state.session + 1;
   state = AppState{};
   state.ledger_entries = std::move(ledger);
@@ -313,13 +313,15 @@ void rebuild_downloads_view(AppState& state) {
   prune_selection(state);
 }
 
-void set_ledger_entries(AppState& state, std::vector<Entry> entries) {
+void set_ledger_entries(AppState& state, LedgerEntries entries) {
   state.ledger_entries = std::move(entries);
   if (in_downloads(state)) rebuild_downloads_view(state);
 }
 
 void append_ledger_entry(AppState& state, Entry entry) {
-  record_ledger_entry(state.ledger_entries, std::move(entry));
+  std::vector<Entry> one;
+  one.push_back(std::move(entry));
+  state.ledger_entries.record(std::move(one));
   if (in_downloads(state)) rebuild_downloads_view(state);
 }
 

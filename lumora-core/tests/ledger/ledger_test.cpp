@@ -118,7 +118,7 @@ TEST_F(LedgerFile, SaveAfterAnUnreadableLoadKeepsTheBadFile) {
   ::testing::internal::CaptureStderr();
   Ledger ledger = load_ledger(ledger_path_);
   (void)::testing::internal::GetCapturedStderr();
-  record_ledger_entry(ledger.entries, testing::sample_ledger().entries.back());
+  ledger.entries.push_back(testing::sample_ledger().entries.back());
 
   ASSERT_TRUE(save_ledger(ledger, ledger_path_).has_value());
   EXPECT_EQ(read_bytes(bad_path()), "{broken");
@@ -218,35 +218,6 @@ TEST(NewLedgerEntry, StampsWholeSecondsAndNothingBefore1970) {
                             .source = sample.source,
                             .path = sample.path,
                             .downloaded_at = row.expected}));
-  }
-}
-
-TEST(RecordLedgerEntry, PutsTheNewEntryFirstAndDropsEveryOlderOneOfThatPhoto) {
-  const auto entry = [](std::uint64_t id, const char* at) {
-    Entry e;
-    e.item.id = id;
-    e.downloaded_at = at;
-    return e;
-  };
-  struct Row {
-    const char* name;
-    std::vector<Entry> before;
-    Entry added;
-    std::vector<Entry> after;
-  };
-  const Row rows[] = {
-      {"repeats of the photo",
-       {entry(7, "a"), entry(5, "b"), entry(7, "c"), entry(3, "d")},
-       entry(7, "new"),
-       {entry(7, "new"), entry(5, "b"), entry(3, "d")}},
-      {"a new photo", {entry(5, "b")}, entry(9, "new"), {entry(9, "new"), entry(5, "b")}},
-      {"into an empty list", {}, entry(1, "new"), {entry(1, "new")}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::vector<Entry> entries = row.before;
-    record_ledger_entry(entries, row.added);
-    EXPECT_EQ(entries, row.after);
   }
 }
 

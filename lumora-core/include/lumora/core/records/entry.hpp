@@ -35,13 +35,4 @@ Entry new_ledger_entry(Item item, std::optional<Source> source, std::filesystem:
 // digits and is never cut ("10000-01-01T00:00:00Z").
 std::string format_utc_timestamp(std::uint64_t seconds);
 
-// Drops every entry of the same item id, then puts `entry` first.
-void record_ledger_entry(std::vector<Entry>& entries, Entry entry);
-
-// The same for a batch (newest first, each item id once): the batch goes first, in its order.
-void record_ledger_entries(std::vector<Entry>& entries, std::vector<Entry> batch);
-
-// `newer`, then what of `older` it lacks: each item id once, at its first place.
-std::vector<Entry> merge_ledger_entries(std::vector<Entry> newer, std::vector<Entry> older);
-
 }  // namespace lumora

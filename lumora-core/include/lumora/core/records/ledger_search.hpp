@@ -10,6 +10,7 @@
 #include "lumora/api/client/records.hpp"
 #include "lumora/core/records/aspect.hpp"
 #include "lumora/core/records/entry.hpp"
+#include "lumora/core/records/ledger_entries.hpp"
 
 namespace lumora {
 
@@ -22,7 +23,7 @@ bool ledger_entry_matches(const std::vector<std::string>& words, const Entry& en
 
 // Copies of the items that pass the colour (ASCII case folded), aspect and text filters, in
 // ledger order.
-std::vector<Item> filter_ledger_entries(const std::vector<Entry>& entries, std::string_view query,
+std::vector<Item> filter_ledger_entries(const LedgerEntries& entries, std::string_view query,
                                         const std::optional<std::string>& color, Aspect aspect);
 
 }  // namespace lumora

@@ -14,6 +14,7 @@
 #include "lumora/api/client/records.hpp"
 #include "lumora/core/records/aspect.hpp"
 #include "lumora/core/records/entry.hpp"
+#include "lumora/core/records/ledger_entries.hpp"
 #include "lumora/core/state/effects.hpp"
 #include "lumora/core/state/view_mode.hpp"
 
@@ -103,7 +104,7 @@ struct AppState {
   std::optional<std::uint64_t> range_anchor{};
 
   // The copy of the download ledger, newest first.
-  std::vector<Entry> ledger_entries{};
+  LedgerEntries ledger_entries{};
 
   bool operator==(const AppState&) const = default;
 };

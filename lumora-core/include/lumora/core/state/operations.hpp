@@ -82,7 +82,7 @@ Effects step_to_next_item(AppState& state);
 Effects close_item(AppState& state);  // in Favorites the list is reloaded
 
 void rebuild_downloads_view(AppState& state);
-void set_ledger_entries(AppState& state, std::vector<Entry> entries);
+void set_ledger_entries(AppState& state, LedgerEntries entries);
 void append_ledger_entry(AppState& state, Entry entry);
 
 std::optional<GridStatus> grid_status(const AppState& state);

@@ -51,7 +51,9 @@ inline std::vector<Item> photos(std::uint64_t first, std::uint64_t last,
   return items;
 }
 
-inline std::vector<std::uint64_t> ids_of(const LedgerEntries& entries) {
+// The item ids of a ledger list, the state's or the file's, in their order.
+template <typename Entries>
+std::vector<std::uint64_t> ids_of(const Entries& entries) {
   std::vector<std::uint64_t> ids;
   for (const Entry& entry : entries) ids.push_back(entry.item.id);
   return ids;

@@ -240,7 +240,10 @@ TEST(Scenario, FavouriteCollectDragDownloadAndSearchDownloadsOffline) {
       }
       EXPECT_EQ(entry_ids, collected_ids);
       ASSERT_TRUE(s.view().services->ledger_path);
-      EXPECT_EQ(load_ledger(*s.view().services->ledger_path).entries, entries);
+      // The ledger is written off the UI thread, after the toast.
+      const fs::path ledger = *s.view().services->ledger_path;
+      EXPECT_TRUE(s.wait_until([&] { return load_ledger(ledger).entries == entries.to_vector(); }))
+          << "the file holds " << load_ledger(ledger).entries.size() << " entries";
       s.shot("downloaded");
 
       // The Downloads view, then searched by a photographer with the service gone.

@@ -1,16 +1,11 @@
 // A burst of previews that the image host holds, as a long Downloads view on a cold cache asks
 // for them when its scrollbar is dragged, under the usual soft limit of open files.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,71 +40,13 @@ class SoftFileLimit {
   rlimit before_{};
 };
 
-// The socket inodes of the loopback server's own end: its listening socket and the
-// connections it accepted, whose local port is the server's.
-std::set<unsigned long> server_sockets(std::uint16_t port) {
-  std::set<unsigned long> inodes;
-  for (const char* table_path : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-    std::ifstream table(table_path);
-    std::string line;
-    std::getline(table, line);  // the column names
-    while (std::getline(table, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
-      unsigned long inode = 0;
-      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-            timeout >> inode)) {
-        continue;
-      }
-      const auto colon = local.rfind(':');
-      if (colon != std::string::npos && std::stoul(local.substr(colon + 1), nullptr, 16) == port) {
-        inodes.insert(inode);
-      }
-    }
-  }
-  return inodes;
-}
-
-// The process's socket descriptors but the server's: the sockets the program has open. The
-// folder of descriptors stays open, so that counting needs none when none is left.
-class ProgramSockets {
- public:
-  explicit ProgramSockets(std::uint16_t server_port)
-      : folder_(opendir("/proc/self/fd")), server_port_(server_port) {}
-  ~ProgramSockets() {
-    if (folder_) closedir(folder_);
-  }
-  ProgramSockets(const ProgramSockets&) = delete;
-  ProgramSockets& operator=(const ProgramSockets&) = delete;
-
-  std::size_t count() {
-    if (!folder_) return 0;
-    const std::set<unsigned long> server = server_sockets(server_port_);
-    std::size_t sockets = 0;
-    rewinddir(folder_);
-    while (const dirent* entry = readdir(folder_)) {
-      char target[64] = {};
-      const ssize_t length = readlinkat(dirfd(folder_), entry->d_name, target, sizeof target - 1);
-      const std::string_view link(target, length > 0 ? static_cast<std::size_t>(length) : 0);
-      if (!link.starts_with("socket:[")) continue;
-      const unsigned long inode = std::stoul(std::string(link.substr(8)));
-      if (!server.contains(inode)) ++sockets;
-    }
-    return sockets;
-  }
-
- private:
-  DIR* folder_;
-  std::uint16_t server_port_;
-};
-
-// The most sockets open at once until stopped, sampled every millisecond.
+// The most sockets the program has open at once until stopped, sampled every millisecond.
 class PeakSockets {
  public:
-  explicit PeakSockets(ProgramSockets& sockets)
-      : sampler_([this, &sockets] {
+  explicit PeakSockets(const FakeService& service)
+      : sampler_([this, &service] {
           for (int i = 0; i < 60'000 && !stop_.load(); ++i) {
-            peak_ = std::max(peak_.load(), sockets.count());
+            peak_ = std::max(peak_.load(), service.other_sockets_open());
             std::this_thread::sleep_for(1ms);
           }
         }) {}
@@ -144,9 +81,8 @@ TEST(HeldPreviews, ABurstOf1500KeepsItsSocketsWithinTheCapAndTheServiceAndTheSav
   CachingHttpClient previews(nullptr, *http, "test-agent/1.0");
   testing::TempFolder config;
 
-  ProgramSockets sockets(service->port());
-  const std::size_t before = sockets.count();
-  PeakSockets peak(sockets);
+  const std::size_t before = service->other_sockets_open();
+  PeakSockets peak(*service);
   std::vector<Cancellation> let_go(burst);
   std::atomic<std::size_t> answered = 0;
   for (std::size_t i = 0; i < burst; ++i) {

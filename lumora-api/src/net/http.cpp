@@ -395,15 +395,23 @@ class Engine {
     }
   }
 
-  void take_cancelled() {
+  // The transfers posted to the queue that are still alive; the queue is emptied.
+  std::vector<std::shared_ptr<Transfer>> take_posted(std::vector<std::weak_ptr<Transfer>>& queue) {
     std::vector<std::weak_ptr<Transfer>> batch;
     {
       std::lock_guard lock(mutex_);
-      batch.swap(cancelled_);
+      batch.swap(queue);
     }
+    std::vector<std::shared_ptr<Transfer>> alive;
     for (const auto& weak : batch) {
-      const std::shared_ptr<Transfer> transfer = weak.lock();
-      if (!transfer || transfer->stage == Transfer::Stage::Ended) continue;
+      if (std::shared_ptr<Transfer> transfer = weak.lock()) alive.push_back(std::move(transfer));
+    }
+    return alive;
+  }
+
+  void take_cancelled() {
+    for (const std::shared_ptr<Transfer>& transfer : take_posted(cancelled_)) {
+      if (transfer->stage == Transfer::Stage::Ended) continue;
       if (transfer->stage == Transfer::Stage::Running) {
         // A connection in the middle of a transfer is closed, not kept for reuse.
         curl_multi_remove_handle(multi_, transfer->easy);
@@ -465,14 +473,8 @@ class Engine {
   }
 
   void resume_held() {
-    std::vector<std::weak_ptr<Transfer>> batch;
-    {
-      std::lock_guard lock(mutex_);
-      batch.swap(resumed_);
-    }
-    for (const auto& weak : batch) {
-      const std::shared_ptr<Transfer> transfer = weak.lock();
-      if (!transfer || !transfer->paused || !active_.contains(transfer->easy)) continue;
+    for (const std::shared_ptr<Transfer>& transfer : take_posted(resumed_)) {
+      if (!transfer->paused || !active_.contains(transfer->easy)) continue;
       transfer->paused = false;
       // The kept piece goes to the sink from within this call, which may hold back again.
       const CURLcode code = curl_easy_pause(transfer->easy, CURLPAUSE_CONT);

@@ -168,7 +168,7 @@ void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback don
                .http = http_,
                .cache_folder = cache_folder_,
                .cacheable = cacheable,
-               .cancellation = std::move(request.cancellation)};
+               .cancellation = request.cancellation};
   auto handle = net::spawn_task(fetch_with_cache, std::move(job));
   handle.on_complete(
       [done = std::move(done)](Result<Result<FetchReply, net::TransferError>> outcome) mutable {

@@ -7,7 +7,7 @@ void HttpClient::get(std::string url, HttpCallback done, Cancellation cancellati
                    .url = std::move(url),
                    .headers = {},
                    .body = {},
-                   .cancellation = std::move(cancellation)},
+                   .cancellation = cancellation},
        std::move(done));
 }
 

@@ -107,8 +107,16 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string decode_lossy(std::string_view bytes) {
+  // Sized first: each invalid byte grows to three, and growing by doubling would hold up to
+  // twice the text.
+  std::size_t size = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const Decoded d = decode_at(bytes, pos);
+    size += d.scalar == invalid ? 3 : d.length;
+    pos += d.length;
+  }
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(size);
   for (std::size_t pos = 0; pos < bytes.size();) {
     const Decoded d = decode_at(bytes, pos);
     if (d.scalar == invalid) {

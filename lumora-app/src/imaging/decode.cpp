@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // After <cstdio>: libjpeg's headers use FILE and size_t without including them.
@@ -99,14 +101,17 @@ std::int32_t little_i32(std::span<const std::byte> bytes, std::size_t at) {
 }
 
 // What the EXR library will allocate for, read from the headers before it sees them: it
-// reserves an attribute's declared size, and a chunk table for the declared picture, before
-// any check of its own.
+// reserves an attribute's declared size, a chunk table for the declared picture and the
+// buffers of a chunk before any check of its own.
 struct ExrHeader {
   std::int64_t width = 0;
   std::int64_t height = 0;
   std::optional<std::int64_t> chunk_count;  // multi-part files declare it
   std::int64_t tile_width = 0;              // 0: scan lines
   std::int64_t tile_height = 0;
+  int compression = 3;           // the library's default: zip, 16 rows a chunk
+  std::int64_t pixel_bytes = 0;  // a sample of every channel
+  bool luminance = false;        // luminance and chroma: read through a filter of rows
 };
 
 constexpr std::size_t max_exr_name = 255;
@@ -121,7 +126,81 @@ std::optional<std::string_view> exr_name(std::span<const std::byte> bytes, std::
   return rest.substr(0, end);
 }
 
-// One header, up to and including its terminating NUL; every declared size inside the file.
+// The library reads a value of these types at the type's own size, whatever size the
+// attribute declares, and the next attribute where it stopped.
+std::optional<std::size_t> exr_fixed_size(std::string_view type) {
+  static constexpr std::pair<std::string_view, std::size_t> sizes[] = {
+      {"box2f", 16},
+      {"box2i", 16},
+      {"chromaticities", 32},
+      {"compression", 1},
+      {"deepImageState", 1},
+      {"double", 8},
+      {"envmap", 1},
+      {"float", 4},
+      {"int", 4},
+      {"keycode", 28},
+      {"lineOrder", 1},
+      {"m33d", 72},
+      {"m33f", 36},
+      {"m44d", 128},
+      {"m44f", 64},
+      {"rational", 8},
+      {"tiledesc", 9},
+      {"timecode", 8},
+      {"v2d", 16},
+      {"v2f", 8},
+      {"v2i", 8},
+      {"v3d", 24},
+      {"v3f", 12},
+      {"v3i", 12},
+  };
+  for (const auto& [name, size] : sizes) {
+    if (name == type) return size;
+  }
+  return std::nullopt;
+}
+
+struct ExrChannels {
+  std::size_t size = 0;  // the bytes the library reads
+  std::int64_t pixel_bytes = 0;
+  bool luminance = false;
+};
+
+// A channel list as the library reads it, whatever size the attribute declares: channels up
+// to an empty name, each a name and 16 bytes (the sample type first).
+std::optional<ExrChannels> exr_channel_list(std::span<const std::byte> bytes, std::size_t from) {
+  ExrChannels channels;
+  std::size_t at = from;
+  while (true) {
+    const auto name = exr_name(bytes, at);
+    if (!name || (!name->empty() && bytes.size() - at < 16)) return std::nullopt;
+    if (name->empty()) break;
+    const std::uint32_t type = little_u32(bytes, at);
+    if (type > 2) return std::nullopt;  // unsigned int, half and float only
+    channels.pixel_bytes += type == 1 ? 2 : 4;
+    channels.luminance = channels.luminance || *name == "Y" || *name == "RY" || *name == "BY";
+    at += 16;
+  }
+  channels.size = at - from;
+  return channels;
+}
+
+// The bytes the library reads for a value of a type other than a channel list; any type not
+// named here is read at its declared size.
+std::optional<std::size_t> exr_value_size(std::string_view type, std::size_t declared) {
+  if (const auto fixed = exr_fixed_size(type)) return *fixed;
+  if (type == "floatvector") return declared / 4 * 4;
+  if (type == "idmanifest") {  // its uncompressed size, then the declared bytes
+    if (declared < 4) return std::nullopt;
+    return declared + 4;
+  }
+  return declared;
+}
+
+// One header, up to and including its terminating NUL, walked as the library walks it: each
+// attribute starts where the library stopped reading the one before. Every declared size and
+// every value lies inside the file.
 Result<ExrHeader> scan_exr_header(std::span<const std::byte> bytes, std::size_t& at) {
   ExrHeader header;
   bool has_window = false;
@@ -136,25 +215,60 @@ Result<ExrHeader> scan_exr_header(std::span<const std::byte> bytes, std::size_t&
     if (size < 0 || static_cast<std::uint64_t>(size) > bytes.size() - at) {
       return fail(Error{"undecodable image"});
     }
-    if (*name == "dataWindow" && *type == "box2i" && size == 16) {
+    std::optional<std::size_t> read;
+    if (*type == "chlist") {
+      const std::optional<ExrChannels> channels = exr_channel_list(bytes, at);
+      if (channels && *name == "channels") {
+        header.pixel_bytes = channels->pixel_bytes;
+        header.luminance = channels->luminance;
+      }
+      if (channels) read = channels->size;
+    } else {
+      read = exr_value_size(*type, static_cast<std::size_t>(size));
+    }
+    if (!read || *read > bytes.size() - at) return fail(Error{"undecodable image"});
+    if (*name == "dataWindow" && *type == "box2i") {
       const std::int64_t min_x = little_i32(bytes, at), min_y = little_i32(bytes, at + 4);
       const std::int64_t max_x = little_i32(bytes, at + 8), max_y = little_i32(bytes, at + 12);
       header.width = max_x - min_x + 1;
       header.height = max_y - min_y + 1;
       has_window = true;
-    } else if (*name == "chunkCount" && *type == "int" && size == 4) {
+    } else if (*name == "chunkCount" && *type == "int") {
       header.chunk_count = little_i32(bytes, at);
-    } else if (*name == "tiles" && *type == "tiledesc" && size == 9) {
+    } else if (*name == "tiles" && *type == "tiledesc") {
       header.tile_width = little_u32(bytes, at);
       header.tile_height = little_u32(bytes, at + 4);
+    } else if (*name == "compression" && *type == "compression") {
+      header.compression = std::to_integer<int>(bytes[at]);
     }
-    at += static_cast<std::size_t>(size);
+    at += *read;
   }
   if (!has_window) return fail(Error{"undecodable image"});
   return header;
 }
 
-// Every header of the file fits in it, and so does the chunk table each one implies.
+// The rows a chunk of scan lines holds, by compression; none for a method the library lacks.
+std::optional<std::int64_t> exr_lines_per_chunk(int compression) {
+  static constexpr std::int64_t lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+  if (compression < 0 || compression >= static_cast<int>(std::size(lines))) return std::nullopt;
+  return lines[compression];
+}
+
+// Whether the product of the factors is at most `limit` (not negative), without multiplying
+// them: divided instead.
+bool product_fits(std::initializer_list<std::int64_t> factors, std::int64_t limit) {
+  if (std::find(factors.begin(), factors.end(), 0) != factors.end()) return true;
+  std::int64_t left = limit;
+  for (const std::int64_t factor : factors) {
+    if (factor < 0) return false;
+    left /= factor;
+  }
+  return left >= 1;
+}
+
+// Every header of the file fits in it, and so does the chunk table each one implies; the
+// buffers the library keeps for a chunk, a few of its size, take at most an eighth of the
+// bound.
 Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   if (bytes.size() < 8) return fail(Error{"undecodable image"});
   const std::uint32_t version = little_u32(bytes, 4);
@@ -170,28 +284,44 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
     headers.push_back(*header);
   } while (multi_part && at < bytes.size() && bytes[at] != std::byte{0});
   const auto file_size = static_cast<std::int64_t>(bytes.size());
+  const std::int64_t chunk_bound = max_bytes / 8;
+  std::int64_t all_chunks = 0;
   for (const ExrHeader& header : headers) {
     if (header.width <= 0 || header.height <= 0) return fail(Error{"undecodable image"});
     if (!rgba_fits(header.width, header.height, max_bytes)) return fail(Error{"image too large"});
     std::int64_t chunks = 0;
-    if (header.chunk_count) {
-      chunks = *header.chunk_count;
-    } else if (tiled || header.tile_width > 0) {
+    if (tiled || header.tile_width > 0) {
       if (header.tile_width <= 0 || header.tile_height <= 0) {
         return fail(Error{"undecodable image"});
       }
-      // A tile is decoded whole, whatever part of it the picture covers: at most a quarter
-      // of the bound.
-      if (!rgba_fits(header.tile_width, header.tile_height, max_bytes / 4)) {
+      // A tile is decoded whole, whatever part of it the picture covers, and a row of them is
+      // kept for reading by rows.
+      if (!product_fits(
+              {std::max(header.width, header.tile_width), header.tile_height, header.pixel_bytes},
+              chunk_bound)) {
         return fail(Error{"image too large"});
       }
       chunks = ((header.width + header.tile_width - 1) / header.tile_width) *
                ((header.height + header.tile_height - 1) / header.tile_height);
     } else {
-      chunks = (header.height + max_exr_lines_per_chunk - 1) / max_exr_lines_per_chunk;
+      const std::optional<std::int64_t> lines = exr_lines_per_chunk(header.compression);
+      if (!lines) return fail(Error{"undecodable image"});
+      // The rows of a chunk whatever the picture's height.
+      if (!product_fits({header.width, *lines, header.pixel_bytes}, chunk_bound)) {
+        return fail(Error{"image too large"});
+      }
+      chunks = (header.height + *lines - 1) / *lines;
     }
-    // Each chunk has an 8-byte entry in the table at least.
-    if (chunks < 0 || chunks > file_size / 8) return fail(Error{"undecodable image"});
+    // Luminance and chroma pass through a filter of some 30 rows of half-float RGBA, twice.
+    if (header.luminance && !product_fits({header.width, 8, 64}, chunk_bound)) {
+      return fail(Error{"image too large"});
+    }
+    // Each chunk has an 8-byte entry in the file's tables, whichever way it is counted.
+    chunks = std::max(chunks, header.chunk_count.value_or(0));
+    if (header.chunk_count.value_or(0) < 0 || chunks > file_size / 8 - all_chunks) {
+      return fail(Error{"undecodable image"});
+    }
+    all_chunks += chunks;
   }
   return {};
 }
@@ -369,6 +499,7 @@ struct JpegRead {
   JpegErrors errors{};
   std::vector<std::uint8_t> rows;  // the few rows a call hands back
   RgbaImage image;
+  int orientation = 1;
   JpegRead() = default;
   JpegRead(const JpegRead&) = delete;
   JpegRead& operator=(const JpegRead&) = delete;
@@ -384,50 +515,6 @@ void cmyk_to_rgba_in_place(std::uint8_t* pixels, std::size_t count) {
     for (int c = 0; c < 3; ++c) pixels[c] = static_cast<std::uint8_t>(pixels[c] * k / 255);
     pixels[3] = 255;
   }
-}
-
-// Sets nothing up that the jump would skip: every object with a destructor is in `read`.
-JpegOutcome run_jpeg(JpegRead& read, std::span<const std::byte> bytes, std::int64_t max_bytes) {
-  jpeg_decompress_struct& info = read.info;
-  info.err = jpeg_std_error(&read.errors.manager);
-  read.errors.manager.error_exit = jpeg_failed;
-  read.errors.manager.emit_message = jpeg_message;
-  if (setjmp(read.errors.escape)) return JpegOutcome::undecodable;
-  jpeg_create_decompress(&info);
-  // libjpeg's own buffers (a progressive picture's coefficients) within the budget too; past
-  // it libjpeg fails, as it has nowhere else to put them.
-  info.mem->max_memory_to_use = static_cast<long>(max_bytes);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
-               static_cast<unsigned long>(bytes.size()));
-  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(&info, TRUE);
-  if (!rgba_fits(info.image_width, info.image_height, max_bytes)) return JpegOutcome::too_large;
-  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
-  const std::size_t width = info.output_width;
-  const std::size_t height = info.output_height;
-  const std::size_t row_bytes = width * 4;
-  const int per_call = std::clamp(info.rec_outbuf_height, 1, 4);
-  read.rows.resize(row_bytes * static_cast<std::size_t>(per_call));
-  JSAMPROW rows[4];
-  for (int i = 0; i < per_call; ++i) rows[i] = read.rows.data() + row_bytes * i;
-  // The picture's size is a claim of its header until its data has filled the first row of
-  // blocks: a few hundred bytes claiming 8000 x 8000 cost that row, not the picture.
-  std::vector<std::uint8_t>& pixels = read.image.pixels;
-  const std::size_t first_rows =
-      std::min<std::size_t>(height, std::size_t(info.max_v_samp_factor) * DCTSIZE);
-  pixels.reserve(row_bytes * first_rows);
-  while (info.output_scanline < info.output_height) {
-    if (info.output_scanline >= first_rows) pixels.reserve(row_bytes * height);
-    const JDIMENSION got = jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(per_call));
-    if (cmyk) cmyk_to_rgba_in_place(read.rows.data(), width * got);
-    pixels.insert(pixels.end(), read.rows.data(), read.rows.data() + row_bytes * got);
-  }
-  jpeg_finish_decompress(&info);
-  read.image.width = static_cast<std::uint32_t>(width);
-  read.image.height = static_cast<std::uint32_t>(height);
-  return JpegOutcome::decoded;
 }
 
 std::uint32_t exif_number(const std::uint8_t* at, int size, bool big_endian) {
@@ -462,6 +549,51 @@ int exif_orientation(const jpeg_decompress_struct& info) {
     return 1;
   }
   return 1;
+}
+
+// Sets nothing up that the jump would skip: every object with a destructor is in `read`.
+JpegOutcome run_jpeg(JpegRead& read, std::span<const std::byte> bytes, std::int64_t max_bytes) {
+  jpeg_decompress_struct& info = read.info;
+  info.err = jpeg_std_error(&read.errors.manager);
+  read.errors.manager.error_exit = jpeg_failed;
+  read.errors.manager.emit_message = jpeg_message;
+  if (setjmp(read.errors.escape)) return JpegOutcome::undecodable;
+  jpeg_create_decompress(&info);
+  // libjpeg's own buffers (a progressive picture's coefficients) within the budget too; past
+  // it libjpeg fails, as it has nowhere else to put them.
+  info.mem->max_memory_to_use = static_cast<long>(max_bytes);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&info, TRUE);
+  read.orientation = exif_orientation(info);  // the saved segments go with the read
+  if (!rgba_fits(info.image_width, info.image_height, max_bytes)) return JpegOutcome::too_large;
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&info);
+  const std::size_t width = info.output_width;
+  const std::size_t height = info.output_height;
+  const std::size_t row_bytes = width * 4;
+  const int per_call = std::clamp(info.rec_outbuf_height, 1, 4);
+  read.rows.resize(row_bytes * static_cast<std::size_t>(per_call));
+  JSAMPROW rows[4];
+  for (int i = 0; i < per_call; ++i) rows[i] = read.rows.data() + row_bytes * i;
+  // The picture's size is a claim of its header until its data has filled the first row of
+  // blocks: a few hundred bytes claiming 8000 x 8000 cost that row, not the picture.
+  std::vector<std::uint8_t>& pixels = read.image.pixels;
+  const std::size_t first_rows =
+      std::min<std::size_t>(height, std::size_t(info.max_v_samp_factor) * DCTSIZE);
+  pixels.reserve(row_bytes * first_rows);
+  while (info.output_scanline < info.output_height) {
+    if (info.output_scanline >= first_rows) pixels.reserve(row_bytes * height);
+    const JDIMENSION got = jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(per_call));
+    if (cmyk) cmyk_to_rgba_in_place(read.rows.data(), width * got);
+    pixels.insert(pixels.end(), read.rows.data(), read.rows.data() + row_bytes * got);
+  }
+  jpeg_finish_decompress(&info);
+  read.image.width = static_cast<std::uint32_t>(width);
+  read.image.height = static_cast<std::uint32_t>(height);
+  return JpegOutcome::decoded;
 }
 
 // The stored picture as its Exif orientation shows it: a pixel of the result is read from the
@@ -509,9 +641,8 @@ Result<RgbaImage> decode_jpeg(std::span<const std::byte> bytes, std::int64_t max
     case JpegOutcome::undecodable:
       return fail(Error{"undecodable image"});
   }
-  const int orientation = exif_orientation(read.info);
   read.rows = {};
-  return oriented(std::move(read.image), orientation);
+  return oriented(std::move(read.image), read.orientation);
 }
 
 // Straight RGBA bytes from each of the 32-bit layouts a decoder writes, in place.

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -266,9 +265,10 @@ bool product_fits(std::initializer_list<std::int64_t> factors, std::int64_t limi
   return left >= 1;
 }
 
-// Every header of the file fits in it, and so does the chunk table each one implies; the
-// buffers the library keeps for a chunk, a few of its size, take at most an eighth of the
-// bound.
+// Every header of the file fits in it, and so do the chunk tables they imply, all parts'
+// together. The buffers the library keeps for a chunk, a few of its size, take at most an
+// eighth of the bound each: at the default bound a picture 8192 wide in 32-bit floats still
+// decodes in chunks of 256 rows.
 Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   if (bytes.size() < 8) return fail(Error{"undecodable image"});
   const std::uint32_t version = little_u32(bytes, 4);
@@ -519,8 +519,9 @@ void cmyk_to_rgba_in_place(std::uint8_t* pixels, std::size_t count) {
 
 std::uint32_t exif_number(const std::uint8_t* at, int size, bool big_endian) {
   std::uint32_t value = 0;
-  for (int i = 0; i < size; ++i)
+  for (int i = 0; i < size; ++i) {
     value |= std::uint32_t{at[big_endian ? size - 1 - i : i]} << (8 * i);
+  }
   return value;
 }
 

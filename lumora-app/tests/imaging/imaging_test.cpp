@@ -359,8 +359,9 @@ std::string exr_claiming_a_huge_attribute() {
 std::string exr_hiding_an_attribute_after_its_channel_list() {
   std::string bytes = exr_image();
   const std::string attribute("channels\0chlist\0", 16);
-  const std::size_t at = bytes.find(attribute) + attribute.size();
-  EXPECT_NE(at, std::string::npos + attribute.size());
+  const std::size_t found = bytes.find(attribute);
+  EXPECT_NE(found, std::string::npos);
+  const std::size_t at = found + attribute.size();
   std::uint32_t size = 0;
   std::memcpy(&size, bytes.data() + at, 4);
   EXPECT_EQ(bytes[at + 4 + size - 1], '\0');

@@ -169,9 +169,8 @@ ShellEffects apply(Lumora& view, msg::TokenLoaded m) {
 }
 
 // Entries recorded while the file was read are newer than all of it; a save asked for
-// meanwhile waited for this and now writes both.
-// A read that could not vouch for the file leaves it alone: the run's downloads stay in
-// memory, and no save is started.
+// meanwhile waited for this and now writes both. A read that could not vouch for the file
+// leaves it alone: the run's downloads stay in memory, and no save is started.
 ShellEffects apply(Lumora& view, msg::LedgerLoaded m) {
   RunningJobs& jobs = *view.jobs;
   // The read also filled the writes' copy; without it (no read of ours) a write copies anew.

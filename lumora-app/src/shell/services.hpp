@@ -48,8 +48,8 @@ struct Services {
   ShellWindow* shell_window = nullptr;
   Application* application = nullptr;
   uikit::Platform* platform = nullptr;
-  // Read and write "downloads.json" and write "settings.json" (load_ledger, save_ledger and
-  // save_settings, unless a test watches them); on the blocking pool, and at quit.
+  // Read and write "downloads.json" and write "settings.json" (read_ledger_file, save_ledger
+  // and save_settings, unless a test watches them); on the blocking pool, and at quit.
   std::function<LedgerFileRead(const std::filesystem::path&)> ledger_reader{};
   std::function<Result<void>(const Ledger&, const std::filesystem::path&)> ledger_writer{};
   std::function<Result<void>(const Settings&, const std::filesystem::path&)> settings_writer{};

@@ -179,10 +179,11 @@ struct SignInForm {
   TextInput email{"Email"};
   TextInput password{"Password", InputMode::Masked};
   TextInput name{"Name"};
+  FocusHandle root_focus;
   bool show_dialog = false;
 
   Element& render(Cx& cx) {
-    Div& root = cx.div().id("root").size(400, 300);
+    Div& root = cx.div().id("root").size(400, 300).track_focus(root_focus);
     root.child(input_field(cx, "email", email, 40))
         .child(input_field(cx, "password", password, 80));
     if (show_dialog) {
@@ -232,6 +233,46 @@ TEST(TextInput, TabAndShiftTabMoveBetweenTheInputsInFront) {
     window.layout();
     EXPECT_TRUE((form.*row.to).is_focused(window));
   }
+}
+
+// With no input focused (the root has it), Tab goes to the first input in front and Shift+Tab
+// to the last; behind a dialog's backdrop only the dialog's field is in front.
+TEST(TextInput, TabFromNoInputGoesToTheFirstOrTheLastInFront) {
+  struct Row {
+    const char* name;
+    bool dialog;
+    const char* keys;
+    TextInput SignInForm::*to;
+  };
+  const Row rows[] = {
+      {"Tab", false, "tab", &SignInForm::email},
+      {"Shift+Tab", false, "shift-tab", &SignInForm::password},
+      {"Tab with the dialog", true, "tab", &SignInForm::name},
+      {"Shift+Tab with the dialog", true, "shift-tab", &SignInForm::name},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SignInForm form;
+    form.show_dialog = row.dialog;
+    TestWindow window{{400, 300}};
+    window.set_render([&form](Cx& cx) -> Element& { return form.render(cx); });
+    window.focus(form.root_focus);
+    window.layout();
+    EXPECT_TRUE(window.press_keys(row.keys)) << "the key was taken";
+    window.layout();
+    for (TextInput SignInForm::*input :
+         {&SignInForm::email, &SignInForm::password, &SignInForm::name}) {
+      EXPECT_EQ((form.*input).is_focused(window), input == row.to) << (form.*input).placeholder();
+    }
+  }
+  // Tab with a modifier other than Shift is not a move.
+  SignInForm form;
+  TestWindow window{{400, 300}};
+  window.set_render([&form](Cx& cx) -> Element& { return form.render(cx); });
+  window.focus(form.root_focus);
+  window.layout();
+  EXPECT_FALSE(window.press_keys("ctrl-tab"));
+  EXPECT_TRUE(window.is_focused(form.root_focus));
 }
 
 }  // namespace

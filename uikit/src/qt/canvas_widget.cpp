@@ -59,6 +59,7 @@ std::string key_name(int key, const QString& text) {
     case Qt::Key_Enter:
       return "enter";
     case Qt::Key_Tab:
+    case Qt::Key_Backtab:  // Shift+Tab
       return "tab";
     case Qt::Key_Space:
       return "space";
@@ -150,13 +151,27 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+bool CanvasWidget::event(QEvent* event) {
+  // Tab and Shift+Tab are the window's keys (they move into its inputs). Qt would spend them
+  // on its own focus chain first, which holds this widget alone.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
   const std::string key = key_name(event->key(), event->text());
   if (key.empty()) {
     QWidget::keyPressEvent(event);
     return;
   }
-  const KeyDownEvent down{key, modifiers_of(event->modifiers()), event->isAutoRepeat()};
+  KeyDownEvent down{key, modifiers_of(event->modifiers()), event->isAutoRepeat()};
+  if (event->key() == Qt::Key_Backtab) down.modifiers.shift = true;
   if (!window_.key_down(down)) QWidget::keyPressEvent(event);
 }
 

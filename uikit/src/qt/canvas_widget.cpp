@@ -95,7 +95,9 @@ std::string key_name(int key, const QString& text) {
 }
 
 CanvasWidget::CanvasWidget(Window& window) : window_(window) {
-  setFocusPolicy(Qt::StrongFocus);
+  // Not on a click: a press the window leaves the focus alone on (a dialog's header) must not
+  // take the keys from the focused input's edit. The window moves Qt's focus itself.
+  setFocusPolicy(Qt::TabFocus);
   setMouseTracking(true);
   setAcceptDrops(true);
   setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -151,8 +151,11 @@ TEST(Drag, TheWindowDrawsThePreviewUntilTheDragLeavesIt) {
   EXPECT_EQ(frame.pixelColor(250, 295).alpha(), 0) << "below it";
   EXPECT_EQ(platform_drags, 0);
 
+  f.window.move_to({"favorites"});
+  EXPECT_EQ(f.background("favorites"), hex(0xff0000));
   f.window.mouse_move(Point{610, 250});
   EXPECT_EQ(platform_drags, 1) << "out of the window";
+  EXPECT_EQ(f.background("favorites"), hex(0xffffff)) << "not over it any more";
   f.window.mouse_move(over);
   f.window.mouse_move(Point{-5, 250});
   EXPECT_EQ(platform_drags, 1) << "once a drag";

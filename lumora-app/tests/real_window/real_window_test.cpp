@@ -315,6 +315,18 @@ class RealWindow : public ::testing::Test {
     return fields;
   }
 
+  // No field focused: Tab, the address, Tab, the password and Enter in the Password field.
+  // Only a Tab that goes into Email, and one that moves on to Password, sign in.
+  void sign_in_from_no_field(const std::string& step) {
+    const std::vector<int> fields = wait_for_sign_in(step);
+    ASSERT_EQ(fields.size(), 2u) << "the sign-in fields were not found";
+    ASSERT_TRUE(keys({"Tab"}));
+    ASSERT_TRUE(type(demo_email));
+    ASSERT_TRUE(keys({"Tab"}));
+    ASSERT_TRUE(type(demo_password));
+    ASSERT_TRUE(keys({"Return"}));
+  }
+
   // A click in Email, the address, Tab, the password and Enter in the Password field: only a
   // Tab that moves to Password signs in.
   void sign_in_with_tab(const std::string& step) {
@@ -355,6 +367,18 @@ class RealWindow : public ::testing::Test {
     EXPECT_FALSE(recent_searches_shown(after)) << "the recent searches dropped down";
   }
 
+  // Log Out through the app menu ("About Lumora", ---, "Log Out").
+  void log_out() {
+    ASSERT_TRUE(click(sidebar_width + 15 + 15, top_bar_height / 2));
+    ASSERT_TRUE(x11::wait_until(answer_limit, [this] {
+      const auto menus =
+          display_->tool({"xdotool", "search", "--onlyvisible", "--class", "lumora"});
+      return menus && menus->find('\n') != menus->rfind('\n');  // the window and its menu
+    })) << "the app menu did not open";
+    keep_shot("app-menu", display_->screen());
+    ASSERT_TRUE(keys({"Down", "Down", "Return"}));
+  }
+
   // Ctrl+Q: the program ends by itself, with no sanitizer report.
   void quit_program() {
     ASSERT_TRUE(keys({"ctrl+q"}));
@@ -376,11 +400,11 @@ class RealWindow : public ::testing::Test {
 };
 
 TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
-  // First start: from Email to Password by Tab, signing in with Enter in the Password field,
-  // whose line edit then goes.
+  // First start, signed out, no field focused: Tab into Email, Tab on to Password, signing in
+  // with Enter in the Password field, whose line edit then goes.
   start_program();
   ASSERT_FALSE(HasFatalFailure());
-  sign_in_with_tab("sign-in");
+  sign_in_from_no_field("sign-in");
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("signed-in");
   quit_program();
@@ -392,18 +416,19 @@ TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("restarted");
 
-  // Sign out through the app menu ("About Lumora", ---, "Log Out"), then in again: from
-  // Password back to Email by Shift+Tab, and Enter there.
-  ASSERT_TRUE(click(sidebar_width + 15 + 15, top_bar_height / 2));
-  ASSERT_TRUE(x11::wait_until(answer_limit, [this] {
-    const auto menus = display_->tool({"xdotool", "search", "--onlyvisible", "--class", "lumora"});
-    return menus && menus->find('\n') != menus->rfind('\n');  // the window and its menu
-  })) << "the app menu did not open";
-  keep_shot("app-menu", display_->screen());
-  ASSERT_TRUE(keys({"Down", "Down", "Return"}));
+  // Signed out, then in again: from Password back to Email by Shift+Tab, and Enter there.
+  log_out();
+  ASSERT_FALSE(HasFatalFailure());
   sign_in_with_shift_tab("signed-out");
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("signed-in-again");
+
+  // And once more: a click in Email, then Tab to Password.
+  log_out();
+  ASSERT_FALSE(HasFatalFailure());
+  sign_in_with_tab("signed-out-again");
+  ASSERT_FALSE(HasFatalFailure());
+  expect_ctrl_a_selects_every_photo("signed-in-by-click");
   quit_program();
 }
 

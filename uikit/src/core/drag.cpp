@@ -171,6 +171,7 @@ bool drag_move(Window& window, Point at) {
       // back through drag_move / drag_release as it goes, until it ends.
       state.platform_running = true;
       state.drawn_at.reset();
+      set_drag_over(window, std::nullopt);  // the platform reports an entry only
       WindowAccess::repaint(window);
       state.platform(state.preview, state.hot_spot, make_drag_mime_data(state.active->files));
       return true;

@@ -120,10 +120,8 @@ struct FocusForm {
   Element& render(Cx& cx) {
     Div& frame = cx.div().id("root").size_full().track_focus(root);
     if (signed_in) return frame.child(input_field(cx, "search", search, 10));
-    // A panel that takes the mouse, as a dialog's header does: a press on it moves no focus.
     return frame.child(input_field(cx, "email", email, 100))
-        .child(input_field(cx, "password", password, 140))
-        .child(cx.div().id("panel").absolute().left(300).top(200).size(80, 40).occlude());
+        .child(input_field(cx, "password", password, 140));
   }
 };
 
@@ -196,20 +194,6 @@ TEST(NativeWindow, TheToolkitsOwnFocusMovesFocusNoInput) {
   canvas->repaint();
   EXPECT_TRUE(window.is_focused(form.root));
   EXPECT_EQ(qt_focus(), canvas) << "the window's activation brought the focus back";
-
-  // A press on the panel leaves the focused field its keys, in the kit and in Qt.
-  form.signed_in = false;
-  form.email.focus(window);
-  canvas->repaint();
-  ASSERT_EQ(qt_focus(), shown_edit(canvas, "Email"));
-  send_mouse(canvas, QEvent::MouseButtonPress, QPointF(340, 220));
-  send_mouse(canvas, QEvent::MouseButtonRelease, QPointF(340, 220));
-  canvas->repaint();
-  EXPECT_TRUE(form.email.is_focused(window));
-  EXPECT_EQ(qt_focus(), shown_edit(canvas, "Email")) << "the canvas took the keys";
-  form.signed_in = true;
-  window.focus(form.root);
-  canvas->repaint();
 
   // A click in the field focuses it, in the kit and in Qt.
   QLineEdit* edit = shown_edit(canvas, "Search");

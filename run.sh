@@ -3,6 +3,7 @@
 # loopback port and the program against it, and stops the service when the program ends.
 #   ./run.sh                    run Lumora
 #   ./run.sh --screenshot FILE  save a PNG of the main window once start-up has settled, then quit
+#   ./run.sh --build            build what ./run.sh runs and start nothing (CI's release step)
 #   ./run.sh --scenarios [DIR]  run the scenario tests of the whole program, a PNG of every
 #                               step into DIR (default build/scenarios)
 #   ./run.sh --bench            build the release benchmarks, run them and print each figure
@@ -11,7 +12,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: ./run.sh [--screenshot FILE | --scenarios [DIR] | --bench]" >&2
+  echo "usage: ./run.sh [--screenshot FILE | --build | --scenarios [DIR] | --bench]" >&2
   exit 2
 }
 
@@ -27,12 +28,17 @@ on_a_display() {
 
 program_args=()
 scenarios=""
+build_only=""
 case "${1:-}" in
   "") [ $# -eq 0 ] || usage ;;
   --screenshot)
     [ $# -eq 2 ] && [ -n "$2" ] || usage
     # The file is named from the caller's folder, not the repository's.
     program_args=(--screenshot "$(realpath -m -- "$2")")
+    ;;
+  --build)
+    [ $# -eq 1 ] || usage
+    build_only=1
     ;;
   --scenarios)
     [ $# -le 2 ] || usage
@@ -69,6 +75,7 @@ fi
 
 # The desktop icons too, so that `cmake --install build/release` finds all it installs.
 cmake --build --preset release --target lumora lumora-desktop-icons fake-service -j "$(nproc)"
+[ -z "$build_only" ] || exit 0
 
 logs=$(mktemp -d)
 service_pid=""

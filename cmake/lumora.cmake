@@ -42,7 +42,9 @@ endfunction()
 # In the sanitized build the libraries, and the test programs that ask for it, compile in units
 # of up to 18 sources: each unit instantiates the message variant and the state's types anew,
 # which at -O3 with the sanitizers was most of its time (the 27 view sources: 885 s apart,
-# 84 s as one unit). A source with options of its own compiles alone.
+# 84 s as one unit). A source with options of its own compiles alone. Which sources share a unit
+# shifts as sources come and go, so a name two sources of a target keep to themselves fails
+# tools/unity-clashes rather than the build of whichever unit first holds both.
 function(lumora_unity target)
   if(LUMORA_SANITIZE)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 18)

@@ -52,6 +52,7 @@ TEST(BuildAppContext, PathsAndTheKeyringStoreComeFromThePerUserFolders) {
   const std::filesystem::path config = home.root() / "config" / "lumoraapp" / "Lumora" / "config";
   EXPECT_EQ(context.settings_path, config / "settings.json");
   EXPECT_EQ(context.ledger_path, config / "downloads.json");
+  EXPECT_EQ(context.sign_out_marker, config / "token.signed-out");
   EXPECT_EQ(context.drag_out_dir,
             home.root() / "cache" / "lumoraapp" / "Lumora" / "cache" / "drag-out");
   const auto* store = dynamic_cast<const CredentialTokenStore*>(context.token_store.get());
@@ -71,6 +72,7 @@ TEST(BuildAppContext, WithoutAHomeEverythingStaysInMemory) {
   EXPECT_EQ(context.settings, Settings{});
   EXPECT_FALSE(context.settings_path);
   EXPECT_FALSE(context.ledger_path);
+  EXPECT_FALSE(context.sign_out_marker);
   EXPECT_FALSE(context.drag_out_dir);
   ASSERT_NE(dynamic_cast<MemoryTokenStore*>(context.token_store.get()), nullptr);
   // The token lives for the run only.

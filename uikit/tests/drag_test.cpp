@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "uikit/drag_data.hpp"
@@ -33,11 +34,12 @@ struct Board {
     Div& root = cx.div().id("root").size(600, 400);
     Div& card =
         cx.div().id(id("card", 42)).absolute().left(20).top(20).size(100, 100).bg(hex(0xcccccc));
-    card.on_drag<Payload>(payload, [this](Cx& c, Point offset) -> Element& {
-          ++previews;
-          preview_offset = offset;
-          return c.div().size(90, 90).bg(hex(0x0000ff)).opacity(0.8f);
-        })
+    card.on_drag<Payload>(payload,
+                          [this](Cx& c, Point offset) -> Element& {
+                            ++previews;
+                            preview_offset = offset;
+                            return c.div().size(90, 90).bg(hex(0x0000ff)).opacity(0.8f);
+                          })
         .on_drag_start([this] {
           ++starts;
           previews_at_start = previews;
@@ -125,6 +127,58 @@ TEST(Drag, StartsBeyondTheDragDistanceAndDropsOnlyOnItsType) {
   f.window.release({"favorites"});
   EXPECT_EQ(f.board.dropped, (std::vector<std::vector<std::uint64_t>>{{42, 7}}));
   EXPECT_EQ(f.background("favorites"), hex(0xffffff)) << "the refinement ends with the drag";
+}
+
+// The window draws the preview itself at the pointer, less the hot spot, over everything; once
+// the pointer leaves the window the platform's drag takes over, and the window draws it no more.
+TEST(Drag, TheWindowDrawsThePreviewUntilTheDragLeavesIt) {
+  DragFixture f;
+  int platform_drags = 0;
+  f.window.on_platform_drag([&] { ++platform_drags; });
+  const Point start = f.window.center_of({id("card", 42)});
+  f.window.mouse_down(start, MouseButton::Left);
+  const Point over{250, 250};
+  f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+  f.window.mouse_move(over);
+  const Point hot_spot = drag_preview_hot_spot(f.window);
+  ASSERT_EQ(hot_spot, (Point{45, 45}));
+  QImage frame = f.window.render();
+  const QColor blue = frame.pixelColor(250, 250);
+  EXPECT_EQ(std::tuple(blue.red(), blue.green(), blue.blue()), std::tuple(0, 0, 255));
+  EXPECT_NEAR(blue.alpha(), 204, 1) << "as the preview paints itself";
+  EXPECT_NEAR(frame.pixelColor(206, 206).alpha(), 204, 1) << "its top-left corner";
+  EXPECT_EQ(frame.pixelColor(204, 250).alpha(), 0) << "left of it";
+  EXPECT_EQ(frame.pixelColor(250, 295).alpha(), 0) << "below it";
+  EXPECT_EQ(platform_drags, 0);
+
+  f.window.move_to({"favorites"});
+  EXPECT_EQ(f.background("favorites"), hex(0xff0000));
+  f.window.mouse_move(Point{610, 250});
+  EXPECT_EQ(platform_drags, 1) << "out of the window";
+  EXPECT_EQ(f.background("favorites"), hex(0xffffff)) << "not over it any more";
+  f.window.mouse_move(over);
+  f.window.mouse_move(Point{-5, 250});
+  EXPECT_EQ(platform_drags, 1) << "once a drag";
+  f.window.mouse_move(over);
+  frame = f.window.render();
+  EXPECT_EQ(frame.pixelColor(250, 250).alpha(), 0) << "the platform's drag draws it now";
+  f.window.release({"favorites"});
+  EXPECT_EQ(f.board.dropped, (std::vector<std::vector<std::uint64_t>>{{42, 7}}));
+
+  // A drag dropped inside the window leaves no preview behind.
+  f.window.press({id("card", 42)});
+  f.window.move_to({"favorites"});
+  EXPECT_GT(
+      f.window.render()
+          .pixelColor(f.window.center_of({"favorites"}).x, f.window.center_of({"favorites"}).y)
+          .blue(),
+      200);
+  f.window.release({"favorites"});
+  frame = f.window.render();
+  const Point middle = f.window.center_of({"favorites"});
+  EXPECT_EQ(frame.pixelColor(static_cast<int>(middle.x), static_cast<int>(middle.y)).rgba(),
+            QColor(255, 255, 255).rgba());
+  EXPECT_EQ(platform_drags, 1);
 }
 
 TEST(Drag, AStoppedPressStartsNoDragAndAStillPressIsAClick) {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <string_view>
 #include <variant>
 
 #include "input_field.hpp"
@@ -179,10 +180,11 @@ struct SignInForm {
   TextInput email{"Email"};
   TextInput password{"Password", InputMode::Masked};
   TextInput name{"Name"};
+  FocusHandle root_focus;
   bool show_dialog = false;
 
   Element& render(Cx& cx) {
-    Div& root = cx.div().id("root").size(400, 300);
+    Div& root = cx.div().id("root").size(400, 300).track_focus(root_focus);
     root.child(input_field(cx, "email", email, 40))
         .child(input_field(cx, "password", password, 80));
     if (show_dialog) {
@@ -197,28 +199,29 @@ struct SignInForm {
   }
 };
 
+// From an input to the next or the previous in front, round; from none (the root has the
+// focus) to the first or the last in front. Behind a dialog's backdrop only its field is.
 TEST(TextInput, TabAndShiftTabMoveBetweenTheInputsInFront) {
   struct Row {
     const char* name;
     bool dialog;
-    TextInput SignInForm::*from;
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    TextInput SignInForm::*to;
+    TextInput SignInForm::*from;  // null: the root has the focus
+    const char* keys;
+    TextInput SignInForm::*to;  // null: the root keeps it
   };
   const Row rows[] = {
-      {"Tab from Email", false, &SignInForm::email, Qt::Key_Tab, Qt::NoModifier,
+      {"Tab from Email", false, &SignInForm::email, "tab", &SignInForm::password},
+      {"Tab from Password goes round", false, &SignInForm::password, "tab", &SignInForm::email},
+      {"Shift+Tab from Password", false, &SignInForm::password, "shift-tab", &SignInForm::email},
+      {"Shift+Tab from Email goes round", false, &SignInForm::email, "shift-tab",
        &SignInForm::password},
-      {"Tab from Password goes round", false, &SignInForm::password, Qt::Key_Tab, Qt::NoModifier,
-       &SignInForm::email},
-      {"Shift+Tab from Password", false, &SignInForm::password, Qt::Key_Backtab, Qt::ShiftModifier,
-       &SignInForm::email},
-      {"Shift+Tab from Email goes round", false, &SignInForm::email, Qt::Key_Backtab,
-       Qt::ShiftModifier, &SignInForm::password},
-      {"the dialog's one field keeps it on Tab", true, &SignInForm::name, Qt::Key_Tab,
-       Qt::NoModifier, &SignInForm::name},
-      {"and on Shift+Tab", true, &SignInForm::name, Qt::Key_Backtab, Qt::ShiftModifier,
-       &SignInForm::name},
+      {"the dialog's one field keeps it on Tab", true, &SignInForm::name, "tab", &SignInForm::name},
+      {"and on Shift+Tab", true, &SignInForm::name, "shift-tab", &SignInForm::name},
+      {"Tab from no input", false, nullptr, "tab", &SignInForm::email},
+      {"Shift+Tab from no input", false, nullptr, "shift-tab", &SignInForm::password},
+      {"Tab from no input with the dialog", true, nullptr, "tab", &SignInForm::name},
+      {"Shift+Tab from no input with the dialog", true, nullptr, "shift-tab", &SignInForm::name},
+      {"Ctrl+Tab is no move", false, nullptr, "ctrl-tab", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -226,11 +229,28 @@ TEST(TextInput, TabAndShiftTabMoveBetweenTheInputsInFront) {
     form.show_dialog = row.dialog;
     TestWindow window{{400, 300}};
     window.set_render([&form](Cx& cx) -> Element& { return form.render(cx); });
-    (form.*row.from).focus(window);
+    if (row.from) {
+      (form.*row.from).focus(window);
+    } else {
+      window.focus(form.root_focus);
+    }
     window.layout();
-    window.key_into(form.*row.from, row.key, row.modifiers);
+    if (row.from) {
+      // As the input's own edit hears the keys.
+      const bool back = std::string_view(row.keys) == "shift-tab";
+      window.key_into(form.*row.from, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                      back ? Qt::ShiftModifier : Qt::NoModifier);
+    } else {
+      EXPECT_EQ(window.press_keys(row.keys), row.to != nullptr) << "taken";
+    }
     window.layout();
-    EXPECT_TRUE((form.*row.to).is_focused(window));
+    for (TextInput SignInForm::*input :
+         {&SignInForm::email, &SignInForm::password, &SignInForm::name}) {
+      EXPECT_EQ((form.*input).is_focused(window), input == row.to) << (form.*input).placeholder();
+    }
+    if (!row.to) {
+      EXPECT_TRUE(window.is_focused(form.root_focus));
+    }
   }
 }
 

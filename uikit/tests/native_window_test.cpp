@@ -210,28 +210,32 @@ TEST(NativeWindow, TheToolkitsOwnFocusMovesFocusNoInput) {
   EXPECT_EQ(qt_focus(), edit);
 }
 
-// Tab and Shift+Tab move the kit's focus and Qt's together between the form's fields.
+// Tab and Shift+Tab move the kit's focus and Qt's together between the form's fields; from the
+// canvas, when no field has the focus, into the first field or the last.
 TEST(NativeWindow, TabAndShiftTabMoveBetweenTheFields) {
   ensure_test_application();
   App app;
   FocusForm form;
   NativeWindow window(app, WindowOptions{.title = "Lumora", .bounds = Bounds{{0, 0}, {400, 300}}},
                       [&form](Cx& cx) -> Element& { return form.render(cx); });
+  window.focus(form.root);
   QWidget* canvas = window.widget();
   canvas->repaint();
   QApplication::setActiveWindow(canvas);
   QCoreApplication::processEvents();
-  form.email.focus(window);
-  canvas->repaint();
   QLineEdit* email = shown_edit(canvas, "Email");
   QLineEdit* password = shown_edit(canvas, "Password");
   ASSERT_NE(email, nullptr);
   ASSERT_NE(password, nullptr);
-  ASSERT_EQ(qt_focus(), email);
+  ASSERT_EQ(qt_focus(), canvas);
   const auto press = [](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(target, &event);
   };
+  press(canvas, Qt::Key_Tab, Qt::NoModifier);
+  canvas->repaint();
+  EXPECT_TRUE(form.email.is_focused(window));
+  ASSERT_EQ(qt_focus(), email);
   press(email, Qt::Key_Tab, Qt::NoModifier);
   canvas->repaint();
   EXPECT_TRUE(form.password.is_focused(window));
@@ -240,7 +244,15 @@ TEST(NativeWindow, TabAndShiftTabMoveBetweenTheFields) {
   canvas->repaint();
   EXPECT_TRUE(form.email.is_focused(window));
   EXPECT_EQ(qt_focus(), email);
-  EXPECT_EQ(form.gained, (std::vector<std::string>{"email", "password", "email"}));
+
+  window.focus(form.root);
+  canvas->repaint();
+  ASSERT_EQ(qt_focus(), canvas);
+  press(canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+  canvas->repaint();
+  EXPECT_TRUE(form.password.is_focused(window));
+  EXPECT_EQ(qt_focus(), password);
+  EXPECT_EQ(form.gained, (std::vector<std::string>{"email", "password", "email", "password"}));
 }
 
 }  // namespace

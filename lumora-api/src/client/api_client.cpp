@@ -6,6 +6,8 @@
 #include "lumora/base/overloaded.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <vector>
 
 namespace lumora {
@@ -41,7 +43,8 @@ std::string join_base_url(const ApiClient& client, std::string_view path) {
 
 namespace {
 
-// The body as received; a URL that does not parse is Url, nothing sent.
+// The body as received, within max_reply_body_bytes + 1 bytes: a longer one comes back cut
+// there, for parse_body to refuse. A URL that does not parse is Url, nothing sent.
 net::Task<Result<net::Response, ApiError>> fetch_reply(ApiClient client, Method method,
                                                        std::string url, QueryParams params) {
   net::Request request{
@@ -50,31 +53,56 @@ net::Task<Result<net::Response, ApiError>> fetch_reply(ApiClient client, Method 
       .headers = {{.name = "Accept", .value = std::string(accept_header_value)}},
       .body = std::nullopt,
   };
-  Result<net::Response, net::TransferError> response =
-      co_await client.http.fetch(std::move(request));
-  if (!response) {
-    if (response.error().kind == net::TransferErrorKind::InvalidUrl) {
-      co_return fail(api_error::Url{.kind = std::move(response).error().message});
+  auto sink = std::make_shared<ReplyBody>();
+  Result<net::ResponseHead, net::TransferError> head =
+      co_await client.http.fetch_to(std::move(request), sink);
+  if (!head && !sink->over_bound()) {
+    if (head.error().kind == net::TransferErrorKind::InvalidUrl) {
+      co_return fail(api_error::Url{.kind = std::move(head).error().message});
     }
-    co_return fail(api_error::Offline{.error = std::move(response).error().message});
+    co_return fail(api_error::Offline{.error = std::move(head).error().message});
   }
-  co_return std::move(*response);
+  net::ResponseHead received =
+      head ? std::move(*head) : net::ResponseHead{.status = sink->status()};
+  co_return net::Response{.head = std::move(received), .body = std::move(*sink).body()};
 }
 
 }  // namespace
+
+Result<void> ReplyBody::on_head(const net::ResponseHead& head) {
+  status_ = head.status;
+  return {};
+}
+
+Result<void> ReplyBody::on_data(std::string_view bytes) {
+  constexpr std::size_t most = max_reply_body_bytes + 1;
+  const std::string_view kept = bytes.substr(0, most - body_.size());
+  // Room in powers of two below the bound, then the bound and its one byte more: the string's
+  // own growth would double the room even for that byte.
+  if (body_.size() + kept.size() > body_.capacity()) {
+    const std::size_t room = std::bit_ceil(std::max(body_.size() + kept.size(), min_room));
+    body_.reserve(room >= max_reply_body_bytes ? most : room);
+  }
+  body_.append(kept);
+  if (over_bound()) return fail(Error{"the reply body is too large"});
+  return {};
+}
 
 net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method method,
                                                       std::string url, QueryParams params) {
   Result<net::Response, ApiError> response =
       co_await fetch_reply(std::move(client), method, std::move(url), std::move(params));
   if (!response) co_return fail(std::move(response).error());
+  if (response->body.size() > max_reply_body_bytes) {
+    const ParsedBody refused = parse_body(std::move(response->body));
+    co_return fail(decode_error(refused.document.error().message, refused.start));
+  }
   co_return RawResponse{.status = response->head.status,
                         .body = text::decode_lossy(response->body)};
 }
 
 Result<void, ApiError> check_response(std::uint16_t status, std::string_view body) {
-  return check_response(status, ParsedBody{.text = std::string(body),
-                                           .document = json::parse_strict(body, max_reply_values)});
+  return check_response(status, parse_text(body));
 }
 
 Result<void, ApiError> check_response(std::uint16_t status, const ParsedBody& body) {
@@ -106,9 +134,7 @@ ApiError without_secrets(ApiError error, const QueryParams& params) {
   if (secrets.empty()) return error;
   // A text that still holds a piece of a secret after masking is dropped whole; what the
   // user then sees is the kind's own text.
-  const auto clean = [&](std::string& text) {
-    text = mask_secrets(text, secrets).value_or("");
-  };
+  const auto clean = [&](std::string& text) { text = mask_secrets(text, secrets).value_or(""); };
   std::visit(Overloaded{
                  [&](api_error::Offline& e) { clean(e.error); },
                  [&](api_error::Http& e) {
@@ -138,10 +164,10 @@ net::Task<Result<ParsedBody, ApiError>> send_parsed(ApiClient client, Method met
   ParsedBody body;
   if (bytes.size() > blocking_parse_threshold) {
     // Parsing tens of megabytes on a worker would stall every other task on it.
-    auto parse = [bytes = std::move(bytes)] { return parse_body(bytes); };
+    auto parse = [bytes = std::move(bytes)]() mutable { return parse_body(std::move(bytes)); };
     body = co_await net::run_blocking(std::move(parse));
   } else {
-    body = parse_body(bytes);
+    body = parse_body(std::move(bytes));
   }
   Result<void, ApiError> checked = check_response(status, body);
   if (!checked) co_return fail(without_secrets(std::move(checked).error(), params));

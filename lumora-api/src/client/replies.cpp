@@ -1,5 +1,7 @@
 #include "lumora/api/client/replies.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <utility>
 
@@ -40,7 +42,7 @@ Result<Record, ApiError> read_reply(const ParsedBody& body,
                                     Result<Record> (*read)(const json::Value&),
                                     BodyInError body_in_error = BodyInError::Keep) {
   const std::string_view kept =
-      body_in_error == BodyInError::Keep ? std::string_view(body.text) : std::string_view();
+      body_in_error == BodyInError::Keep ? std::string_view(body.start) : std::string_view();
   if (!body.document) return fail(decode_error(body.document.error().message, kept));
   auto record = read(*body.document);
   if (!record) {
@@ -118,42 +120,51 @@ Result<Meta> read_meta(const json::Value& value) {
 
 namespace {
 
-// The text exactly as given: a reader called on text checks its UTF-8 strictly.
-ParsedBody as_given(std::string_view body) {
-  return ParsedBody{.text = std::string(body),
-                    .document = json::parse_strict(body, max_reply_values)};
+// What a Decode error keeps of a body: decode_body_limit scalar values take at most four bytes
+// each.
+constexpr std::size_t start_bytes = decode_body_limit * 4 + 4;
+
+ParsedBody parsed(std::string_view text) {
+  return ParsedBody{.start = std::string(text.substr(0, start_bytes)),
+                    .document = json::parse_strict(text, max_reply_values)};
 }
 
 }  // namespace
 
-ParsedBody parse_body(std::string_view bytes) {
-  ParsedBody body{.text = text::decode_lossy(bytes)};
-  body.document = json::parse_strict(body.text, max_reply_values);
-  return body;
+ParsedBody parse_body(std::string bytes) {
+  if (bytes.size() > max_reply_body_bytes) {
+    return ParsedBody{
+        .start = text::decode_lossy(std::string_view(bytes).substr(0, start_bytes)),
+        .document = fail(Error{fmt::format("reply larger than {} bytes", max_reply_body_bytes)})};
+  }
+  if (!text::is_valid_utf8(bytes)) bytes = text::decode_lossy(bytes);
+  return parsed(bytes);
 }
 
+ParsedBody parse_text(std::string_view text) { return parsed(text); }
+
 Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body) {
-  return read_sign_in_response(as_given(body));
+  return read_sign_in_response(parse_text(body));
 }
 
 Result<Bootstrap, ApiError> read_bootstrap(std::string_view body) {
-  return read_bootstrap(as_given(body));
+  return read_bootstrap(parse_text(body));
 }
 
 Result<UserData, ApiError> read_user_data(std::string_view body) {
-  return read_user_data(as_given(body));
+  return read_user_data(parse_text(body));
 }
 
 Result<ItemsPage, ApiError> read_items_page(std::string_view body) {
-  return read_items_page(as_given(body));
+  return read_items_page(parse_text(body));
 }
 
 Result<CollectionsList, ApiError> read_collections_list(std::string_view body) {
-  return read_collections_list(as_given(body));
+  return read_collections_list(parse_text(body));
 }
 
 Result<Release, ApiError> read_release(std::string_view body) {
-  return read_release(as_given(body));
+  return read_release(parse_text(body));
 }
 
 Result<SignInResponse, ApiError> read_sign_in_response(const ParsedBody& body) {

@@ -187,21 +187,21 @@ Decoded decode_once(const Mapped& in, Mapped& out) {
   return result;
 }
 
-// A text folded for matching, with the combining class of each character and the span of
-// the original text it came from. "+" is a blank: query encodings differ on it.
+// A text folded for matching, with whether each character is a combining mark and the span
+// of the original text it came from. "+" is a blank: query encodings differ on it.
 struct View {
   std::u32string chars;
-  std::vector<std::uint8_t> classes;
+  std::vector<bool> marks;
   std::vector<Span> spans;
 };
 
 View view_of(std::string_view bytes) {
   text::FoldedText folded = text::fold_for_matching(bytes);
-  View view{.chars = std::move(folded.chars), .classes = {}, .spans = std::move(folded.spans)};
-  view.classes.reserve(view.chars.size());
+  View view{.chars = std::move(folded.chars), .marks = {}, .spans = std::move(folded.spans)};
+  view.marks.reserve(view.chars.size());
   for (char32_t& c : view.chars) {
     if (c == '+') c = ' ';
-    view.classes.push_back(text::combining_class(c));
+    view.marks.push_back(text::is_combining_mark(c));
   }
   return view;
 }
@@ -236,30 +236,37 @@ Views views_of(std::string_view text) {
   return result;
 }
 
-std::size_t marks_end(const std::vector<std::uint8_t>& classes, std::size_t at) {
-  while (at < classes.size() && classes[at] != 0) ++at;
+std::size_t marks_end(const std::vector<bool>& marks, std::size_t at) {
+  while (at < marks.size() && marks[at]) ++at;
   return at;
 }
 
+std::size_t count_in(std::u32string_view chars, char32_t c) {
+  return static_cast<std::size_t>(std::count(chars.begin(), chars.end(), c));
+}
+
 // The end of a match of `pattern` in `view` from `at`, or npos. The marks on a letter of the
-// pattern need only be among the marks on the letter in the text: one more mark, sorted in
-// among them, would otherwise split the match.
+// pattern need only be among the marks on the letter in the text, in any order: one more mark
+// would otherwise split the match, and marks of class 0 keep the order they were typed in.
 std::size_t match_end(const View& view, std::size_t at, const View& pattern) {
+  const std::u32string_view view_chars = view.chars, pattern_chars = pattern.chars;
   std::size_t i = 0, j = at;
-  while (i < pattern.chars.size()) {
-    if (pattern.classes[i] == 0) {
-      if (j >= view.chars.size() || view.classes[j] != 0 || view.chars[j] != pattern.chars[i]) {
+  while (i < pattern_chars.size()) {
+    if (!pattern.marks[i]) {
+      if (j >= view_chars.size() || view.marks[j] || view_chars[j] != pattern_chars[i]) {
         return std::u32string::npos;
       }
       ++i;
       ++j;
     }
-    const std::size_t pattern_end = marks_end(pattern.classes, i);
-    const std::size_t view_end = marks_end(view.classes, j);
-    for (; i < pattern_end; ++i, ++j) {
-      while (j < view_end && view.chars[j] != pattern.chars[i]) ++j;
-      if (j == view_end) return std::u32string::npos;
+    const std::size_t pattern_end = marks_end(pattern.marks, i);
+    const std::size_t view_end = marks_end(view.marks, j);
+    const std::u32string_view wanted = pattern_chars.substr(i, pattern_end - i);
+    const std::u32string_view there = view_chars.substr(j, view_end - j);
+    for (const char32_t mark : wanted) {
+      if (count_in(there, mark) < count_in(wanted, mark)) return std::u32string::npos;
     }
+    i = pattern_end;
     j = view_end;
   }
   return j;
@@ -279,8 +286,8 @@ Span original_span(const View& view, std::size_t first, std::size_t last) {
 View piece_of(const View& secret, std::size_t first, std::size_t length) {
   View piece;
   piece.chars = secret.chars.substr(first, length);
-  piece.classes.assign(secret.classes.begin() + static_cast<std::ptrdiff_t>(first),
-                       secret.classes.begin() + static_cast<std::ptrdiff_t>(first + length));
+  piece.marks.assign(secret.marks.begin() + static_cast<std::ptrdiff_t>(first),
+                     secret.marks.begin() + static_cast<std::ptrdiff_t>(first + length));
   return piece;
 }
 
@@ -299,7 +306,7 @@ bool holds_a_piece(const std::vector<View>& views, const std::vector<View>& secr
   for (const View& view : views) {
     for (std::size_t at = 0; at < view.chars.size(); ++at) {
       for (const View& piece : pieces) {
-        if (piece.chars[0] != view.chars[at] && piece.classes[0] == 0) continue;
+        if (piece.chars[0] != view.chars[at] && !piece.marks[0]) continue;
         if (match_end(view, at, piece) != std::u32string::npos) return true;
       }
     }
@@ -326,7 +333,7 @@ std::optional<std::string> mask_secrets(std::string_view text,
   for (const View& view : views.views) {
     for (const View& secret : folded) {
       for (std::size_t at = 0; at < view.chars.size(); ++at) {
-        if (view.chars[at] != secret.chars[0] && secret.classes[0] == 0) continue;
+        if (view.chars[at] != secret.chars[0] && !secret.marks[0]) continue;
         const std::size_t end = match_end(view, at, secret);
         if (end != std::u32string::npos) hidden.push_back(original_span(view, at, end));
       }

@@ -95,12 +95,14 @@ class DocumentBuilder {
     return add(
         Value::number(Number{.kind = Number::Kind::Float, .float_value = value, .text = literal}));
   }
-  bool string(json::string_t& value) { return add(Value::string(std::move(value))); }
+  // Copied rather than taken: the tokenizer's buffer has grown by doubling, and keeps its room
+  // for the next string.
+  bool string(json::string_t& value) { return add(Value::string(std::string(value))); }
   bool binary(json::binary_t&) { return false; }  // never produced by the text tokenizer
 
   bool start_object(std::size_t) { return open(Value::Kind::Object); }
   bool key(json::string_t& name) {
-    frames_.back().members.emplace_back(std::move(name), Value{});
+    frames_.back().members.emplace_back(std::string(name), Value{});
     return true;
   }
   bool end_object() { return close(); }

@@ -107,8 +107,16 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string decode_lossy(std::string_view bytes) {
+  // Sized first: each invalid byte grows to three, and growing by doubling would hold up to
+  // twice the text.
+  std::size_t size = 0;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const Decoded d = decode_at(bytes, pos);
+    size += d.scalar == invalid ? 3 : d.length;
+    pos += d.length;
+  }
   std::string out;
-  out.reserve(bytes.size());
+  out.reserve(size);
   for (std::size_t pos = 0; pos < bytes.size();) {
     const Decoded d = decode_at(bytes, pos);
     if (d.scalar == invalid) {
@@ -269,6 +277,10 @@ std::u32string fold(char32_t c) {
 }  // namespace
 
 std::uint8_t combining_class(char32_t c) { return u_getCombiningClass(static_cast<UChar32>(c)); }
+
+bool is_combining_mark(char32_t c) {
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
 
 FoldedText fold_for_matching(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;

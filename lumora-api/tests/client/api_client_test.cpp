@@ -425,5 +425,57 @@ TEST_F(ApiClientLoopback, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
   EXPECT_NE(decode->source.find("more than"), std::string::npos) << decode->source;
 }
 
+// The body is bounded as it arrives, with or without a declared length; a reply past the bound
+// fails as one past the budget does, by its status first.
+TEST_F(ApiClientLoopback, AReplyOfMoreBytesThanTheBoundIsADecodeError) {
+  const auto padded = [](std::string_view head, std::size_t size) {
+    const std::string tail = "\"}";
+    return std::string(head) + std::string(size - head.size() - tail.size(), 'p') + tail;
+  };
+  const std::string head = R"({"meta":{"count":7},"pad":")";
+  struct Row {
+    const char* name;
+    std::size_t size;
+    Delivery delivery;
+    bool read;
+  };
+  const Row rows[] = {
+      {"at the bound", max_reply_body_bytes, Delivery::Whole, true},
+      {"one byte past it", max_reply_body_bytes + 1, Delivery::Whole, false},
+      {"past it without a declared length", max_reply_body_bytes + (1 << 20), Delivery::Chunked,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string body = padded(head, row.size);
+    service_->route("GET", "/big",
+                    Reply{.body = body, .delivery = row.delivery, .chunk_size = 64 << 10});
+    auto page = request_page("/big");
+    if (row.read) {
+      ASSERT_TRUE(page) << debug_string(page.error());
+      EXPECT_EQ(page->meta.count, 7u);
+      continue;
+    }
+    ASSERT_FALSE(page);
+    const auto* decode = std::get_if<api_error::Decode>(&page.error());
+    ASSERT_TRUE(decode) << debug_string(page.error()).substr(0, 200);
+    EXPECT_NE(decode->source.find(std::to_string(max_reply_body_bytes) + " bytes"),
+              std::string::npos)
+        << decode->source;
+    EXPECT_EQ(decode->body, body.substr(0, decode_body_limit));
+    auto raw = send(Method::Get, "/big");
+    ASSERT_FALSE(raw);
+    EXPECT_TRUE(std::holds_alternative<api_error::Decode>(raw.error()))
+        << debug_string(raw.error()).substr(0, 200);
+  }
+  // Its message is not read.
+  service_->route("GET", "/down",
+                  Reply{.status = 500,
+                        .body = padded(R"({"message":"down","pad":")", max_reply_body_bytes + 1)});
+  auto down = request_page("/down");
+  ASSERT_FALSE(down);
+  EXPECT_EQ(down.error(), ApiError(api_error::Http{.status = 500, .message = std::nullopt}));
+}
+
 }  // namespace
 }  // namespace lumora

@@ -267,7 +267,7 @@ TEST(ReplyReaders, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
   const Row rows[] = {
       {"the body as given", [](std::string_view body) { return read_items_page(body); }},
       {"the body as received",
-       [](std::string_view body) { return read_items_page(parse_body(body)); }},
+       [](std::string_view body) { return read_items_page(parse_body(std::string(body))); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -276,9 +276,29 @@ TEST(ReplyReaders, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
     ASSERT_FALSE(reply.has_value());
     const auto* decode = std::get_if<api_error::Decode>(&reply.error());
     ASSERT_NE(decode, nullptr) << debug_string(reply.error());
-    EXPECT_NE(decode->source.find("more than 500000 values"), std::string::npos)
+    EXPECT_NE(decode->source.find("more than " + std::to_string(max_reply_values) + " values"),
+              std::string::npos)
         << decode->source;
   }
+}
+
+TEST(ReplyReaders, ABodyOfMoreBytesThanTheBoundIsNotRead) {
+  const std::string head = "\xFF" + std::string(600, 'a');
+  const auto body_of = [&](std::size_t size) {
+    std::string body = R"({"items":[],"pad":")" + head;
+    return body + std::string(size - body.size() - 2, 'p') + "\"}";
+  };
+  EXPECT_TRUE(read_items_page(parse_body(body_of(max_reply_body_bytes))).has_value());
+  const auto over = read_items_page(parse_body(body_of(max_reply_body_bytes + 1)));
+  ASSERT_FALSE(over.has_value());
+  const auto* decode = std::get_if<api_error::Decode>(&over.error());
+  ASSERT_NE(decode, nullptr) << debug_string(over.error());
+  EXPECT_NE(decode->source.find(std::to_string(max_reply_body_bytes)), std::string::npos)
+      << decode->source;
+  // The start of the body, decoded lossily as ever.
+  const std::string start = R"({"items":[],"pad":")"
+                            "\xEF\xBF\xBD";
+  EXPECT_EQ(decode->body, start + std::string(decode_body_limit - 20, 'a'));
 }
 
 TEST(ApiErrorText, ShowsTheDebugForm) {

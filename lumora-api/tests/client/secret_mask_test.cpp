@@ -27,6 +27,23 @@ std::string percent_encoded(std::string_view text, int levels) {
   return encoded;
 }
 
+// `mark` after every `every`th character of the text.
+std::string marked(std::string_view text, std::string_view mark, std::size_t every) {
+  std::string out;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+    if (++count % every == 0) out += mark;
+  }
+  return out;
+}
+
 TEST(MaskSecrets, MasksEverySpellingOfASecret) {
   struct Row {
     const char* name;
@@ -56,6 +73,15 @@ TEST(MaskSecrets, MasksEverySpellingOfASecret) {
       {"a blank as \"+\"", "t=tok%2FAbC-9+x", "t=***"},
       {"an extra mark on an accented letter", "bad P\u00e4\u0323ssw\u00f6rd+1 here",
        "bad *** here"},
+      // Marks of class 0, which the canonical order takes for letters.
+      {"an enclosing circle after every character",
+       "bad " + marked(secrets[0], "\u20dd", 1) + " here", "bad *** here"},
+      {"a keycap after every fifth character", "t=" + marked(secrets[1], "\u20e3", 5), "t=***"},
+      {"a Devanagari mark after every fifth character", "t=" + marked(secrets[1], "\u0902", 5),
+       "t=***"},
+      {"a Thai mark after every fifth character", "t=" + marked(secrets[1], "\u0e31", 5), "t=***"},
+      {"a spacing mark after every character", "bad " + marked(secrets[0], "\u0903", 1) + " here",
+       "bad *** here"},
       {"twice, and around others", "P\u00e4ssw\u00f6rd+1tok/AbC-9 x and p\u00e4ssw\u00f6rd+1",
        "****** and ***"},
       {"no secret", "Invalid login or password", "Invalid login or password"},
@@ -81,6 +107,8 @@ TEST(MaskSecrets, MasksSecretsOfEveryCase) {
       {"dotless i", "PIN1I2I3I4", "pin p\u0131n1\u01312\u01313\u01314", "pin ***"},
       {"dotted capital I", "pin1i2i3i4", "P\u0130N1\u01302\u01303\u01304!", "***!"},
       {"a named reference", "\u00e4\u00f6\u00fc\u00df", "x=&auml;&ouml;&uuml;&szlig;", "x=***"},
+      {"marks in another order around a mark of class 0", "p\u0323\u0308ass1",
+       "x=p\u0308\u20dd\u0323ass1.", "x=***."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

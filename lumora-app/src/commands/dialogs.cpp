@@ -20,7 +20,9 @@ ShellEffects apply(Lumora& view, msg::OpenCollectionDialog m) {
     }
   }
   view.controls.collection_name_input.set_text(std::move(text));
-  view.popups.collection_dialog = CollectionDialog{.kind = m.kind, .collection_id = m.collection_id};
+  view.controls.dialog_scroll_handle.set_offset(uikit::Point{0, 0});
+  view.popups.collection_dialog =
+      CollectionDialog{.kind = m.kind, .collection_id = m.collection_id};
   return just(step::Focus{FocusTarget::CollectionNameInput});
 }
 

@@ -110,6 +110,7 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   services->wait_in_loop = uikit::run_events_until;
   services->settings_path = std::move(context.settings_path);
   services->ledger_path = std::move(context.ledger_path);
+  services->sign_out_marker = std::move(context.sign_out_marker);
   services->drag_out_dir = std::move(context.drag_out_dir);
   services->image_cache_folder = http::image_cache_folder();
   services->window = wiring.window;
@@ -168,16 +169,19 @@ ShellEffects apply(Lumora& view, msg::TokenLoaded m) {
 }
 
 // Entries recorded while the file was read are newer than all of it; a save asked for
-// meanwhile waited for this and now writes both.
+// meanwhile waited for this and now writes both. A read that could not vouch for the file
+// leaves it alone: the run's downloads stay in memory, and no save is started.
 ShellEffects apply(Lumora& view, msg::LedgerLoaded m) {
+  RunningJobs& jobs = *view.jobs;
   // The read also filled the writes' copy; without it (no read of ours) a write copies anew.
-  view.jobs->ledger_written_current = view.jobs->ledger_read.has_value();
-  view.jobs->ledger_read.reset();
+  jobs.ledger_written_current = jobs.ledger_read.has_value();
+  jobs.ledger_read.reset();
+  if (!m.may_replace) jobs.ledger_kept_in_memory = true;
   AppState& state = view.core.state;
   LedgerEntries entries = std::move(state.ledger_entries);
   entries.add_older(std::move(m.entries));
   set_ledger_entries(state, std::move(entries));
-  CoalescedWrite<bool>& write = view.jobs->ledger_write;
+  CoalescedWrite<bool>& write = jobs.ledger_write;
   if (write.running || !std::exchange(write.next, std::nullopt)) return {};
   return just(step::SaveLedger{});
 }

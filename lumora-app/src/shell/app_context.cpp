@@ -5,6 +5,7 @@
 #include "lumora/app/shell/fatal.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/settings/legacy_import.hpp"
+#include "lumora/core/token/sign_out_marker.hpp"
 #include "lumora/core/updates/release_check.hpp"
 
 namespace lumora::app {
@@ -42,7 +43,10 @@ AppContext build_app_context(const Environment& environment) {
   if (!download) fatal(fmt::format("http client: {}", download.error().message));
   context.download_client = std::move(*download);
 
-  if (const auto config = config_dir(environment)) context.ledger_path = *config / "downloads.json";
+  if (const auto config = config_dir(environment)) {
+    context.ledger_path = *config / "downloads.json";
+    context.sign_out_marker = *config / sign_out_marker_name;
+  }
   if (const auto cache = cache_dir(environment)) context.drag_out_dir = *cache / "drag-out";
   return context;
 }

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <exception>
 #include <future>
+#include <string_view>
 #include <utility>
 
 #include "lumora/api/overloaded.hpp"
+#include "lumora/api/text/text.hpp"
 #include "lumora/app/http/image_cache.hpp"
 #include "lumora/app/imaging/preview_palette.hpp"
 #include "lumora/app/mood_board/export.hpp"
@@ -19,6 +22,7 @@
 #include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/state/library.hpp"
+#include "lumora/core/token/sign_out_marker.hpp"
 #include "lumora/core/updates/release_check.hpp"
 #include "shell/jobs.hpp"
 #include "shell/services.hpp"
@@ -46,17 +50,31 @@ LedgerWriter ledger_writer(const Services& services) {
   return services.ledger_writer ? services.ledger_writer : save_ledger;
 }
 
-void write_settings(const SettingsWriter& writer, const Settings& settings, const fs::path& path) {
-  if (Result<void> saved = writer(settings, path); !saved) {
-    print_line(fmt::format("failed to save settings: {}", saved.error().message));
+constexpr std::string_view settings_failed = "failed to save settings";
+constexpr std::string_view ledger_failed = "failed to save the download ledger";
+
+// A write that throws ends as one that fails, with one line on standard error, so that what
+// comes after it (the next write, the quit) still runs.
+template <typename Write>
+void guarded(std::string_view failed, Write&& write) {
+  std::string error;
+  try {
+    Result<void> done = write();
+    if (done) return;
+    error = std::move(done.error().message);
+  } catch (const std::exception& thrown) {
+    error = thrown.what();
+  } catch (...) {
+    error = "an unknown exception";
   }
+  print_line(fmt::format("{}: {}", failed, error));
 }
 
-void write_ledger(const LedgerWriter& writer, const Ledger& ledger, const fs::path& path) {
-  if (Result<void> saved = writer(ledger, path); !saved) {
-    print_line(fmt::format("failed to save the download ledger: {}", saved.error().message));
-  }
+void write_settings(const SettingsWriter& writer, const Settings& settings, const fs::path& path) {
+  guarded(settings_failed, [&] { return writer(settings, path); });
 }
+
+std::string shown_path(const fs::path& path) { return text::decode_lossy(path.native()); }
 
 // True once the write that ran has ended, or when none ran; false when `deadline` came first.
 template <typename Contents>
@@ -66,21 +84,28 @@ bool ended_by(const CoalescedWrite<Contents>& write,
   return write.ended.wait_until(deadline) == std::future_status::ready;
 }
 
-// The state's entries, with the start-up read's behind them when it has not been applied;
-// none when that read has not ended by `deadline`.
-std::optional<std::vector<Entry>> ledger_to_write(const Lumora& view,
-                                                  std::chrono::steady_clock::time_point deadline) {
-  const std::optional<std::shared_future<std::vector<Entry>>>& read = view.jobs->ledger_read;
-  if (!read) return view.core.state.ledger_entries.to_vector();
-  if (read->wait_until(deadline) != std::future_status::ready) return std::nullopt;
-  std::vector<Entry> older;
+// The start-up read of `path` on the blocking pool. One that throws, or that could not vouch
+// for the file, leaves the file to itself for the run, and says so.
+template <typename Read>
+LedgerFileRead read_ledger_guarded(Read&& read, const fs::path& path) {
+  std::string error;
   try {
-    older = read->get();
-  } catch (...) {  // a read that ended abnormally brought nothing, as at the start
+    LedgerFileRead done = read();
+    if (!done.may_replace) {
+      print_line(fmt::format("this run keeps its downloads in memory and leaves {} as it is",
+                             shown_path(path)));
+    }
+    return done;
+  } catch (const std::exception& thrown) {
+    error = thrown.what();
+  } catch (...) {
+    error = "an unknown exception";
   }
-  LedgerEntries entries = view.core.state.ledger_entries;
-  entries.add_older(std::move(older));
-  return entries.to_vector();
+  print_line(
+      fmt::format("the download ledger {} could not be read ({}); this run keeps its "
+                  "downloads in memory and leaves the file as it is",
+                  shown_path(path), error));
+  return LedgerFileRead{.may_replace = false};
 }
 
 void focus(Lumora& view, FocusTarget target) {
@@ -193,14 +218,30 @@ class RuntimeExecutor final : public ShellExecutor {
     for (std::string& message : effects.messages) show_toast(view, std::move(message), *relay_);
     // The keyring's calls run on its own queue, in order: saved before cleared, so a record
     // carrying both leaves the store cleared, and a sign-out's clear comes after the sign-in's
-    // save. A failure is dropped: the sign-in holds for this run.
+    // save. Each call that succeeds settles the token, and a Log Out an earlier run left
+    // pending is done with. A failure is dropped (the sign-in holds for this run), but a clear
+    // not settled by the quit is kept for the next start.
     const std::shared_ptr<TokenStore> store = services(view).token_store;
+    RunningJobs& jobs = *view.jobs;
+    const auto settle = [settled = jobs.keyring_settled,
+                         marker = services(view).sign_out_marker](std::uint64_t call) {
+      settled->store(call);
+      if (marker) (void)unmark_sign_out_pending(*marker);
+    };
     if (store && effects.token_to_store) {
-      view.jobs->keyring->push([store, token = *effects.token_to_store] { (void)store->save(token); },
-                               "saving the token");
+      jobs.keyring->push(
+          [store, token = *effects.token_to_store, settle, call = ++jobs.keyring_calls] {
+            if (store->save(token)) settle(call);
+          },
+          "saving the token");
     }
     if (store && effects.clear_token) {
-      view.jobs->keyring->push([store] { (void)store->clear(); }, "clearing the token");
+      jobs.last_clear = ++jobs.keyring_calls;
+      jobs.keyring->push(
+          [store, settle, call = jobs.last_clear] {
+            if (store->clear()) settle(call);
+          },
+          "clearing the token");
     }
     for (Effect& effect : effects.effects) {
       Effect sent = effect;
@@ -283,7 +324,7 @@ class RuntimeExecutor final : public ShellExecutor {
   void run_step(Lumora& view, step::SaveLedger&) {
     RunningJobs& jobs = *view.jobs;
     const std::optional<fs::path>& path = services(view).ledger_path;
-    if (!path) {
+    if (!path || jobs.ledger_kept_in_memory) {
       jobs.ledger_batches.clear();
       return;
     }
@@ -300,12 +341,14 @@ class RuntimeExecutor final : public ShellExecutor {
         [writer = ledger_writer(services(view)), copy = jobs.ledger_written,
          whole = std::move(whole), batches = std::exchange(jobs.ledger_batches, {}),
          path = *path]() mutable {
-          if (whole) {
-            *copy = std::move(*whole);
-          } else {
-            for (std::vector<Entry>& batch : batches) copy->record(std::move(batch));
-          }
-          write_ledger(writer, Ledger{.entries = copy->to_vector()}, path);
+          guarded(ledger_failed, [&] {
+            if (whole) {
+              *copy = std::move(*whole);
+            } else {
+              for (std::vector<Entry>& batch : batches) copy->record(std::move(batch));
+            }
+            return writer(Ledger{.entries = copy->to_vector()}, path);
+          });
         },
         msg::LedgerSaved{});
   }
@@ -315,8 +358,9 @@ class RuntimeExecutor final : public ShellExecutor {
     std::shared_ptr<void> running = track_ ? track_() : nullptr;
     // A load that throws is no token: the sign-in screen.
     view.jobs->keyring->push(
-        [store, hand_back = hand_back_, running] {
-          std::optional<std::string> token = store ? store->load() : std::nullopt;
+        [store, marker = services(view).sign_out_marker, hand_back = hand_back_, running] {
+          std::optional<std::string> token =
+              store ? load_token_after_sign_out(*store, marker) : std::nullopt;
           hand_back.post(msg::TokenLoaded{std::move(token)});
         },
         "reading the token",
@@ -328,20 +372,26 @@ class RuntimeExecutor final : public ShellExecutor {
   void run_step(Lumora& view, step::LoadLedger&) {
     const std::optional<fs::path>& path = services(view).ledger_path;
     if (!path) return;
-    auto read = std::make_shared<std::promise<std::vector<Entry>>>();
+    auto read = std::make_shared<std::promise<LedgerFileRead>>();
     view.jobs->ledger_read = read->get_future().share();
     auto reader = services(view).ledger_reader;
-    if (!reader) reader = load_ledger;
+    if (!reader) reader = read_ledger_file;
     hand_back_.spawn_blocking(
-        [](Result<std::vector<Entry>> loaded) -> Msg {
-          if (!loaded.has_value()) return msg::LedgerLoaded{};
-          return msg::LedgerLoaded{std::move(*loaded)};
+        [](Result<LedgerFileRead> loaded) -> Msg {
+          if (!loaded.has_value()) return msg::LedgerLoaded{.may_replace = false};
+          return msg::LedgerLoaded{.entries = std::move(loaded->ledger.entries),
+                                   .may_replace = loaded->may_replace};
         },
         [path = *path, reader = std::move(reader), read, copy = view.jobs->ledger_written] {
-          std::vector<Entry> entries = reader(path).entries;
-          *copy = LedgerEntries(entries);
-          read->set_value(entries);
-          return entries;
+          LedgerFileRead loaded = read_ledger_guarded(
+              [&] {
+                LedgerFileRead done = reader(path);
+                if (done.may_replace) *copy = LedgerEntries(done.ledger.entries);
+                return done;
+              },
+              path);
+          read->set_value(loaded);
+          return loaded;
         });
   }
 
@@ -367,8 +417,10 @@ class RuntimeExecutor final : public ShellExecutor {
 
   // Every road out ends here. The process ends without waiting for running jobs, so what is
   // pending is written first: the writes and keyring calls running are waited for, bounded in
-  // all, then the newest waiting settings and ledger are written. A write still running at
-  // the bound keeps its file to itself: two writers never share its temporary file.
+  // all, then a Log Out the keyring has not confirmed is kept for the next start, and the
+  // newest waiting settings and ledger are written. A write still running at the bound keeps
+  // its file to itself: two writers never share its temporary file. Each of these writes
+  // fails on its own, with one line, and the quit comes all the same.
   void run_step(Lumora& view, step::Quit&) {
     const auto deadline = std::chrono::steady_clock::now() + quit_wait;
     RunningJobs& jobs = *view.jobs;
@@ -376,6 +428,10 @@ class RuntimeExecutor final : public ShellExecutor {
     const bool settings_free = ended_by(jobs.settings_write, deadline);
     const bool ledger_free = ended_by(jobs.ledger_write, deadline);
     if (!jobs.keyring->wait_until_idle(deadline)) print_line("quit before the keyring answered");
+    if (s.sign_out_marker && jobs.last_clear > jobs.keyring_settled->load()) {
+      guarded("failed to keep the Log Out for the next start",
+              [&] { return mark_sign_out_pending(*s.sign_out_marker); });
+    }
     if (jobs.settings_write.next && s.settings_path) {
       if (settings_free) {
         write_settings(settings_writer(s), *jobs.settings_write.next, *s.settings_path);
@@ -385,17 +441,33 @@ class RuntimeExecutor final : public ShellExecutor {
       jobs.settings_write.next.reset();
     }
     if (jobs.ledger_write.next && s.ledger_path) {
-      std::optional<std::vector<Entry>> entries;
-      if (ledger_free) entries = ledger_to_write(view, deadline);
-      if (entries) {
-        write_ledger(ledger_writer(s), Ledger{.entries = std::move(*entries)}, *s.ledger_path);
-      } else {
-        print_line("quit while the download ledger was being read or written; the latest "
-                   "downloads are not saved");
-      }
+      guarded(ledger_failed, [&] { return write_ledger_at_quit(view, ledger_free, deadline); });
       jobs.ledger_write.next.reset();
     }
     if (Application* app = s.application) app->quit();
+  }
+
+  // The state's entries, with the start-up read's behind them when it has not been applied.
+  // Nothing is written when that read has not ended by `deadline`, or leaves the file alone.
+  Result<void> write_ledger_at_quit(Lumora& view, bool ledger_free,
+                                    std::chrono::steady_clock::time_point deadline) {
+    const RunningJobs& jobs = *view.jobs;
+    if (jobs.ledger_kept_in_memory) return {};  // said when it was read
+    const std::optional<std::shared_future<LedgerFileRead>>& read = jobs.ledger_read;
+    if (!ledger_free || (read && read->wait_until(deadline) != std::future_status::ready)) {
+      print_line(
+          "quit while the download ledger was being read or written; the latest downloads are "
+          "not saved");
+      return {};
+    }
+    LedgerEntries entries = view.core.state.ledger_entries;
+    if (read) {
+      LedgerFileRead older = read->get();
+      if (!older.may_replace) return {};  // said when it was read
+      entries.add_older(std::move(older.ledger.entries));
+    }
+    return ledger_writer(services(view))(Ledger{.entries = entries.to_vector()},
+                                         *services(view).ledger_path);
   }
 
   void run_step(Lumora& view, step::MinimizeWindow&) {

@@ -42,11 +42,11 @@ void run_guarded(const std::function<void()>& run, std::string_view what,
 
 }  // namespace
 
-void SerialJobs::push(std::function<void()> job, std::string_view what,
-                      std::function<void()> failed) {
+void SerialJobs::push(std::function<void()> job, std::string what, std::function<void()> failed) {
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(Job{.run = std::move(job), .what = what, .failed = std::move(failed)});
+    queue_.push_back(
+        Job{.run = std::move(job), .what = std::move(what), .failed = std::move(failed)});
     if (running_) return;
     running_ = true;
   }
@@ -60,7 +60,15 @@ void SerialJobs::push(std::function<void()> job, std::string_view what,
 
 bool SerialJobs::wait_until_idle(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  return idle_.wait_until(lock, deadline, [this] { return !running_; });
+  ++waiting_;
+  const bool idle = idle_.wait_until(lock, deadline, [this] { return !running_; });
+  --waiting_;
+  return idle;
+}
+
+int SerialJobs::waiting() const {
+  const std::lock_guard lock(mutex_);
+  return waiting_;
 }
 
 void SerialJobs::drain() {

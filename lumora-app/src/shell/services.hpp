@@ -4,7 +4,9 @@
 // to, and the jobs it keeps track of while they run. Views never see this header, so they
 // compile without the network runtime.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -37,6 +39,7 @@ struct Services {
   std::shared_ptr<TokenStore> token_store{};
   std::optional<std::filesystem::path> settings_path{};
   std::optional<std::filesystem::path> ledger_path{};
+  std::optional<std::filesystem::path> sign_out_marker{};  // written at a quit, see RunningJobs
   std::optional<std::filesystem::path> drag_out_dir{};
   http::CacheFolder image_cache_folder{};  // the disk cache of images; null without one
   // The window the view is drawn in (null when it is drawn nowhere), the application's window
@@ -45,9 +48,9 @@ struct Services {
   ShellWindow* shell_window = nullptr;
   Application* application = nullptr;
   uikit::Platform* platform = nullptr;
-  // Read and write "downloads.json" and write "settings.json" (load_ledger, save_ledger and
-  // save_settings, unless a test watches them); on the blocking pool, and at quit.
-  std::function<Ledger(const std::filesystem::path&)> ledger_reader{};
+  // Read and write "downloads.json" and write "settings.json" (read_ledger_file, save_ledger
+  // and save_settings, unless a test watches them); on the blocking pool, and at quit.
+  std::function<LedgerFileRead(const std::filesystem::path&)> ledger_reader{};
   std::function<Result<void>(const Ledger&, const std::filesystem::path&)> ledger_writer{};
   std::function<Result<void>(const Settings&, const std::filesystem::path&)> settings_writer{};
   // Waits on the UI thread with the events running (a drop asking for the dragged files).
@@ -77,6 +80,13 @@ struct RunningJobs {
   std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
   bool window_save_pending = false;
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
+  // The keyring's token calls are numbered as they are pushed (UI thread); the queue stores
+  // the number of the last one that settled the token, a clear or a save that succeeded. A
+  // clear pushed after it is not confirmed: the quit leaves the sign-out marker for it.
+  std::uint64_t keyring_calls = 0;
+  std::uint64_t last_clear = 0;
+  std::shared_ptr<std::atomic<std::uint64_t>> keyring_settled =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
   CoalescedWrite<Settings> settings_write{};
   CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts
   // The ledger's writes keep their own copy of it, brought up to date with the batches
@@ -87,7 +97,10 @@ struct RunningJobs {
   bool ledger_written_current = false;  // false: the next write copies the state's entries
   // The start-up read of "downloads.json" until its entries are in the state: no save may
   // write before, or the file would lose what it held.
-  std::optional<std::shared_future<std::vector<Entry>>> ledger_read{};
+  std::optional<std::shared_future<LedgerFileRead>> ledger_read{};
+  // The read could not vouch that the file may be replaced (it ended abnormally, or the file
+  // could be neither read nor moved aside): the run keeps its downloads in memory only.
+  bool ledger_kept_in_memory = false;
 };
 
 }  // namespace lumora::app

@@ -48,7 +48,7 @@ TEST(DownloadPhoto, TheSamePhotoTwiceGivesBothToastsTwiceAndOneEntry) {
             item);
   EXPECT_EQ(c.t.update(msg::PhotoDownloaded{.item = item, .file_name = "7.jpg", .path = file}),
             done);
-  EXPECT_EQ(state.ledger_entries, std::vector<Entry>{entry});
+  EXPECT_EQ(state.ledger_entries.to_vector(), std::vector<Entry>{entry});
 }
 
 TEST(DownloadPhoto, AFailureOrAnAbnormalEndToastsTheErrorAndRecordsNothing) {
@@ -112,7 +112,7 @@ TEST(PhotosDownloaded, RecordsInFinishingOrderAndSavesOnce) {
   // An earlier download of photo 2 stands in the ledger; the new one replaces it.
   const Entry earlier{
       .item = photo(2), .path = "/old/2.jpg", .downloaded_at = "2020-01-01T00:00:00Z"};
-  state.ledger_entries = {earlier};
+  state.ledger_entries = LedgerEntries{earlier};
   const auto path = [&](std::uint64_t id) { return c.folder() / (std::to_string(id) + ".jpg"); };
   msg::PhotosDownloaded done{.succeeded = 3};
   for (const std::uint64_t id : {3, 1, 2}) done.downloaded.emplace_back(photo(id), path(id));
@@ -124,7 +124,7 @@ TEST(PhotosDownloaded, RecordsInFinishingOrderAndSavesOnce) {
   EXPECT_EQ(effects, effects_of(step::WriteMetadata{third}, step::WriteMetadata{first},
                                 step::WriteMetadata{second}, step::SaveLedger{},
                                 step::Toast{"Download complete 3 photos"}));
-  EXPECT_EQ(state.ledger_entries, (std::vector<Entry>{second, first, third}))
+  EXPECT_EQ(state.ledger_entries.to_vector(), (std::vector<Entry>{second, first, third}))
       << "the last to finish is first";
 }
 

@@ -88,13 +88,13 @@ TEST(PhotoFile, OpenAndRevealActOnTheFileAfterRecordingIt) {
     CommandView c;
     const fs::path file = c.folder() / "3.jpg";
     // An earlier entry of the photo gets a new time.
-    c.state().ledger_entries = {
+    c.state().ledger_entries = LedgerEntries{
         Entry{.item = photo(3), .path = file, .downloaded_at = "2000-01-01T00:00:00Z"}};
     const Entry entry = entry_for(c.state(), photo(3), file);
     EXPECT_EQ(c.t.update(msg::PhotoFileReady{.item = photo(3), .use = row.use, .path = file}),
               effects_of(step::WriteMetadata{entry}, step::SaveLedger{},
                          step::OpenPath{.kind = row.kind, .path = file}));
-    EXPECT_EQ(c.state().ledger_entries, std::vector<Entry>{entry});
+    EXPECT_EQ(c.state().ledger_entries.to_vector(), std::vector<Entry>{entry});
   }
 }
 

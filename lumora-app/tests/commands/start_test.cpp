@@ -54,9 +54,9 @@ TEST(Start, WithoutATokenOnlyChecksForAReleaseAndStillLoadsTheLedger) {
                                      c.dir.path() / "17.jpg", testing::fixed_now);
   const Entry recorded = new_ledger_entry(Item{.id = 18, .extension = "jpg"}, std::nullopt,
                                           c.dir.path() / "18.jpg", testing::fixed_now);
-  c.state().ledger_entries = {recorded};
+  c.state().ledger_entries = LedgerEntries{recorded};
   c.t.send(msg::LedgerLoaded{{old}});
-  EXPECT_EQ(c.state().ledger_entries, (std::vector<Entry>{recorded, old}));
+  EXPECT_EQ(c.state().ledger_entries.to_vector(), (std::vector<Entry>{recorded, old}));
 }
 
 // The keyring may answer after the ledger file was read: the first state keeps the entries.
@@ -68,7 +68,7 @@ TEST(Start, AKeyringAnsweringAfterTheLedgerKeepsItsEntries) {
   c.t.send(msg::LedgerLoaded{{entry}});
   c.t.send(msg::TokenLoaded{"stored-token"});
   EXPECT_TRUE(c.state().signed_in);
-  EXPECT_EQ(c.state().ledger_entries, std::vector<Entry>{entry});
+  EXPECT_EQ(c.state().ledger_entries.to_vector(), std::vector<Entry>{entry});
 }
 
 TEST(Start, TheRuntimeReadsTheKeyringAndTheLedgerFile) {
@@ -85,7 +85,7 @@ TEST(Start, TheRuntimeReadsTheKeyringAndTheLedgerFile) {
   ASSERT_TRUE(t.pump_until(
       [&] { return !t.view().core.token_loading && !t.view().core.state.ledger_entries.empty(); }));
   EXPECT_EQ(t.view().core.state.token, "stored-token");
-  EXPECT_EQ(t.view().core.state.ledger_entries, std::vector<Entry>{entry});
+  EXPECT_EQ(t.view().core.state.ledger_entries.to_vector(), std::vector<Entry>{entry});
 }
 
 // The four inputs drawn as the views draw them.

@@ -16,6 +16,7 @@
 
 #include "lumora/app/commands/root_view.hpp"
 #include "lumora/app/ui/grid/photo_grid.hpp"
+#include "lumora/app/ui/sidebar/sidebar.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "shell/test_view.hpp"
 #include "ui/view_steps.hpp"
@@ -87,15 +88,18 @@ struct GridFixture {
       const float left = root.core.settings.sidebar_hidden ? 0.f : 210.f;
       uikit::Div& content = cx.div().absolute().top(0).right(0).bottom(0).left(left);
       content.child(ui::render_photo_grid(cx, root, cards));
-      // The sidebar's place is left in the window's colour.
-      return cx.div()
-          .id("root")
-          .relative()
-          .size_full()
-          .bg(ui::palette_for_theme(root.core.settings.theme).window_background)
-          .font_family("Lato")
-          .text_size(13)
-          .child(content);
+      // The sidebar's place is left in the window's colour unless it is wanted.
+      const ui::ThemePalette& palette = ui::palette_for_theme(root.core.settings.theme);
+      uikit::Div& frame = cx.div()
+                              .id("root")
+                              .relative()
+                              .size_full()
+                              .bg(palette.window_background)
+                              .font_family("Lato")
+                              .text_size(13)
+                              .child(content);
+      if (with_sidebar && left > 0) frame.child(ui::render_sidebar(cx, root, palette));
+      return frame;
     });
   }
   ~GridFixture() { uikit::set_image_cache(window(), nullptr); }
@@ -103,6 +107,7 @@ struct GridFixture {
   // The program's frames build the band's cards only; a test of where every card goes asks
   // for all of them (the grid is the same either way, see the spacers' test).
   ui::CardsBuilt cards = ui::CardsBuilt::NearTheBand;
+  bool with_sidebar = false;
 
   Lumora& view() { return t.view(); }
   AppState& state() { return t.view().core.state; }

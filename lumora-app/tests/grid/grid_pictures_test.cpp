@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,7 +21,9 @@
 
 #include "fake_service/photo_service.hpp"
 #include "grid/grid_fixture.hpp"
+#include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
+#include "lumora/app/ui/widgets/drag_preview.hpp"
 #include "lumora/core/updates/release_check.hpp"
 #include "test_support/files.hpp"
 #include "ui/root_view_fixture.hpp"
@@ -155,9 +159,9 @@ TEST(DragPreviewPictures, TheCountBadgeIsWholeOverTheCorner) {
     EXPECT_EQ(std::pair(image.width(), image.height()), std::pair(90 + above, 90 + above));
     EXPECT_NEAR(hot_spot.x, (start.x - bounds.left()) / bounds.size.width * 90, 0.01);
     EXPECT_NEAR(hot_spot.y, (start.y - bounds.top()) / bounds.size.height * 90 + above, 0.01);
-    // The photo at 0.8 opacity fills its box, and nothing is drawn above it.
-    EXPECT_NEAR(image.pixelColor(45, above + 45).alpha(), 204, 2);
-    EXPECT_NEAR(image.pixelColor(2, above + 87).alpha(), 204, 2);
+    // The translucent photo fills its box, and nothing is drawn above it.
+    EXPECT_NEAR(image.pixelColor(45, above + 45).alpha(), 255 * ui::drag_preview_opacity, 2);
+    EXPECT_NEAR(image.pixelColor(2, above + 87).alpha(), 255 * ui::drag_preview_opacity, 2);
     if (count == 1) continue;
     EXPECT_EQ(image.pixelColor(45, above - 1).alpha(), 0);
 
@@ -227,6 +231,60 @@ TEST(DragPreviewPictures, ThePreviewCoversThePointerWhereverTheCardIsGrabbed) {
     const QString path = QDir(QCoreApplication::applicationDirPath())
                              .filePath(QString("drag-under-pointer-%1.png").arg(row.where));
     EXPECT_TRUE(frame.save(path, "PNG")) << path.toStdString();
+  }
+}
+
+// A card grabbed in its middle and dragged onto a collection row: the window draws the preview
+// centred under the pointer, and the row's label, short or long, is read through it. Drawn with
+// the label and without, the frames differ under the preview by about half the label's contrast
+// (white on the accent's blue, 255 apart in red): all of it were the preview not drawn, a fifth
+// through an opaque-looking one. Written next to the test program as drag-over-row-<label>.png.
+TEST(DragPreviewPictures, TheRowBeneathThePreviewCanBeRead) {
+  ServedPictures served;
+  ASSERT_TRUE(served.ready());
+  for (const char* label : {"Travel", "Wonderful places"}) {
+    SCOPED_TRACE(label);
+    GridFixture grid = served_grid({1200, 760}, *served.pictures);
+    grid.with_sidebar = true;
+    const EmbeddedAssets assets;  // the sidebar's icons
+    grid.window().set_assets(&assets);
+    Lumora& view = grid.view();
+    view.core.state.collections = {Collection{.id = 7, .title = label}};
+    ASSERT_TRUE(served.show_first_page(grid, {}));
+    uikit::TestWindow& window = grid.window();
+    const uikit::Bounds row = *window.bounds({uikit::id("collection", 7)});
+    const uikit::Point start = window.center_of({uikit::id("card", view.core.state.items[0].id)});
+    const uikit::Point pointer{row.left() + 60, row.top() + row.size.height / 2};
+    window.mouse_down(start, uikit::MouseButton::Left);
+    window.mouse_move({start.x + uikit::drag_distance() + 2, start.y});
+    window.mouse_move(pointer);
+    const QImage with_label = window.render();
+    view.core.state.collections[0].title.clear();
+    window.notify();
+    const QImage without_label = window.render();
+    const uikit::Point hot_spot = uikit::drag_preview_hot_spot(window);
+    window.mouse_up(pointer, uikit::MouseButton::Left);
+
+    EXPECT_NEAR(hot_spot.x, 45, 1) << "grabbed in its middle, centred";
+    EXPECT_NEAR(hot_spot.y, 45, 1);
+    const QRect preview(static_cast<int>(pointer.x - hot_spot.x),
+                        static_cast<int>(pointer.y - hot_spot.y), 90, 90);
+    const QRect under = preview.intersected(
+        QRect(static_cast<int>(row.left()), static_cast<int>(row.top()),
+              static_cast<int>(row.size.width), static_cast<int>(row.size.height)));
+    int label_diff = 0;  // the most the label changes a pixel under the preview
+    for (int y = under.top(); y <= under.bottom(); ++y) {
+      for (int x = under.left(); x <= under.right(); ++x) {
+        label_diff = std::max(label_diff, std::abs(with_label.pixelColor(x, y).red() -
+                                                   without_label.pixelColor(x, y).red()));
+      }
+    }
+    EXPECT_GT(label_diff, 100) << "the label under the preview cannot be read";
+    EXPECT_LT(label_diff, 200) << "no preview over the label";
+
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QString("drag-over-row-%1.png").arg(label));
+    EXPECT_TRUE(with_label.save(path, "PNG")) << path.toStdString();
   }
 }
 

@@ -46,7 +46,7 @@ TEST(GridStates, EmptyStateTextByGridStatusAndTheCoverWhileLoading) {
   const auto entries = [](Lumora& v, std::size_t count) {
     std::vector<Entry> ledger;
     for (std::size_t i = 0; i < count; ++i) ledger.push_back(Entry{.item = Item{.id = i + 1}});
-    v.core.state.ledger_entries = std::move(ledger);
+    v.core.state.ledger_entries = LedgerEntries(std::move(ledger));
   };
   struct Row {
     const char* name;

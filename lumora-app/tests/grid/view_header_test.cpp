@@ -30,7 +30,7 @@ void set_ledger(Lumora& view, std::size_t entries, std::size_t listed) {
   view.core.state.view_mode = lumora::view::Downloads{};
   std::vector<Entry> ledger;
   for (std::size_t i = 0; i < entries; ++i) ledger.push_back(entry_of(i + 1));
-  view.core.state.ledger_entries = std::move(ledger);
+  view.core.state.ledger_entries = LedgerEntries(std::move(ledger));
   view.core.state.items = testing::listed_photos(listed);
 }
 
@@ -286,7 +286,7 @@ TEST(ViewHeaderClicks, DownloadsCreditsBoardAndFolderUseTheListAtClickTime) {
   std::vector<Item> listed = grid.photos({1, 2, 3});
   std::vector<Entry> ledger;
   for (const Item& item : listed) ledger.push_back(Entry{.item = item});
-  view.core.state.ledger_entries = std::move(ledger);
+  view.core.state.ledger_entries = LedgerEntries(std::move(ledger));
   view.core.state.items = listed;
   grid.draw();
 

@@ -20,18 +20,29 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(co
 
 #include <ImfHeader.h>
 #include <ImfStringAttribute.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QImageReader>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// After <cstdio>: libjpeg's header uses FILE and size_t without including them.
+#include <jpeglib.h>
 
 #include "lumora/app/imaging/decode.hpp"
 #include "lumora/app/imaging/preview_palette.hpp"
 #include "lumora/app/imaging/resize.hpp"
 #include "lumora/app/imaging/rgba_image.hpp"
+#include "test_support/files.hpp"
 
 namespace lumora::app::imaging {
 namespace {
@@ -40,11 +51,12 @@ std::span<const std::byte> as_bytes(const std::string& text) {
   return std::as_bytes(std::span(text.data(), text.size()));
 }
 
-std::string encoded_with_qt(const QImage& image, const char* format) {
+std::string encoded_with_qt(const QImage& image, const char* format, bool progressive = false) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
+  writer.setProgressiveScanWrite(progressive);
   EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
   return bytes.toStdString();
 }
@@ -239,12 +251,10 @@ TEST(DecodeRgba, RefusesGarbageAndHugeHeaders) {
       // 40 GB of pixels: refused from the header, before anything is allocated.
       {"a PNG header of 100000 x 100000", png_header(100000, 100000), "image too large"},
       // Its size in bytes passes 64 bits.
-      {"a TIFF header of 2^31-1 x 2^31-1", tiff_header(0x7fffffff, 0x7fffffff),
-       "image too large"},
+      {"a TIFF header of 2^31-1 x 2^31-1", tiff_header(0x7fffffff, 0x7fffffff), "image too large"},
       // The JPEG reader refuses these headers.
       {"a JPEG header of 65535 x 65535", jpeg_claiming_square(65535), "undecodable image"},
-      {"a JPEG with a bogus Huffman table", jpeg_with_a_bogus_huffman_table(),
-       "undecodable image"},
+      {"a JPEG with a bogus Huffman table", jpeg_with_a_bogus_huffman_table(), "undecodable image"},
       // Its rows in bytes pass 64 bits.
       {"a BMP header of 2^31-1 x 2^31-1", bmp_claiming(0x7fffffff, 0x7fffffff),
        "undecodable image"},
@@ -343,16 +353,68 @@ std::string exr_claiming_a_huge_attribute() {
   return bytes;
 }
 
-TEST(DecodeRgba, RefusesAHeaderThatClaimsMoreThanTheFileHolds) {
+// The channel list's size grown by 8 and, after its terminating NUL, an attribute "x" of
+// type "y" whose size claims 2 GiB: the library reads the list up to its NUL, whatever its
+// declared size, and takes "x" for the next attribute.
+std::string exr_hiding_an_attribute_after_its_channel_list() {
+  std::string bytes = exr_image();
+  const std::string attribute("channels\0chlist\0", 16);
+  const std::size_t found = bytes.find(attribute);
+  EXPECT_NE(found, std::string::npos);
+  const std::size_t at = found + attribute.size();
+  std::uint32_t size = 0;
+  std::memcpy(&size, bytes.data() + at, 4);
+  EXPECT_EQ(bytes[at + 4 + size - 1], '\0');
+  bytes.insert(at + 4 + size, "x\0y\0\xFF\xFF\xFF\x7F", 8);
+  bytes.replace(at, 4, std::string{static_cast<char>(size + 8), 0, 0, 0});
+  return bytes;
+}
+
+// The data window of a small EXR made (0, 0) to (max_x, max_y).
+std::string exr_with_window(std::string bytes, std::int32_t max_x, std::int32_t max_y) {
+  const std::string attribute("dataWindow\0box2i\0\x10\0\0\0", 21);
+  const std::size_t at = bytes.find(attribute);
+  EXPECT_NE(at, std::string::npos);
+  std::string window(8, '\0');
+  append_little(window, static_cast<std::uint32_t>(max_x), 4);
+  append_little(window, static_cast<std::uint32_t>(max_y), 4);
+  bytes.replace(at + attribute.size(), 16, window);
+  return bytes;
+}
+
+// 4 x 2 in luminance and chroma.
+std::string exr_of_luminance_and_chroma() {
+  std::vector<Imf::Rgba> pixels(8, Imf::Rgba(0.5f, 0.25f, 0.125f, 1.0f));
+  MemoryOut out;
+  {
+    Imf::RgbaOutputFile file(out, Imf::Header(4, 2), Imf::WRITE_YCA);
+    file.setFrameBuffer(pixels.data(), 1, 4);
+    file.writePixels(2);
+  }
+  return out.bytes;
+}
+
+TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
   std::string cut_jpeg = jpeg_claiming_square(8000);
   cut_jpeg.resize(cut_jpeg.size() - 2);  // without its end-of-image marker
+  ASSERT_TRUE(decode_rgba(as_bytes(exr_of_luminance_and_chroma())));
   struct Row {
     const char* name;
     std::string bytes;
+    const char* error;
   };
   const Row rows[] = {
-      {"a cut JPEG of 8000 x 8000", cut_jpeg},
-      {"an EXR attribute of 2 GiB", exr_claiming_a_huge_attribute()},
+      {"a cut JPEG of 8000 x 8000", cut_jpeg, "undecodable image"},
+      {"a JPEG of 16 x 16 claiming 8000 x 8000, its end marker kept", jpeg_claiming_square(8000),
+       "undecodable image"},
+      {"an EXR attribute of 2 GiB", exr_claiming_a_huge_attribute(), "undecodable image"},
+      {"an EXR attribute of 2 GiB after the channel list",
+       exr_hiding_an_attribute_after_its_channel_list(), "undecodable image"},
+      // 4 MB of RGBA, but the library's buffers for a chunk of 16 such rows take 128 MB.
+      {"an EXR of 1000000 x 1", exr_with_window(exr_image(), 999999, 0), "image too large"},
+      // Its filter keeps some 30 rows of the width, twice.
+      {"an EXR of 100000 x 2 in luminance and chroma",
+       exr_with_window(exr_of_luminance_and_chroma(), 99999, 1), "image too large"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -367,7 +429,7 @@ TEST(DecodeRgba, RefusesAHeaderThatClaimsMoreThanTheFileHolds) {
     image = decode_rgba(as_bytes(row.bytes));
 #endif
     ASSERT_FALSE(image);
-    EXPECT_EQ(image.error().message, "undecodable image");
+    EXPECT_EQ(image.error().message, row.error);
   }
 }
 
@@ -405,10 +467,13 @@ TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) picture.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
   }
-  const std::string whole = encoded_with_qt(picture, "jpeg");
-  ASSERT_TRUE(decode_rgba(as_bytes(whole)));
-  const std::size_t scan = whole.find("\xFF\xDA");
-  ASSERT_NE(scan, std::string::npos);
+  // Half of what follows the first scan's header is kept, then the end-of-image marker.
+  const auto cut_in_half = [](const std::string& whole) {
+    EXPECT_TRUE(decode_rgba(as_bytes(whole)));
+    const std::size_t scan = whole.find("\xFF\xDA");
+    EXPECT_NE(scan, std::string::npos);
+    return whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9";
+  };
   struct Row {
     const char* name;
     std::string bytes;
@@ -416,7 +481,9 @@ TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
   const Row rows[] = {
       {"a JPEG of 16 x 16 claiming 8000 x 8000", jpeg_claiming_square(8000)},
       {"a JPEG cut inside its scan, its end marker after the cut",
-       whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9"},
+       cut_in_half(encoded_with_qt(picture, "jpeg"))},
+      {"a progressive JPEG cut inside a scan, its end marker after the cut",
+       cut_in_half(encoded_with_qt(picture, "jpeg", true))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -424,6 +491,122 @@ TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
     const Result<RgbaImage> image = decode_rgba(as_bytes(row.bytes));
     ASSERT_FALSE(image) << image->width << " x " << image->height;
     EXPECT_EQ(image.error().message, "undecodable image");
+  }
+}
+
+// The test above in a program of its own, under each logging rule people set to quiet Qt
+// programs: Qt reads them once, as its logging starts.
+TEST(DecodeRgba, ATruncatedJpegIsRefusedWhateverTheLoggingRules) {
+  const lumora::testing::TempDir config;
+  lumora::testing::write_bytes(config.path() / "QtProject" / "qtlogging.ini",
+                               "[Rules]\n*.warning=false\n");
+  const std::string ini_home = "XDG_CONFIG_HOME=" + config.path().string();
+  const char* const rules[] = {"QT_LOGGING_RULES=*=false", "QT_LOGGING_RULES=qt.*=false",
+                               "QT_LOGGING_RULES=*.warning=false", ini_home.c_str()};
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string_view name(*variable);
+      if (!name.starts_with("QT_LOGGING_RULES=") && !name.starts_with("XDG_CONFIG_HOME=")) {
+        environment.push_back(*variable);
+      }
+    }
+    environment.push_back(const_cast<char*>(rule));
+    environment.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=DecodeRgba.AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable";
+    char brief[] = "--gtest_brief=1";
+    char* arguments[] = {program, filter, brief, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+
+// An Exif segment whose first directory holds only the orientation, after the start marker.
+std::string with_exif_orientation(std::string jpeg, int orientation) {
+  const std::string tiff = std::string("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
+                           static_cast<char>(orientation) + std::string(6, '\0');
+  const std::string data = std::string("Exif\0\0", 6) + tiff;
+  const std::size_t length = data.size() + 2;
+  jpeg.insert(2, "\xFF\xE1" +
+                     std::string{static_cast<char>(length >> 8), static_cast<char>(length)} + data);
+  return jpeg;
+}
+
+// Adobe's inverted CMYK, as libjpeg writes it, every pixel the given inks.
+std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < width; ++x) row.insert(row.end(), inks.begin(), inks.end());
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+// JPEGs were read by Qt's reader, turned by their Exif orientation: they still show the same.
+TEST(DecodeRgba, AJpegShowsAsQtsReaderShowsIt) {
+  QImage picture(24, 16, QImage::Format_RGBA8888);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 24; ++x) picture.setPixelColor(x, y, QColor(x * 10, y * 15, 90));
+  }
+  const std::string colour = encoded_with_qt(picture, "jpeg");
+  struct Row {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<Row> rows = {
+      {"colour", colour},
+      {"grey", encoded_with_qt(picture.convertToFormat(QImage::Format_Grayscale8), "jpeg")},
+      {"progressive", encoded_with_qt(picture, "jpeg", true)},
+      {"cmyk", cmyk_jpeg(24, 16, {40, 120, 200, 180})},
+  };
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    rows.push_back(
+        {"orientation " + std::to_string(orientation), with_exif_orientation(colour, orientation)});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QByteArray bytes = QByteArray::fromStdString(row.bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(true);
+    const QImage shown = reader.read().convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_FALSE(shown.isNull());
+    const Result<RgbaImage> image = decode_rgba(as_bytes(row.bytes));
+    ASSERT_TRUE(image) << image.error().message;
+    ASSERT_EQ(image->width, std::uint32_t(shown.width()));
+    ASSERT_EQ(image->height, std::uint32_t(shown.height()));
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      const std::uint8_t* expected = shown.constScanLine(y);
+      const std::uint8_t* got = image->pixels.data() + std::size_t(y) * image->width * 4;
+      for (int i = 0; i < shown.width() * 4; ++i)
+        worst = std::max(worst, std::abs(got[i] - expected[i]));
+    }
+    EXPECT_LE(worst, 1);
   }
 }
 

@@ -31,7 +31,8 @@ class HeldPictures final : public uikit::HttpClient {
 };
 
 // On the service's pictures when it runs, else on the instant ones.
-Item photo_with(const ItemViewFixture& f, const std::string& full, const std::string& preview) {
+Item photo_with_images(const ItemViewFixture& f, const std::string& full,
+                       const std::string& preview) {
   const std::string base = (f.service ? f.service->base_url() : "https://img.test") + "/images/";
   return Item{
       .id = testing::catalogue_photo_id(0), .preview_url = base + preview, .full_url = base + full};
@@ -49,8 +50,8 @@ TEST(ItemImage, SpinnerWhileTheFullImageLoads) {
   f.image_cache =
       std::make_unique<uikit::ImageCache>(&held, nullptr, f.image_ui, uikit::inline_runner());
   uikit::set_image_cache(*f.window, f.image_cache.get());
-  (void)open_item(f.view().core.state,
-                  photo_with(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg"));
+  (void)open_item(f.view().core.state, photo_with_images(f, "full/" + shown_id + ".jpg",
+                                                         "preview/" + shown_id + ".jpg"));
   f.frame();
   const uikit::Bounds area = *f.window->bounds({"preview"});
   const uikit::Bounds spinner = *f.window->bounds({"preview", "spinner"});
@@ -83,7 +84,7 @@ TEST(ItemImage, FallbacksWhenTheServiceAnswers404) {
     ItemViewFixture f(Pictures::FromService);
     Lumora& view = f.view();
     view.core.state.signed_in = true;
-    const Item item = photo_with(f, row.full, row.preview);
+    const Item item = photo_with_images(f, row.full, row.preview);
     (void)open_item(view.core.state, item);
     std::vector<std::string> urls{item.full_url};
     if (row.fallback) urls.push_back(item.preview_url);
@@ -131,7 +132,7 @@ TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
   Lumora& view = f.view();
   view.core.state.signed_in = true;
   view.core.state.has_more = false;
-  Item item = photo_with(f, "full/1.jpg", "preview/" + shown_id + ".jpg");
+  Item item = photo_with_images(f, "full/1.jpg", "preview/" + shown_id + ".jpg");
   const fake_service::Photo& photo = *f.service->library().catalogue().find_photo(item.id);
   item.preview_width = photo.preview_width;  // the card's shape
   item.preview_height = photo.preview_height;
@@ -154,7 +155,7 @@ TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
 TEST(ItemImage, RightPressOnTheImageOpensTheContextMenu) {
   ItemViewFixture f;
   Lumora& view = f.view();
-  Item item = photo_with(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg");
+  Item item = photo_with_images(f, "full/" + shown_id + ".jpg", "preview/" + shown_id + ".jpg");
   item.description = "sea";
   f.open(item);
   (void)f.kept_steps();

@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumora/app/main/global_actions.hpp"
@@ -65,23 +68,44 @@ struct HeldWork {
   Writers ledger;
 };
 
+// Its calls are written down as they begin. Once abandoned, a held call never reaches the
+// keyring, as when the process ends while it waits.
 class HeldKeyring final : public TokenStore {
  public:
   explicit HeldKeyring(std::shared_ptr<HeldWork> held) : held_(std::move(held)) {}
   void hold(std::string_view token) { (void)memory_.save(token); }  // at once, past the gate
-  std::optional<std::string> load() override { return memory_.load(); }
+  void abandon_held_calls() { abandoned_ = true; }
+  std::vector<std::string> calls() const {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  std::optional<std::string> load() override {
+    note("load");
+    return memory_.load();
+  }
   Result<void> save(std::string_view token) override {
+    note("save");
     (void)held_->gate.wait_for(20s);
+    if (abandoned_) return fail(Error{"abandoned"});
     return memory_.save(token);
   }
   Result<void> clear() override {
+    note("clear");
     (void)held_->gate.wait_for(20s);
+    if (abandoned_) return fail(Error{"abandoned"});
     return memory_.clear();
   }
 
  private:
+  void note(std::string call) {
+    const std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
   std::shared_ptr<HeldWork> held_;
   MemoryTokenStore memory_;
+  std::atomic<bool> abandoned_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
 };
 
 msg::PhotosDownloaded downloaded(std::uint64_t id, const fs::path& folder) {
@@ -116,6 +140,7 @@ struct Program {
     Services& services = t->services();
     services.settings_path = dir.path() / "settings.json";
     services.ledger_path = dir.path() / "downloads.json";
+    services.sign_out_marker = marker();
     services.settings_writer = [held = held](const Settings& settings, const fs::path& path) {
       return held->settings.write(held->gate, [&] { return save_settings(settings, path); });
     };
@@ -145,6 +170,7 @@ struct Program {
     (void)t->settle();
   }
   bool quit() const { return !app.log.empty() && app.log.back() == "quit"; }
+  std::filesystem::path marker() const { return dir.path() / "token.signed-out"; }
 };
 
 using Road = std::function<void(Program&)>;
@@ -179,10 +205,16 @@ std::vector<NamedRoad> roads() {
   };
 }
 
+enum class Release {
+  BeforeTheRoad,     // the work may still be running when the road is taken
+  OnceTheQuitWaits,  // only a quit that waits for it lets it end
+};
+
 struct Pending {
   const char* name;
   std::function<void(Program&)> make;   // with the gate closed
   std::function<void(Program&)> check;  // once the road has been taken
+  Release release = Release::BeforeTheRoad;
 };
 
 std::vector<Pending> pending_work() {
@@ -213,9 +245,31 @@ std::vector<Pending> pending_work() {
          p.keyring->hold("signed-in-token");
          p.t->send(msg::LogOut{});
        },
-       [](Program& p) { EXPECT_EQ(p.keyring->load(), std::nullopt); }},
+       [](Program& p) {
+         EXPECT_EQ(p.keyring->load(), std::nullopt);
+         EXPECT_FALSE(fs::exists(p.marker())) << "the keyring answered in time";
+       },
+       Release::OnceTheQuitWaits},
   };
 }
+
+// Opens the gate once the quit waits for the keyring; gives up when the road is behind.
+class OpenOnceTheQuitWaits {
+ public:
+  OpenOnceTheQuitWaits(Program& p)
+      : thread_([keyring = p.t->jobs().keyring, held = p.held, &done = done_] {
+          while (!done && keyring->waiting() == 0) std::this_thread::sleep_for(1ms);
+          if (!done) held->gate.open();
+        }) {}
+  ~OpenOnceTheQuitWaits() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 TEST(QuitRoads, EachWritesWhatIsPendingBeforeTheApplicationQuits) {
   for (const NamedRoad& road : roads()) {
@@ -223,9 +277,14 @@ TEST(QuitRoads, EachWritesWhatIsPendingBeforeTheApplicationQuits) {
       SCOPED_TRACE(std::string(road.name) + ", " + pending.name);
       Program p;
       pending.make(p);
-      // Let go just before the road: the work may still be running when it is taken.
-      p.held->gate.open();
+      std::optional<OpenOnceTheQuitWaits> opener;
+      if (pending.release == Release::BeforeTheRoad) {
+        p.held->gate.open();
+      } else {
+        opener.emplace(p);
+      }
       road.take(p);
+      opener.reset();
       ASSERT_TRUE(p.quit());
       pending.check(p);
       EXPECT_LE(p.held->settings.most_at_once.load(), 1) << "one writer of a file at a time";
@@ -258,6 +317,94 @@ TEST(QuitRoads, AWriteHeldPastTheBoundIsLeftToItself) {
   EXPECT_EQ(p.held->ledger.ended.load(), 1);
   EXPECT_EQ(load_settings(p.dir.path() / "settings.json").theme, Theme::White);
   EXPECT_EQ(load_ledger(p.dir.path() / "downloads.json").entries.size(), 1u);
+}
+
+// The keyring holds a Log Out's clearing past the quit's bound, and the process ends with the
+// token still in it: the next start clears it before it reads any token, and starts signed
+// out; the start after that is as any other.
+TEST(QuitRoads, ALogOutTheKeyringHoldsPastTheBoundStaysDoneAtTheNextStart) {
+  Program p;
+  p.keyring->hold("signed-in-token");
+  p.keyring->abandon_held_calls();
+  p.t->send(msg::LogOut{});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(p.main_window.press_keys("ctrl-q"));
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(p.quit());
+  ASSERT_EQ(p.keyring->load(), "signed-in-token") << "the keyring never answered";
+  EXPECT_TRUE(fs::exists(p.marker()));
+
+  // The keyring as the process left it: the token at the next start, none after it.
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending ? "the next start" : "the start after it");
+    auto held = std::make_shared<HeldWork>();
+    held->gate.open();
+    auto store = std::make_unique<HeldKeyring>(held);
+    HeldKeyring& keyring = *store;
+    if (pending) keyring.hold("signed-in-token");
+    AppContext context;
+    context.token_store = std::move(store);
+    testing::TestView next(std::move(context),
+                           testing::TestViewOptions{.jobs = testing::Jobs::OnRuntime});
+    next.services().sign_out_marker = p.marker();
+    next.start();
+    ASSERT_TRUE(next.pump_until([&] { return !next.view().core.token_loading; }));
+    EXPECT_FALSE(next.view().core.state.signed_in);
+    EXPECT_EQ(keyring.calls(), std::vector<std::string>{pending ? "clear" : "load"})
+        << "no token read before the clear";
+    EXPECT_EQ(keyring.load(), std::nullopt);
+    EXPECT_FALSE(fs::exists(p.marker()));
+  }
+}
+
+// A write at the quit that throws is one line on standard error; the other write and the quit
+// come all the same.
+TEST(QuitRoads, AWriteThatThrowsAtTheQuitIsOneLineAndTheRestStillComes) {
+  struct Row {
+    const char* name;
+    bool settings_throw;
+    const char* printed;
+  };
+  const Row rows[] = {
+      {"the settings", true, "failed to save settings: the disk went away\n"},
+      {"the ledger", false, "failed to save the download ledger: the disk went away\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Program p;
+    // The quit's writes are those on the UI thread.
+    const auto at_quit = [ui = std::this_thread::get_id()] {
+      if (std::this_thread::get_id() == ui) throw std::runtime_error("the disk went away");
+    };
+    Services& services = p.t->services();
+    if (row.settings_throw) {
+      services.settings_writer = [at_quit, next = services.settings_writer](
+                                     const Settings& settings, const fs::path& path) {
+        at_quit();
+        return next(settings, path);
+      };
+    } else {
+      services.ledger_writer = [at_quit, next = services.ledger_writer](const Ledger& ledger,
+                                                                        const fs::path& path) {
+        at_quit();
+        return next(ledger, path);
+      };
+    }
+    for (const Pending& pending : pending_work()) {
+      if (pending.release == Release::BeforeTheRoad) pending.make(p);
+    }
+    p.held->gate.open();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(p.main_window.press_keys("ctrl-q"));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(p.quit());
+    EXPECT_EQ(printed, row.printed);
+    if (row.settings_throw) {
+      EXPECT_EQ(load_ledger(p.dir.path() / "downloads.json").entries.size(), 2u);
+    } else {
+      EXPECT_TRUE(load_settings(p.dir.path() / "settings.json").sidebar_hidden);
+    }
+  }
 }
 
 }  // namespace

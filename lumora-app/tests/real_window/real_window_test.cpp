@@ -46,6 +46,10 @@ constexpr int top_bar_height = 45;
 constexpr int search_width = 207;
 constexpr int search_margin_right = 14;
 constexpr int bulk_bar_reach = 90;  // the bulk bar and its shadow, from the bottom edge
+// The sidebar's new-collection button, in the COLLECTIONS header below three 35-high rows.
+constexpr int new_collection_x = sidebar_width - 19;
+constexpr int new_collection_y = 3 * 35 + 17;
+constexpr int modal_height = 42 + 72 + 42;  // the new-collection dialog, centred
 
 const ui::ThemePalette& palette() { return ui::palette_for_theme(Theme::Dark); }
 
@@ -153,6 +157,18 @@ bool recent_searches_shown(const QImage& window) {
     }
   }
   return menu * 2 > all;
+}
+
+// The new-collection dialog in the window's middle: its header, its body beside the name box
+// and the name box, each in its own colour.
+bool dialog_shown(const QImage& window) {
+  const int top = (window.height() - modal_height) / 2;
+  const int middle = window.width() / 2;
+  return same_colour(window.pixel(middle, top + 5), palette().dialog_header_background, 1) &&
+         same_colour(window.pixel(middle - 160, window.height() / 2),
+                     palette().dialog_body_background, 1) &&
+         same_colour(window.pixel(middle + 100, window.height() / 2),
+                     palette().dialog_input_background, 1);
 }
 
 // The sign-in screen's two fields (#4b4d50, 28 high), top to bottom: their middle rows.
@@ -315,6 +331,18 @@ class RealWindow : public ::testing::Test {
     return fields;
   }
 
+  // No field focused: Tab, the address, Tab, the password and Enter in the Password field.
+  // Only a Tab that goes into Email, and one that moves on to Password, sign in.
+  void sign_in_from_no_field(const std::string& step) {
+    const std::vector<int> fields = wait_for_sign_in(step);
+    ASSERT_EQ(fields.size(), 2u) << "the sign-in fields were not found";
+    ASSERT_TRUE(keys({"Tab"}));
+    ASSERT_TRUE(type(demo_email));
+    ASSERT_TRUE(keys({"Tab"}));
+    ASSERT_TRUE(type(demo_password));
+    ASSERT_TRUE(keys({"Return"}));
+  }
+
   // A click in Email, the address, Tab, the password and Enter in the Password field: only a
   // Tab that moves to Password signs in.
   void sign_in_with_tab(const std::string& step) {
@@ -355,6 +383,34 @@ class RealWindow : public ::testing::Test {
     EXPECT_FALSE(recent_searches_shown(after)) << "the recent searches dropped down";
   }
 
+  // The new-collection dialog, a click on its header, a name and Enter: a click that lands on
+  // nothing focusable leaves the name field the keys, so Enter there closes the dialog; the
+  // search box behind it stays empty and closed.
+  void name_a_collection_after_a_click_on_the_header(const std::string& step) {
+    ASSERT_TRUE(click(new_collection_x, new_collection_y));
+    const QImage open = wait_for_shot(step + "-dialog", answer_limit, dialog_shown);
+    ASSERT_TRUE(dialog_shown(open)) << "the dialog did not open";
+    ASSERT_TRUE(click(width_ / 2, (height_ - modal_height) / 2 + 10));
+    ASSERT_TRUE(type("Real window"));
+    ASSERT_TRUE(keys({"Return"}));
+    const QImage closed = wait_for_shot(step + "-named", answer_limit,
+                                        [](const QImage& shot) { return !dialog_shown(shot); });
+    EXPECT_FALSE(dialog_shown(closed)) << "the name and Enter went nowhere";
+    EXPECT_EQ(search_box_state(closed), "inactive") << "the search box took the keys";
+  }
+
+  // Log Out through the app menu ("About Lumora", ---, "Log Out").
+  void log_out() {
+    ASSERT_TRUE(click(sidebar_width + 15 + 15, top_bar_height / 2));
+    ASSERT_TRUE(x11::wait_until(answer_limit, [this] {
+      const auto menus =
+          display_->tool({"xdotool", "search", "--onlyvisible", "--class", "lumora"});
+      return menus && menus->find('\n') != menus->rfind('\n');  // the window and its menu
+    })) << "the app menu did not open";
+    keep_shot("app-menu", display_->screen());
+    ASSERT_TRUE(keys({"Down", "Down", "Return"}));
+  }
+
   // Ctrl+Q: the program ends by itself, with no sanitizer report.
   void quit_program() {
     ASSERT_TRUE(keys({"ctrl+q"}));
@@ -376,13 +432,15 @@ class RealWindow : public ::testing::Test {
 };
 
 TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
-  // First start: from Email to Password by Tab, signing in with Enter in the Password field,
-  // whose line edit then goes.
+  // First start, signed out, no field focused: Tab into Email, Tab on to Password, signing in
+  // with Enter in the Password field, whose line edit then goes.
   start_program();
   ASSERT_FALSE(HasFatalFailure());
-  sign_in_with_tab("sign-in");
+  sign_in_from_no_field("sign-in");
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("signed-in");
+  name_a_collection_after_a_click_on_the_header("new-collection");
+  ASSERT_FALSE(HasFatalFailure());
   quit_program();
   ASSERT_FALSE(HasFatalFailure());
 
@@ -392,18 +450,19 @@ TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("restarted");
 
-  // Sign out through the app menu ("About Lumora", ---, "Log Out"), then in again: from
-  // Password back to Email by Shift+Tab, and Enter there.
-  ASSERT_TRUE(click(sidebar_width + 15 + 15, top_bar_height / 2));
-  ASSERT_TRUE(x11::wait_until(answer_limit, [this] {
-    const auto menus = display_->tool({"xdotool", "search", "--onlyvisible", "--class", "lumora"});
-    return menus && menus->find('\n') != menus->rfind('\n');  // the window and its menu
-  })) << "the app menu did not open";
-  keep_shot("app-menu", display_->screen());
-  ASSERT_TRUE(keys({"Down", "Down", "Return"}));
+  // Signed out, then in again: from Password back to Email by Shift+Tab, and Enter there.
+  log_out();
+  ASSERT_FALSE(HasFatalFailure());
   sign_in_with_shift_tab("signed-out");
   ASSERT_FALSE(HasFatalFailure());
   expect_ctrl_a_selects_every_photo("signed-in-again");
+
+  // And once more: a click in Email, then Tab to Password.
+  log_out();
+  ASSERT_FALSE(HasFatalFailure());
+  sign_in_with_tab("signed-out-again");
+  ASSERT_FALSE(HasFatalFailure());
+  expect_ctrl_a_selects_every_photo("signed-in-by-click");
   quit_program();
 }
 

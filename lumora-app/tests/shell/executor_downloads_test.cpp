@@ -34,8 +34,10 @@ using testing::download_error;
 // The file on disk comes to hold exactly what the state holds: it is written off the UI thread.
 void expect_ledger_saved(RuntimeView& r) {
   const fs::path path = *r.t.services().ledger_path;
-  EXPECT_TRUE(r.t.pump_until([&] { return load_ledger(path).entries == r.state().ledger_entries; }))
-      << "the ledger file holds " << load_ledger(path).entries.size() << " entries, the state "
+  EXPECT_TRUE(r.t.pump_until([&] {
+    return load_ledger(path).entries == r.state().ledger_entries.to_vector();
+  })) << "the ledger file holds "
+      << load_ledger(path).entries.size() << " entries, the state "
       << r.state().ledger_entries.size();
 }
 
@@ -98,7 +100,7 @@ std::optional<Recorded> recorded_by(RuntimeView& r, const fs::path& file, const 
   const fs::path ledger = *r.t.services().ledger_path;
   const bool saved = r.t.pump_until([&] {
     const std::vector<Entry> entries = load_ledger(ledger).entries;
-    return entries.size() == 1 && entries == r.state().ledger_entries &&
+    return entries.size() == 1 && entries == r.state().ledger_entries.to_vector() &&
            fs::exists(metadata_sidecar_path(file));
   });
   if (!saved) return std::nullopt;
@@ -180,7 +182,7 @@ TEST(BulkDownload, RecordsInFinishingOrderAndTheFileHoldsWhatTheStateHolds) {
     r.state().items.push_back(r.item(id));
   }
   // An earlier download of photo 2 stands in the ledger; the new one replaces it.
-  r.state().ledger_entries = {
+  r.state().ledger_entries = LedgerEntries{
       Entry{.item = r.item(2), .path = "/old/2.jpg", .downloaded_at = "2020-01-01T00:00:00Z"}};
   r.t.send(msg::DownloadFavorites{});
   ASSERT_TRUE(r.server->wait_for_requests(4, server_wait));

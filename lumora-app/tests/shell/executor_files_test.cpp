@@ -60,8 +60,8 @@ TEST(CopyImage, AMissingFileIsDownloadedFirst) {
   ASSERT_EQ(r.platform.clipboard_images.size(), 1u);
   EXPECT_EQ(r.platform.clipboard_images[0].rgba, red_pixels);
   const fs::path ledger = *r.t.services().ledger_path;
-  EXPECT_TRUE(
-      r.t.pump_until([&] { return load_ledger(ledger).entries == r.state().ledger_entries; }));
+  EXPECT_TRUE(r.t.pump_until(
+      [&] { return load_ledger(ledger).entries == r.state().ledger_entries.to_vector(); }));
 }
 
 TEST(CopyImage, FailuresLeaveTheClipboardAlone) {
@@ -116,7 +116,7 @@ TEST(OpenPhoto, OpensTheFileAfterRecordingItAndFetchesItOnlyOnce) {
   r.view().core.toasts.clear();
   Entry stale = r.state().ledger_entries[0];
   stale.downloaded_at = "2000-01-01T00:00:00Z";
-  r.state().ledger_entries = {stale};
+  r.state().ledger_entries = LedgerEntries{stale};
   r.t.send(msg::RunContextCommand{ContextCommand::Open});
   ASSERT_TRUE(r.t.settle());
   EXPECT_EQ(opener.next_run(), Arguments{(r.folder() / "3.jpg").string()});

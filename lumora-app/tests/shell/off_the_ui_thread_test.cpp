@@ -4,18 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "commands/drag_out.hpp"
 #include "lumora/core/ledger/ledger.hpp"
+#include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/effect_result.hpp"
 #include "shell/commands_fixture.hpp"
 #include "shell/test_view.hpp"
@@ -224,7 +228,7 @@ TEST(LedgerWrites, RunOffTheUiThreadAndCoalesceWhileOneRuns) {
 }
 
 // The start-up read of the ledger held at a gate while downloads finish: whatever ends the
-// wait, the file keeps what it held, behind the new entries, each photo once.
+// wait, the file keeps what it held, behind the new entries, its own duplicates included.
 TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
   struct Row {
     const char* name;
@@ -236,7 +240,7 @@ TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
     lumora::testing::TempDir dir;
     const std::filesystem::path file = dir.path() / "downloads.json";
     Ledger old;
-    for (const std::uint64_t id : {1, 2, 3}) {
+    for (const std::uint64_t id : {1, 2, 3, 1}) {  // photo 1 twice, as a file may hold it
       old.entries.push_back(Entry{.item = bare_photo(id), .path = dir.path() / "old.jpg"});
     }
     ASSERT_TRUE(save_ledger(old, file).has_value());
@@ -245,7 +249,7 @@ TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
     t.services().ledger_path = file;
     t.services().ledger_reader = [gate](const std::filesystem::path& path) {
       gate->pass();
-      return load_ledger(path);
+      return read_ledger_file(path);
     };
     t.start();
     msg::PhotosDownloaded done = downloaded(4, 1, dir.path());
@@ -254,15 +258,109 @@ TEST(LedgerRead, WhatTheFileHeldSurvivesASaveBeforeItIsApplied) {
     gate->open();
     if (row.quit) t.send(msg::Quit{});
     ASSERT_TRUE(t.settle());
-    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{2, 4, 1, 3}));
+    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{2, 4, 1, 3, 1}));
     if (row.quit) continue;
-    EXPECT_EQ(t.view().core.state.ledger_entries, load_ledger(file).entries);
-    // A later batch goes over what the writes hold already, the file's oldest photo again.
+    EXPECT_EQ(t.view().core.state.ledger_entries.to_vector(), load_ledger(file).entries);
+    // A later batch goes over what the writes hold already; the photo there twice is recorded
+    // again last, and only then comes once.
     t.send(downloaded(3, 1, dir.path()));
     ASSERT_TRUE(t.settle());
-    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{3, 2, 4, 1}));
-    EXPECT_EQ(t.view().core.state.ledger_entries, load_ledger(file).entries);
+    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{3, 2, 4, 1, 1}));
+    EXPECT_EQ(t.view().core.state.ledger_entries.to_vector(), load_ledger(file).entries);
+    t.send(downloaded(1, 1, dir.path()));
+    ASSERT_TRUE(t.settle());
+    EXPECT_EQ(ids_of(load_ledger(file).entries), (std::vector<std::uint64_t>{1, 3, 2, 4}));
+    EXPECT_EQ(t.view().core.state.ledger_entries.to_vector(), load_ledger(file).entries);
   }
+}
+
+// A start-up read that cannot vouch for the file: the run's downloads stay in memory, no save
+// and no quit writes over the file, and standard error says so.
+TEST(LedgerRead, OneThatEndsAbnormallyLeavesTheFileAsItWas) {
+  struct Row {
+    const char* name;
+    std::function<LedgerFileRead(const std::filesystem::path&)> reader;
+  };
+  const Row rows[] = {
+      {"the read throws",
+       [](const std::filesystem::path&) -> LedgerFileRead {
+         throw std::runtime_error("out of memory");
+       }},
+      {"the file could be neither read nor moved aside",
+       [](const std::filesystem::path&) { return LedgerFileRead{.may_replace = false}; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    lumora::testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "downloads.json";
+    Ledger old;
+    old.entries.push_back(Entry{.item = bare_photo(1), .path = dir.path() / "old.jpg"});
+    ASSERT_TRUE(save_ledger(old, file).has_value());
+    const std::string held = lumora::testing::read_bytes(file);
+    TestView t({}, TestViewOptions{.jobs = Jobs::OnRuntime});
+    t.services().ledger_path = file;
+    t.services().ledger_reader = row.reader;
+    ::testing::internal::CaptureStderr();
+    t.start();
+    t.send(downloaded(2, 1, dir.path()));  // before the read has ended, or after
+    ASSERT_TRUE(t.settle());
+    t.send(downloaded(3, 1, dir.path()));
+    ASSERT_TRUE(t.settle());
+    t.send(msg::Quit{});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lumora::testing::read_bytes(file), held);
+    EXPECT_EQ(ids_of(t.view().core.state.ledger_entries), (std::vector<std::uint64_t>{3, 2}))
+        << "kept in memory";
+    EXPECT_NE(printed.find("keeps its downloads in memory"), std::string::npos) << printed;
+  }
+}
+
+// The disk is full: each save that fails leaves its file as it was, nothing beside it, and
+// one line on standard error.
+TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
+  lumora::testing::TempDir dir;
+  const std::filesystem::path settings = dir.path() / "settings.json";
+  const std::filesystem::path ledger = dir.path() / "downloads.json";
+  ASSERT_TRUE(save_settings(Settings{}, settings).has_value());
+  Ledger old;
+  old.entries.push_back(Entry{.item = bare_photo(1), .path = dir.path() / "old.jpg"});
+  ASSERT_TRUE(save_ledger(old, ledger).has_value());
+  const std::string settings_held = lumora::testing::read_bytes(settings);
+  const std::string ledger_held = lumora::testing::read_bytes(ledger);
+  TestView t({}, TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.services().settings_path = settings;
+  t.services().ledger_path = ledger;
+
+  const auto lines_with = [](const std::string& text, std::string_view start) {
+    int count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      if (std::string_view(text).substr(at, end - at).starts_with(start)) ++count;
+      at = end + 1;
+    }
+    return count;
+  };
+  std::string printed;
+  {
+    lumora::testing::PipedStderr piped;
+    const lumora::testing::FileSizeLimit full(16);
+    ASSERT_TRUE(full.applied());
+    t.send(msg::ToggleTheme{});
+    // The photo's folder is gone: its metadata file fails on its own, off the view's jobs.
+    t.send(downloaded(2, 1, dir.path() / "gone"));
+    ASSERT_TRUE(t.settle());
+    ASSERT_TRUE(t.pump_until([&] { return lines_with(piped.printed(), "failed to write") > 0; }));
+    printed = piped.take();
+  }
+  EXPECT_EQ(lines_with(printed, "failed to save settings: "), 1) << printed;
+  EXPECT_EQ(lines_with(printed, "failed to save the download ledger: "), 1) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3) << printed;
+  EXPECT_EQ(lumora::testing::read_bytes(settings), settings_held);
+  EXPECT_EQ(lumora::testing::read_bytes(ledger), ledger_held);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "no temporary file beside them";
 }
 
 TEST(SettingsWrites, TheNewestWaitingOneIsWrittenBeforeQuitting) {

@@ -357,8 +357,8 @@ TEST(SidebarPictures, BothThemes) {
     view.core.settings.theme = theme;
     view.core.state.view_mode = view::Collection{.id = 8};
     view.core.state.favorites_count = 24;
-    view.core.state.ledger_entries = {Entry{.item = Item{.id = 1}}, Entry{.item = Item{.id = 2}},
-                                      Entry{.item = Item{.id = 3}}};
+    view.core.state.ledger_entries = LedgerEntries{
+        Entry{.item = Item{.id = 1}}, Entry{.item = Item{.id = 2}}, Entry{.item = Item{.id = 3}}};
     view.core.state.collections = {collection(7, "Trips", 0),
                                    collection(8, "Mountains at dawn light", 128)};
     view.core.settings.saved_searches = {SavedSearch{.query = "forest"},

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,7 @@ TEST(CollectionDialog, EditToDeleteKeepsTheIdAndEmptiesTheName) {
 
 // The question is one paragraph, the title in it: its lines break only where the width runs
 // out, and the no-break spaces keep the title with the words around it.
-TEST(CollectionDialog, LongTitleWrapsInsideTheFixedQuestion) {
+TEST(CollectionDialog, LongTitleWrapsInsideTheQuestion) {
   struct Row {
     const char* name;
     std::uint64_t id;
@@ -118,11 +120,84 @@ TEST(CollectionDialog, LongTitleWrapsInsideTheFixedQuestion) {
     add_collection(view, 7, "A very long collection title that does not fit on one line");
     root.send(msg::OpenCollectionDialog{CollectionDialogKind::DeleteCollection, row.id});
     root.window->layout();
-    const auto modal = root.window->bounds({"modal"});
-    ASSERT_TRUE(modal);
-    EXPECT_EQ(modal->size.height, 42 + 82 + 42) << "the footer does not move down";
     const std::string tree = root.window->dump_tree();
     EXPECT_NE(tree.find(row.question), std::string::npos) << tree;
+  }
+}
+
+// Titles of some words, and the longest name the field takes.
+std::string words(std::size_t length) {
+  std::string title;
+  while (title.size() < length) title += "Wonderful ";
+  title.resize(length);
+  if (title.back() == ' ') title.back() = 'W';  // no space before the one that follows
+  return title;
+}
+
+// The question grows with its lines and keeps its padding below the last, so the footer sits
+// under the whole of it; the dialog stays in the smallest window even for the longest name the
+// field takes, whose question scrolls to its end.
+TEST(CollectionDialog, TheDeleteQuestionGrowsWithItsLinesAndStaysInTheWindow) {
+  constexpr uikit::Size smallest{960, 650};
+  constexpr float line = 13 * 1.5f;
+  struct Row {
+    const char* name;
+    std::string title;
+    int lines;  // 0: more than the window holds
+  };
+  const Row rows[] = {
+      {"no title", "", 2},
+      {"Travel", "Travel", 2},
+      {"three lines", words(40), 3},
+      // 115 characters
+      {"four lines",
+       "Summer holidays by the sea with the whole family, the long drive home and all the little "
+       "towns we passed on our way",
+       4},
+      {"five lines", words(140), 5},
+      {"the field's limit", "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RenderedRoot root;
+    Lumora& view = root.view();
+    uikit::TestWindow& window = *root.window;
+    view.core.state.signed_in = true;
+    std::string title = row.title;
+    if (row.lines == 0) {
+      root.send(msg::OpenCollectionDialog{CollectionDialogKind::NewCollection, 0});
+      const QLineEdit* field = window.input_widget(view.controls.collection_name_input);
+      ASSERT_NE(field, nullptr);
+      title = words(static_cast<std::size_t>(field->maxLength()));
+    }
+    add_collection(view, 7, title);
+    root.send(msg::OpenCollectionDialog{CollectionDialogKind::DeleteCollection, 7});
+    window.layout(smallest);
+    const auto modal = window.bounds({"modal"});
+    const auto body = window.bounds({"delete-question"});
+    const auto question = window.bounds({"question"});
+    const auto button = window.bounds({"modal", "delete"});
+    ASSERT_TRUE(modal && body && question && button);
+    EXPECT_GE(modal->top(), 0) << "the dialog stays in the window";
+    EXPECT_LE(modal->bottom(), smallest.height);
+    EXPECT_EQ(modal->size.height, 42 + body->size.height + 42);
+    EXPECT_LE(button->bottom(), modal->bottom()) << "the footer shows";
+    if (row.lines > 0) {
+      EXPECT_EQ(question->size.height, row.lines * line);
+      EXPECT_EQ(body->size.height, std::max(82.f, 22 + row.lines * line + 22));
+      EXPECT_EQ(question->bottom() + 22, body->bottom()) << "the padding below the last line";
+      continue;
+    }
+    EXPECT_GT(question->size.height, smallest.height);
+    const uikit::ScrollHandle& scroll = view.controls.dialog_scroll_handle;
+    ASSERT_GT(scroll.max_offset().height, 0);
+    window.wheel({"delete-question"}, -question->size.height);
+    window.layout();
+    EXPECT_EQ(scroll.offset().y, -scroll.max_offset().height);
+    EXPECT_EQ(window.bounds({"question"})->bottom() + 22, body->bottom()) << "scrolled to its end";
+    // A dialog opened again starts at the top of its question.
+    root.send(msg::OpenCollectionDialog{CollectionDialogKind::DeleteCollection, 7});
+    EXPECT_EQ(scroll.offset().y, 0);
   }
 }
 
@@ -147,33 +222,75 @@ TEST(CollectionDialog, BackdropTakesClicksBeneathAndEscapeCloses) {
   EXPECT_TRUE(window.is_focused(view.controls.focus_handle));
 }
 
-// Pictures to look at: the sign-in screen and each dialog, in both themes.
+// A click on the dialog's header leaves its field the keys. With no field focused, Tab or
+// Shift+Tab goes to the dialog's field, never to the search box behind the backdrop.
+TEST(CollectionDialog, TabWithNoFieldFocusedGoesToTheNameField) {
+  for (const char* keys : {"tab", "shift-tab"}) {
+    SCOPED_TRACE(keys);
+    RenderedRoot root;
+    Lumora& view = root.view();
+    uikit::TestWindow& window = *root.window;
+    view.core.state.signed_in = true;
+    root.send(msg::OpenCollectionDialog{CollectionDialogKind::NewCollection, 0});
+    window.layout();
+    ASSERT_TRUE(view.controls.collection_name_input.is_focused(window));
+    const auto modal = window.bounds({"modal"});
+    ASSERT_TRUE(modal);
+    window.click(uikit::Point{modal->left() + 20, modal->top() + 10});
+    window.layout();
+    EXPECT_TRUE(view.controls.collection_name_input.is_focused(window));
+
+    window.focus(view.controls.focus_handle);
+    window.layout();
+    EXPECT_TRUE(window.press_keys(keys));
+    window.layout();
+    EXPECT_TRUE(view.controls.collection_name_input.is_focused(window));
+    EXPECT_FALSE(view.controls.search_input.is_focused(window));
+    EXPECT_FALSE(view.popups.search_focused);
+  }
+}
+
+// Pictures to look at: the sign-in screen and each dialog, in both themes; the delete question
+// at two, three and five lines and at the field's limit, in the smallest window.
 TEST(ViewSheets, SignInAndDialogsInBothThemes) {
   struct Row {
     const char* name;
     Theme theme;
     std::optional<CollectionDialogKind> kind;
+    std::string title = "Travel and far away places";
+    uikit::Size size{1200, 800};
   };
+  constexpr auto remove = CollectionDialogKind::DeleteCollection;
+  constexpr uikit::Size smallest{960, 650};
+  const std::string longest = words(32767);
   const Row rows[] = {
       {"sign-in-white", Theme::White, std::nullopt},
       {"new-white", Theme::White, CollectionDialogKind::NewCollection},
       {"edit-white", Theme::White, CollectionDialogKind::EditCollection},
-      {"delete-white", Theme::White, CollectionDialogKind::DeleteCollection},
+      {"delete-white", Theme::White, remove},
       {"new-dark", Theme::Dark, CollectionDialogKind::NewCollection},
       {"edit-dark", Theme::Dark, CollectionDialogKind::EditCollection},
-      {"delete-dark", Theme::Dark, CollectionDialogKind::DeleteCollection},
+      {"delete-dark", Theme::Dark, remove},
+      {"delete-2-lines-white", Theme::White, remove, "Travel", smallest},
+      {"delete-3-lines-white", Theme::White, remove, words(40), smallest},
+      {"delete-5-lines-white", Theme::White, remove, words(140), smallest},
+      {"delete-longest-white", Theme::White, remove, longest, smallest},
+      {"delete-2-lines-dark", Theme::Dark, remove, "Travel", smallest},
+      {"delete-3-lines-dark", Theme::Dark, remove, words(40), smallest},
+      {"delete-5-lines-dark", Theme::Dark, remove, words(140), smallest},
+      {"delete-longest-dark", Theme::Dark, remove, longest, smallest},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RenderedRoot root;
     Lumora& view = root.view();
     view.core.settings.theme = row.theme;
-    add_collection(view, 7, "Travel and far away places");
+    add_collection(view, 7, row.title);
     if (row.kind) {
       view.core.state.signed_in = true;
       root.send(msg::OpenCollectionDialog{*row.kind, 7});
     }
-    root.window->layout({1200, 800});
+    root.window->layout(row.size);
     const QImage image = root.window->render();
     const QString path = QDir(QCoreApplication::applicationDirPath())
                              .filePath(QString("lumora-view-%1.png").arg(row.name));

@@ -242,6 +242,32 @@ TEST(SignInScreen, ClickOrEnterWhilePendingSendsNothingMore) {
   EXPECT_EQ(root.outline(1).find("#sign-in"), std::string::npos);
 }
 
+// Started signed out, no field has the keys: Shift+Tab goes to the last field, Tab to the
+// first, Tab there on to Password, and Enter signs in with what was typed.
+TEST(SignInScreen, TabFromNoFieldGoesIntoTheFormAndEnterSignsIn) {
+  RenderedRoot root;
+  Lumora& view = root.view();
+  uikit::TestWindow& window = *root.window;
+  ASSERT_TRUE(window.is_focused(view.controls.focus_handle));
+  EXPECT_TRUE(window.press_keys("shift-tab"));
+  window.layout();
+  EXPECT_TRUE(view.controls.password_input.is_focused(window));
+
+  window.focus(view.controls.focus_handle);
+  window.layout();
+  EXPECT_TRUE(window.press_keys("tab"));
+  window.layout();
+  ASSERT_TRUE(view.controls.email_input.is_focused(window));
+  window.type(view.controls.email_input, "ann@lumora.test");
+  window.key_into(view.controls.email_input, Qt::Key_Tab);
+  window.layout();
+  ASSERT_TRUE(view.controls.password_input.is_focused(window));
+  window.type(view.controls.password_input, "pw");
+  window.key_into(view.controls.password_input, Qt::Key_Return);
+  EXPECT_EQ(testing::requests_of<SignIn>(root.steps()),
+            (std::vector<SignIn>{{.email = "ann@lumora.test", .password = "pw"}}));
+}
+
 TEST(RootKeys, ArrowsAndSelectAll) {
   struct Row {
     const char* name;

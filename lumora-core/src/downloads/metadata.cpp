@@ -1,16 +1,12 @@
 #include "lumora/core/downloads/metadata.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <optional>
-#include <system_error>
 #include <utility>
 
 #include "downloads/target_lock.hpp"
+#include "files/file_io.hpp"
 #include "lumora/api/client/local_records.hpp"
 #include "lumora/api/text/text.hpp"
 
@@ -29,48 +25,6 @@ fs::path metadata_temporary_path(const fs::path& target) {
   }
   return target.parent_path() / fmt::format(".metadata-{:016x}.tmp", hash);
 }
-
-namespace {
-
-using downloads::last_error;
-
-// Writers of one sidecar are serialised by the caller, so whatever sits at the name is a
-// leftover: it is removed (without following a link) and the name created afresh.
-std::optional<std::error_code> create_temporary(const fs::path& path, int& fd) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::nullopt;
-    if (errno != EEXIST) return last_error();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
-  }
-  return std::make_error_code(std::errc::file_exists);
-}
-
-std::optional<std::error_code> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return last_error();
-    if (written == 0) return std::make_error_code(std::errc::io_error);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
-}
-
-// The whole text to a temporary file beside `target`, flushed, then renamed over it.
-std::optional<std::error_code> replace_file_with(const fs::path& target, std::string_view bytes) {
-  const fs::path temporary = metadata_temporary_path(target);
-  int fd = -1;
-  if (auto error = create_temporary(temporary, fd)) return error;
-  std::optional<std::error_code> error = write_all(fd, bytes);
-  if (!error && ::fsync(fd) != 0) error = last_error();
-  if (::close(fd) != 0 && !error) error = last_error();
-  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = last_error();
-  if (error) ::unlink(temporary.c_str());
-  return error;
-}
-
-}  // namespace
 
 fs::path metadata_sidecar_path(const fs::path& photo) {
   fs::path sidecar = photo;
@@ -133,11 +87,14 @@ net::Task<void> write_download_metadata(Entry entry, std::string site_url) {
   };
   std::string key = co_await net::run_blocking(std::move(canonical_key));
   downloads::TargetLock lock = co_await downloads::lock_target(std::move(key));
-  const std::optional<std::error_code> error =
-      co_await net::run_blocking([&sidecar, &text] { return replace_file_with(sidecar, text); });
-  if (error) {
+  const Result<void, files::WriteError> written = co_await net::run_blocking([&sidecar, &text] {
+    return files::replace_whole_file(
+        {.target = sidecar, .temporary = metadata_temporary_path(sidecar)}, text);
+  });
+  if (!written) {
     const std::string shown = text::decode_lossy(entry.path.native());
-    std::fprintf(stderr, "failed to write %s: %s\n", shown.c_str(), error->message().c_str());
+    std::fprintf(stderr, "failed to write %s: %s\n", shown.c_str(),
+                 written.error().reason.message().c_str());
   }
 }
 

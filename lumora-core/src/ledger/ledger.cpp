@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/file_io.hpp"
 #include "lumora/api/json/writer.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/ledger/ledger_json.hpp"
@@ -52,33 +53,6 @@ ReadOutcome read_whole_file(const std::filesystem::path& path, std::string& byte
   return ReadOutcome::Read;
 }
 
-Error write_error(const std::filesystem::path& path, int error) {
-  return Error{fmt::format("could not write {}: {}", shown(path), errno_text(error))};
-}
-
-Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(write_error(path, errno));
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return fail(write_error(path, error));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  // The rename must not put a file in place whose bytes are not yet on disk.
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(write_error(path, error));
-  }
-  if (::close(fd) != 0) return fail(write_error(path, errno));
-  return {};
-}
-
 // "<path>.bad", then "<path>.bad.2", "<path>.bad.3" and so on: the first free one.
 constexpr int max_bad_copies = 1000;
 
@@ -100,7 +74,8 @@ int move_without_replacing(const std::filesystem::path& from, const std::filesys
 
 // The unreadable file keeps its history beside the ledger instead of being overwritten by
 // the next save, and an earlier unreadable copy is never replaced by a later one.
-void move_aside(const std::filesystem::path& path, std::string_view reason) {
+// False when it stays where it is.
+bool move_aside(const std::filesystem::path& path, std::string_view reason) {
   std::filesystem::path bad;
   int error = EEXIST;
   for (int number = 1; number <= max_bad_copies && error == EEXIST; ++number) {
@@ -110,37 +85,35 @@ void move_aside(const std::filesystem::path& path, std::string_view reason) {
   if (error != 0) {
     fmt::print(stderr, "the download ledger {} could not be read ({}) nor moved aside: {}\n",
                shown(path), reason, errno_text(error));
-  } else {
-    fmt::print(stderr, "the download ledger {} could not be read ({}); kept it as {}\n",
-               shown(path), reason, shown(bad));
+    return false;
   }
+  fmt::print(stderr, "the download ledger {} could not be read ({}); kept it as {}\n", shown(path),
+             reason, shown(bad));
+  return true;
 }
 
 }  // namespace
 
-Ledger load_ledger(const std::filesystem::path& path) {
+LedgerFileRead read_ledger_file(const std::filesystem::path& path) {
   std::string bytes;
   std::string error;
   switch (read_whole_file(path, bytes, error)) {
     case ReadOutcome::Missing:
       return {};
     case ReadOutcome::Failed:
-      move_aside(path, error);
-      return {};
+      return LedgerFileRead{.may_replace = move_aside(path, error)};
     case ReadOutcome::Read:
       break;
   }
   if (!text::is_valid_utf8(bytes)) {
-    move_aside(path, "not UTF-8 text");
-    return {};
+    return LedgerFileRead{.may_replace = move_aside(path, "not UTF-8 text")};
   }
   auto ledger = parse_ledger_json(bytes);
-  if (!ledger) {
-    move_aside(path, ledger.error().message);
-    return {};
-  }
-  return std::move(*ledger);
+  if (!ledger) return LedgerFileRead{.may_replace = move_aside(path, ledger.error().message)};
+  return LedgerFileRead{.ledger = std::move(*ledger)};
 }
+
+Ledger load_ledger(const std::filesystem::path& path) { return read_ledger_file(path).ledger; }
 
 Result<void> save_ledger(const Ledger& ledger, const std::filesystem::path& path) {
   const std::filesystem::path folder = path.parent_path();
@@ -175,13 +148,8 @@ Result<void> save_ledger(const Ledger& ledger, const std::filesystem::path& path
 
   std::filesystem::path temporary = path;
   temporary.replace_extension("json.tmp");
-  if (auto written = write_whole_file(temporary, *bytes); !written) return written;
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    return fail(Error{fmt::format("could not replace {}: {}", shown(path), error.message())});
-  }
-  return {};
+  return files::as_result(
+      files::replace_whole_file({.target = path, .temporary = temporary}, *bytes));
 }
 
 }  // namespace lumora

@@ -1,5 +1,6 @@
 #include "lumora/core/moodboard/documents.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -22,25 +23,25 @@ bool is_web_link(std::string_view url) {
 
 // A value from the service as one line of plain text: C0 controls (CR LF as one), DEL, C1
 // controls and the Unicode line and paragraph separators each become one space, so a name
-// can neither start a fake credit line nor send escape sequences to a terminal.
+// can neither start a fake credit line nor send escape sequences to a terminal; bidirectional
+// controls are dropped, so a name reads in the order it is written ("gpj.exe" stays so).
 std::string one_line(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
     const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
-    const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0u;
-    if (byte == '\r' && next == '\n') {
+    if (rest.starts_with("\r\n")) {
       out += ' ';
       ++i;
     } else if (byte < 0x20 || byte == 0x7F) {
       out += ' ';
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+    } else if (const std::size_t bidi = bidi_control_length(rest)) {
+      i += bidi - 1;
+    } else if (const std::size_t control =
+                   std::max(control_sequence_length(rest), line_separator_length(rest))) {
       out += ' ';
-      ++i;
-    } else if (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
-      out += ' ';
-      i += 2;
+      i += control - 1;
     } else {
       out += text[i];
     }
@@ -136,7 +137,8 @@ std::string build_board_html(std::string_view title, std::span<const BoardPhoto>
 std::string build_board_credits(std::string_view title, std::span<const BoardPhoto> photos) {
   std::string text = one_line(title);
   text += "\n\n";
-  for (const BoardPhoto& photo : photos) text += format_credit_line(one_line_credit(photo.credit)) + "\n";
+  for (const BoardPhoto& photo : photos)
+    text += format_credit_line(one_line_credit(photo.credit)) + "\n";
   return text;
 }
 

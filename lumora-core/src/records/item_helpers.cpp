@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -17,6 +18,10 @@ bool is_unsafe_in_file_name(char c) {
 }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+unsigned byte_at(std::string_view text, std::size_t i) {
+  return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+}
 
 // The host part of an address: after the first "://", up to "/", "?", "#" or the end,
 // without a leading "www.". A user name or port stays.
@@ -38,18 +43,28 @@ std::optional<std::string> trimmed_non_empty(std::string_view text) {
 
 }  // namespace
 
-std::size_t control_sequence_length(std::string_view text) {
-  const auto at = [&](std::size_t i) {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-  };
-  if (at(0) == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F) return 2;  // U+0080 to U+009F
-  if (at(0) == 0xD8 && at(1) == 0x9C) return 2;                   // U+061C
+std::size_t bidi_control_length(std::string_view text) {
+  const auto at = [&](std::size_t i) { return byte_at(text, i); };
+  if (at(0) == 0xD8 && at(1) == 0x9C) return 2;  // U+061C
   if (at(0) == 0xE2 && at(1) == 0x80) {
     if (at(2) == 0x8E || at(2) == 0x8F) return 3;  // U+200E, U+200F
     if (at(2) >= 0xAA && at(2) <= 0xAE) return 3;  // U+202A to U+202E
   }
   if (at(0) == 0xE2 && at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;  // U+2066-9
   return 0;
+}
+
+std::size_t line_separator_length(std::string_view text) {
+  const bool separator = byte_at(text, 0) == 0xE2 && byte_at(text, 1) == 0x80 &&
+                         (byte_at(text, 2) == 0xA8 || byte_at(text, 2) == 0xA9);
+  return separator ? 3 : 0;
+}
+
+std::size_t control_sequence_length(std::string_view text) {
+  if (byte_at(text, 0) == 0xC2 && byte_at(text, 1) >= 0x80 && byte_at(text, 1) <= 0x9F) {
+    return 2;  // U+0080 to U+009F
+  }
+  return bidi_control_length(text);
 }
 
 std::string item_preferred_url(const Item& item) {
@@ -92,7 +107,9 @@ std::string download_file_name(const Item& item) {
   const std::size_t prefix = name.size();
   const std::string_view extension = item.extension;
   for (std::size_t i = 0; i < extension.size();) {
-    if (const std::size_t control = control_sequence_length(extension.substr(i))) {
+    const std::string_view rest = extension.substr(i);
+    if (const std::size_t control =
+            std::max(control_sequence_length(rest), line_separator_length(rest))) {
       name += '_';
       i += control;
     } else {

@@ -29,8 +29,13 @@ void LedgerEntries::record(std::vector<Entry> batch) {
 }
 
 void LedgerEntries::add_older(std::vector<Entry> older) {
+  std::unordered_set<std::uint64_t> from_older;
   for (Entry& entry : older) {
-    if (ids_.insert(entry.item.id).second) entries_.push_back(std::move(entry));
+    const std::uint64_t id = entry.item.id;
+    if (ids_.contains(id) && !from_older.contains(id)) continue;  // recorded since
+    from_older.insert(id);
+    ids_.insert(id);
+    entries_.push_back(std::move(entry));
   }
 }
 

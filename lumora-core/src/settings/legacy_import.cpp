@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "files/file_io.hpp"
 #include "lumora/api/json/reader.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
-#include "settings/file_io.hpp"
 
 namespace lumora {
 

@@ -5,11 +5,11 @@
 #include <span>
 #include <utility>
 
+#include "files/file_io.hpp"
 #include "lumora/api/json/reader.hpp"
 #include "lumora/api/json/record.hpp"
 #include "lumora/api/json/value.hpp"
 #include "lumora/api/json/writer.hpp"
-#include "settings/file_io.hpp"
 
 namespace lumora {
 
@@ -217,9 +217,8 @@ Result<void> save_settings(const Settings& settings, const fs::path& path) {
   temporary.replace_extension("json.tmp");
   auto text = write_settings_json(settings);
   if (!text) return fail(text.error());
-  auto written = files::write_file(temporary, *text);
-  if (!written) return written;
-  return files::replace_file(temporary, path);
+  return files::as_result(
+      files::replace_whole_file({.target = path, .temporary = temporary}, *text));
 }
 
 }  // namespace lumora

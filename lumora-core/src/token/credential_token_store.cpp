@@ -1,9 +1,9 @@
 #include <utility>
 
+#include "files/file_io.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/token_store.hpp"
-#include "settings/file_io.hpp"
 #include "token/sealed_token.hpp"
 
 namespace lumora {
@@ -73,9 +73,9 @@ Result<void> CredentialTokenStore::save_fallback(std::string_view token) const {
   if (!sealed_bytes) return fail(sealed_bytes.error());
   std::filesystem::path temporary = *fallback_path_;
   temporary += ".tmp";
-  auto written = files::write_file(temporary, *sealed_bytes, files::FileMode::OwnerOnly);
-  if (!written) return written;
-  return files::replace_file(temporary, *fallback_path_);
+  return files::as_result(files::replace_whole_file(
+      {.target = *fallback_path_, .temporary = temporary, .mode = files::FileMode::OwnerOnly},
+      *sealed_bytes));
 }
 
 Result<void> CredentialTokenStore::clear() {

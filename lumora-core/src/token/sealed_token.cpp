@@ -14,7 +14,7 @@
 
 #include "lumora/api/text/text.hpp"
 
-#include "settings/file_io.hpp"
+#include "files/file_io.hpp"
 
 namespace lumora::sealed {
 
@@ -171,10 +171,9 @@ Result<Key> read_or_create_key(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
   const std::string_view bytes(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
-  auto written = files::write_file(temporary, bytes, files::FileMode::OwnerOnly);
-  if (!written) return fail(written.error());
-  auto replaced = files::replace_file(temporary, path);
-  if (!replaced) return fail(replaced.error());
+  auto replaced = files::replace_whole_file(
+      {.target = path, .temporary = temporary, .mode = files::FileMode::OwnerOnly}, bytes);
+  if (!replaced) return fail(Error{replaced.error().message});
   return key;
 }
 

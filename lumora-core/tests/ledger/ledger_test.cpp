@@ -166,14 +166,15 @@ TEST_F(LedgerFile, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(read_bytes(ledger_path_), "old");
 }
 
-TEST_F(LedgerFile, FailedRenameLeavesTheTargetAndTheNewContentInTheTemporaryFile) {
+TEST_F(LedgerFile, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
   // A non-empty folder in place of the ledger cannot be replaced by a file.
   fs::create_directories(ledger_path_);
   write_bytes(ledger_path_ / "old", "old");
   const auto saved = save_ledger(testing::sample_ledger(), ledger_path_);
   ASSERT_FALSE(saved.has_value());
+  EXPECT_THAT(saved.error().message, HasSubstr("could not replace"));
   EXPECT_EQ(read_bytes(ledger_path_ / "old"), "old");
-  EXPECT_EQ(read_bytes(temporary_path()), testing::sample_ledger_file);
+  EXPECT_FALSE(fs::exists(temporary_path()));
 }
 
 TEST(FormatUtcTimestamp, WritesTheCivilDateAndTime) {

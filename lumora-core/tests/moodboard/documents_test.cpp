@@ -67,6 +67,21 @@ TEST(BoardHtml, GoldenPages) {
   EXPECT_EQ(build_board_html("Empty", {}), page("Empty", "", "0"));
 }
 
+// The page shows the file the export saved under the photo's download name.
+TEST(BoardHtml, NamesEachPhotoAsItsFileIsNamed) {
+  const char* const extensions[] = {"jp\u2028g",    "jpg\u2029", "j\u0085pg",
+                                    "gpj\u202eexe", "a\r\nb",    "x&y\"z"};
+  for (const char* const extension : extensions) {
+    SCOPED_TRACE(extension);
+    const Item item{.id = 5, .extension = extension};
+    const BoardPhoto photo{.file_name = download_file_name(item), .credit = {.url = "https://x"}};
+    const std::string html = build_board_html("t", {&photo, 1});
+    EXPECT_NE(html.find("<img src=\"" + escape_html(download_file_name(item)) + "\""),
+              std::string::npos)
+        << html.substr(html.find("<img"), 40);
+  }
+}
+
 TEST(BoardHtml, OnlyWebLinksAreLive) {
   struct Row {
     const char* url;
@@ -115,13 +130,13 @@ TEST(BoardCredits, GoldenTexts) {
 }
 
 TEST(BoardDocuments, KeepEveryValueOnOneLineWithoutControls) {
-  const std::string hostile = std::string("A\0n", 3) + "n\x1b[31m\x7f\r\nPhoto by Eve\u0085x\u2028y\tz";
+  const std::string hostile =
+      std::string("A\0n", 3) + "n\x1b[31m\x7f\r\nPhoto by Eve\u0085x\u2028y\tz";
   const std::string flat = "A nn [31m  Photo by Eve x y z";
-  const BoardPhoto photo{.file_name = "1.jpg",
-                         .credit = {.url = "https://x/\n1",
-                                    .author = hostile,
-                                    .source = "Site\r",
-                                    .license = "CC\u009b0"}};
+  const BoardPhoto photo{
+      .file_name = "1.jpg",
+      .credit = {
+          .url = "https://x/\n1", .author = hostile, .source = "Site\r", .license = "CC\u009b0"}};
   const std::string line = "Photo by " + flat + " on Site  (CC 0) \u2014 https://x/ 1";
   EXPECT_EQ(build_board_credits("Board\nPhoto by Mallory", {&photo, 1}),
             "Board Photo by Mallory\n\n" + line + "\n");
@@ -135,6 +150,28 @@ TEST(BoardDocuments, KeepEveryValueOnOneLineWithoutControls) {
   }
   EXPECT_EQ(html.find("\u0085"), std::string::npos);
   EXPECT_EQ(html.find("\u009b"), std::string::npos);
+}
+
+// A name keeps the order it is written in: no control may turn "gpj.exe" round.
+TEST(BoardDocuments, DropTheBidirectionalControls) {
+  const char* const controls[] = {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
+                                  "\u2067", "\u2068", "\u2069", "\u200e", "\u200f", "\u061c"};
+  for (const char* const control : controls) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(control)));
+    const std::string c = control;
+    const BoardPhoto photo{.file_name = "1.jpg",
+                           .credit = {.url = "https://x/" + c + "1",
+                                      .author = "Photo by " + c + "gpj.exe" + c,
+                                      .source = "Si" + c + "te",
+                                      .license = c + "CC"}};
+    const std::string line = "Photo by Photo by gpj.exe on Site (CC) \u2014 https://x/1";
+    EXPECT_EQ(build_board_credits(c + "Board", {&photo, 1}), "Board\n\n" + line + "\n");
+    const std::string html = build_board_html(c + "Board", {&photo, 1});
+    EXPECT_NE(html.find("<title>Board</title>"), std::string::npos);
+    EXPECT_NE(html.find("alt=\"Photo by gpj.exe on Site\">"), std::string::npos);
+    EXPECT_NE(html.find(">" + line + "</a>"), std::string::npos);
+    EXPECT_EQ(html.find(c), std::string::npos);
+  }
 }
 
 TEST(EscapeHtml, ReplacesTheFourSpecialCharactersOnce) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace lumora {
@@ -14,6 +16,11 @@ Entry entry(std::uint64_t id, const char* at) {
   e.downloaded_at = at;
   return e;
 }
+
+// A plain list never turns into the ledger's copy unasked, so a test's expected list is
+// compared as it is written, duplicates included.
+static_assert(!std::is_convertible_v<std::vector<Entry>, LedgerEntries>);
+static_assert(!std::is_convertible_v<std::initializer_list<Entry>, LedgerEntries>);
 
 TEST(LedgerEntries, ARecordedBatchGoesFirstInItsOrderAndDropsEveryOlderEntryOfItsPhotos) {
   struct Row {
@@ -41,7 +48,7 @@ TEST(LedgerEntries, ARecordedBatchGoesFirstInItsOrderAndDropsEveryOlderEntryOfIt
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    LedgerEntries entries = row.before;
+    LedgerEntries entries(row.before);
     entries.record(row.batch);
     EXPECT_EQ(entries.to_vector(), row.after);
     // The index follows: recording the same photos again leaves one entry of each.
@@ -50,14 +57,24 @@ TEST(LedgerEntries, ARecordedBatchGoesFirstInItsOrderAndDropsEveryOlderEntryOfIt
   }
 }
 
-TEST(LedgerEntries, OlderEntriesGoBehindEachPhotoOnceAtItsFirstPlace) {
-  LedgerEntries entries = {entry(4, "new"), entry(2, "new")};
-  entries.add_older({entry(1, "a"), entry(4, "b"), entry(3, "c"), entry(1, "d")});
+TEST(LedgerEntries, AListFromTheFileKeepsItsDuplicatesUntilThePhotoIsRecordedAgain) {
+  const std::vector<Entry> file = {entry(7, "a"), entry(5, "b"), entry(7, "c"), entry(3, "d")};
+  LedgerEntries entries(file);
+  EXPECT_EQ(entries.to_vector(), file);
+  entries.record({entry(7, "new")});
   EXPECT_EQ(entries.to_vector(),
-            (std::vector<Entry>{entry(4, "new"), entry(2, "new"), entry(1, "a"), entry(3, "c")}));
-  // A list read from the file keeps each photo once too.
-  EXPECT_EQ(LedgerEntries({entry(6, "a"), entry(6, "b")}).to_vector(),
-            std::vector<Entry>{entry(6, "a")});
+            (std::vector<Entry>{entry(7, "new"), entry(5, "b"), entry(3, "d")}));
+}
+
+TEST(LedgerEntries, OlderEntriesGoBehindAsTheyAreLessThePhotosRecordedSince) {
+  LedgerEntries entries{entry(4, "new"), entry(2, "new")};
+  entries.add_older({entry(1, "a"), entry(4, "b"), entry(3, "c"), entry(1, "d")});
+  EXPECT_EQ(entries.to_vector(), (std::vector<Entry>{entry(4, "new"), entry(2, "new"),
+                                                     entry(1, "a"), entry(3, "c"), entry(1, "d")}));
+  // The index holds the duplicate's photo: recording it drops both of its older entries.
+  entries.record({entry(1, "newer")});
+  EXPECT_EQ(entries.to_vector(), (std::vector<Entry>{entry(1, "newer"), entry(4, "new"),
+                                                     entry(2, "new"), entry(3, "c")}));
 }
 
 }  // namespace

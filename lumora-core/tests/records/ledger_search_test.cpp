@@ -117,7 +117,8 @@ TEST(FilterLedgerEntries, KeepsTheEntriesThatPassEveryFilterNewestFirst) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Ids ids;
-    for (const Item& item : filter_ledger_entries(entries, row.query, row.color, row.aspect)) {
+    for (const Item& item :
+         filter_ledger_entries(LedgerEntries(entries), row.query, row.color, row.aspect)) {
       ids.push_back(item.id);
     }
     EXPECT_EQ(ids, row.expected);
@@ -126,7 +127,8 @@ TEST(FilterLedgerEntries, KeepsTheEntriesThatPassEveryFilterNewestFirst) {
 
 TEST(FilterLedgerEntries, ReturnsWholeCopiesOfTheItems) {
   const std::vector<Entry> entries = ledger_entries();
-  const std::vector<Item> items = filter_ledger_entries(entries, "forest", nullopt, Aspect::All);
+  const std::vector<Item> items =
+      filter_ledger_entries(LedgerEntries(entries), "forest", nullopt, Aspect::All);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items.front(), entries[3].item);
   EXPECT_TRUE(filter_ledger_entries({}, "", nullopt, Aspect::All).empty());

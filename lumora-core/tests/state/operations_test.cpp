@@ -59,7 +59,7 @@ TEST(Constructors, AskForTheFeedAndTheLibraryOnlyWithAToken) {
     SCOPED_TRACE(row.name);
     // Whatever came before is gone, the ledger copy included.
     AppState state = browsing_state();
-    state.ledger_entries = {make_entry(make_item(9))};
+    state.ledger_entries = LedgerEntries{make_entry(make_item(9))};
     state.selection = {1};
     EXPECT_EQ(row.operation(state), row.effects);
     EXPECT_EQ(state, row.state);
@@ -68,12 +68,12 @@ TEST(Constructors, AskForTheFeedAndTheLibraryOnlyWithAToken) {
 
 TEST(SignOut, ReturnsToTheDefaultsButKeepsTheLedgerCopyAndStartsASession) {
   AppState state = browsing_state();
-  state.ledger_entries = {make_entry(make_item(9))};
+  state.ledger_entries = LedgerEntries{make_entry(make_item(9))};
   state.favorite_ids = {"1"};
   state.session = 4;
   EXPECT_EQ(sign_out_state(state), Effects{.clear_token = true});
   AppState expected;
-  expected.ledger_entries = {make_entry(make_item(9))};
+  expected.ledger_entries = LedgerEntries{make_entry(make_item(9))};
   expected.session = 5;
   EXPECT_EQ(state, expected);
   EXPECT_EQ(begin_sign_in(state, " me@example.org ", " pw "),
@@ -528,7 +528,7 @@ std::vector<Entry> ledger_fixture() {
 
 TEST(DownloadsView, FiltersTheLedgerCopyLocally) {
   AppState state = browsing_state();
-  state.ledger_entries = ledger_fixture();
+  state.ledger_entries = LedgerEntries(ledger_fixture());
   EXPECT_EQ(show_downloads(state), Effects{});
   EXPECT_EQ(ids_of(state.items), (std::vector<std::uint64_t>{1, 2, 3, 4}));
   EXPECT_FALSE(state.listing_url);
@@ -557,7 +557,7 @@ TEST(DownloadsView, FiltersTheLedgerCopyLocally) {
 TEST(DownloadsView, FollowsLedgerChangesAndPrunesTheSelection) {
   AppState state = browsing_state();
   (void)show_downloads(state);
-  set_ledger_entries(state, ledger_fixture());
+  set_ledger_entries(state, LedgerEntries(ledger_fixture()));
   EXPECT_EQ(ids_of(state.items), (std::vector<std::uint64_t>{1, 2, 3, 4}));
   (void)select_item(state, 3);
   (void)set_color_filter(state, "red");
@@ -571,7 +571,7 @@ TEST(DownloadsView, FollowsLedgerChangesAndPrunesTheSelection) {
 
   // Outside the Downloads view the ledger copy changes but the list does not.
   AppState browsing = browsing_state();
-  set_ledger_entries(browsing, ledger_fixture());
+  set_ledger_entries(browsing, LedgerEntries(ledger_fixture()));
   EXPECT_EQ(ids_of(browsing.items), (std::vector<std::uint64_t>{1, 2, 3}));
 }
 
@@ -600,14 +600,14 @@ TEST(GridStatus, ChoosesTheGridStatusText) {
       {"downloads filtered to nothing",
        [](AppState& s) {
          s.view_mode = view::Downloads{};
-         s.ledger_entries = ledger_fixture();
+         s.ledger_entries = LedgerEntries(ledger_fixture());
          s.items.clear();
        },
        GridStatus::NoResults},
       {"downloads listed",
        [](AppState& s) {
          s.view_mode = view::Downloads{};
-         s.ledger_entries = ledger_fixture();
+         s.ledger_entries = LedgerEntries(ledger_fixture());
        },
        std::nullopt},
       {"empty collection",

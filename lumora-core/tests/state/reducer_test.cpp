@@ -86,7 +86,7 @@ TEST(ApplyApiEvent, AnswersInFlightAcrossAViewChangeAreDropped) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     AppState state = browsing_state(30);
-    state.ledger_entries = {make_entry(make_item(9))};
+    state.ledger_entries = LedgerEntries{make_entry(make_item(9))};
     const Effects asked = row.ask(state);
     ASSERT_EQ(asked.effects.size(), 1u);
     const LoadItems load = std::get<LoadItems>(asked.effects[0]);
@@ -690,11 +690,11 @@ TEST(ApplyApiEvent, TheUserLibraryReplacesTheLocalViewOrSignsOut) {
   EXPECT_TRUE(state.collections.empty());
   EXPECT_TRUE(state.signed_in);
 
-  state.ledger_entries = {make_entry(make_item(9))};
+  state.ledger_entries = LedgerEntries{make_entry(make_item(9))};
   EXPECT_EQ(apply_api_event(state, UserDataLoaded{.result = fail(rejected)}),
             (Effects{.messages = {"Please sign in again"}, .clear_token = true}));
   AppState signed_out;
-  signed_out.ledger_entries = {make_entry(make_item(9))};
+  signed_out.ledger_entries = LedgerEntries{make_entry(make_item(9))};
   signed_out.session = 1;
   EXPECT_EQ(state, signed_out);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "lumora/core/token/sign_out_marker.hpp"
 #include "settings/support.hpp"
 
 namespace lumora {
@@ -251,6 +252,37 @@ TEST(CredentialTokenStore, ClearsBothPlaces) {
     StoreFixture fixture;
     fs::create_directories(fixture.fallback / "in-the-way");
     EXPECT_FALSE(fixture.store().clear().has_value());
+  }
+}
+
+// A Log Out an earlier run could not finish: the start clears the token before it reads any,
+// and keeps the marker until a clear has succeeded.
+TEST(SignOutMarker, TheStartClearsBeforeItReadsAndKeepsTheMarkerUntilAClearSucceeds) {
+  struct Row {
+    const char* name;
+    bool marked;
+    bool clear_fails;
+    std::optional<std::string> loaded;
+    bool marked_after;
+  };
+  const Row rows[] = {
+      {"no sign-out pending", false, false, std::string(token), false},
+      {"a sign-out pending", true, false, std::nullopt, false},
+      {"a sign-out pending whose clear fails again", true, true, std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StoreFixture fixture;
+    fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = std::string(token);
+    if (row.clear_fails) fs::create_directories(fixture.fallback / "in-the-way");
+    const fs::path marker = fixture.fallback.parent_path() / sign_out_marker_name;
+    if (row.marked) {
+      ASSERT_TRUE(mark_sign_out_pending(marker).has_value());
+    }
+    auto store = fixture.store();
+    EXPECT_EQ(load_token_after_sign_out(store, marker), row.loaded);
+    EXPECT_EQ(sign_out_pending(marker), row.marked_after);
+    EXPECT_EQ(fixture.keyring->secret().has_value(), !row.marked);
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include "core/access.hpp"
 #include "core/drag_state.hpp"
+#include "core/input_hosting.hpp"
 #include "core/scroll_access.hpp"
 #include "core/window_impl.hpp"
+#include "core/window_services.hpp"
 #include "uikit/app.hpp"
 
 namespace uikit {
@@ -254,6 +256,18 @@ bool Window::key_down(const KeyDownEvent& event) {
     if (!x) continue;
     for (auto* l = x->key_down.first; l; l = l->next) l->fn(event, cx);
     if (cx.propagation_stopped()) return true;
+  }
+
+  // Tab that nothing took moves into the inputs: from the focused one to the next, or from
+  // none to the first (Shift+Tab: the last). A focused input's own edit sees its Tab first.
+  const Modifiers& m = event.modifiers;
+  if (event.key == "tab" && !m.control && !m.alt && !m.platform && !m.function) {
+    InputHosting* host = input_host(*this);
+    const TextInput* from = focused->kind() == ElementKind::Input
+                                ? &static_cast<const InputView*>(focused)->input()
+                                : nullptr;
+    return host && host->focus_next(from, m.shift ? InputHosting::Direction::Backward
+                                                  : InputHosting::Direction::Forward);
   }
   return false;
 }

@@ -106,6 +106,14 @@ PreviewImage render_preview(Window& source, const DragSource& drag, Point offset
   return {std::move(image), Point{hot_spot.x - left, hot_spot.y - top}};
 }
 
+void clear_preview(Window& window, DragState& state) {
+  if (state.drawn_at) WindowAccess::repaint(window);
+  state.preview = QImage();
+  state.hot_spot = Point{};
+  state.drawn_at.reset();
+  state.platform_running = false;
+}
+
 void set_drag_over(Window& window, std::optional<std::uint64_t> key) {
   Interaction& state = WindowAccess::impl(window).interaction;
   if (state.drag_over == key) return;
@@ -153,13 +161,24 @@ bool drag_move(Window& window, Point at) {
     PreviewImage preview = render_preview(window, *state.active, offset, source_size);
     state.preview = std::move(preview.image);
     state.hot_spot = preview.hot_spot;
-    if (state.platform) {
-      // The platform's drag reports back through drag_move / drag_release as it goes.
+  }
+  if (!state.active) return false;
+  if (!state.platform_running) {
+    const Size size = window.viewport();
+    const bool inside = at.x >= 0 && at.y >= 0 && at.x < size.width && at.y < size.height;
+    if (!inside && state.platform) {
+      // Out of the window: the platform's drag takes over (files for the desktop), and reports
+      // back through drag_move / drag_release as it goes, until it ends.
+      state.platform_running = true;
+      state.drawn_at.reset();
+      set_drag_over(window, std::nullopt);  // the platform reports an entry only
+      WindowAccess::repaint(window);
       state.platform(state.preview, state.hot_spot, make_drag_mime_data(state.active->files));
       return true;
     }
+    state.drawn_at = at;
+    WindowAccess::repaint(window);
   }
-  if (!state.active) return false;
   const Element* target = drop_target_at(window, at, state.active->type, nullptr);
   set_drag_over(window, target ? std::optional(element_key(*target)) : std::nullopt);
   return true;
@@ -171,8 +190,7 @@ bool drag_release(Window& window, Point at) {
   if (!state.active) return false;
   const DragSource drag = std::move(*state.active);
   state.active.reset();
-  state.preview = QImage();
-  state.hot_spot = Point{};
+  clear_preview(window, state);
   set_drag_over(window, std::nullopt);
   const detail::DropFn* target = nullptr;
   if (drop_target_at(window, at, drag.type, &target) && target) {
@@ -187,9 +205,22 @@ void drag_cancel(Window& window) {
   DragState& state = drag_state(window);
   state.pending.reset();
   state.active.reset();
-  state.preview = QImage();
-  state.hot_spot = Point{};
+  clear_preview(window, state);
   set_drag_over(window, std::nullopt);
+}
+
+void paint_drag_preview(Window& window, QPainter& painter) {
+  WindowServices* services = WindowServicesAccess::find(window);
+  if (!services || !services->drag) return;
+  const DragState& state = *services->drag;
+  if (!state.drawn_at || state.preview.isNull()) return;
+  painter.save();
+  painter.setOpacity(1);
+  painter.setClipping(false);
+  painter.drawImage(
+      QPointF(state.drawn_at->x - state.hot_spot.x, state.drawn_at->y - state.hot_spot.y),
+      state.preview);
+  painter.restore();
 }
 
 QImage drag_preview(Window& window) { return drag_state(window).preview; }

@@ -10,6 +10,7 @@
 #include "uikit/drag_data.hpp"
 #include "uikit/window.hpp"
 
+class QPainter;
 class QPixmap;
 
 namespace uikit {
@@ -25,9 +26,17 @@ struct DragState {
   std::optional<DragSource> active;
   QImage preview;  // of the drag in progress
   Point hot_spot;  // the pointer's place in the preview image
-  // Set by the native window: runs the platform's drag (QDrag) until it ends.
+  // Where the window draws the preview itself: at the pointer, until the platform's drag runs.
+  std::optional<Point> drawn_at;
+  bool platform_running = false;
+  // Set by the native window: runs the platform's drag (QDrag) until it ends. It starts once
+  // the pointer leaves the window: a drag window of the platform may be drawn opaque (X without
+  // a compositor), and over the window the preview must let what is beneath it show.
   std::function<void(const QImage& preview, Point hot_spot, std::unique_ptr<QMimeData>)> platform;
 };
+
+// The preview where the window draws it, over everything else.
+void paint_drag_preview(Window& window, QPainter& painter);
 
 DragState& drag_state(Window& window);
 void drag_press(Window& window, const Element* source, Point at);  // source may be null

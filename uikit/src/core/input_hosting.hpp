@@ -23,6 +23,12 @@ class InputHosting {
   virtual void place(const Element* root, std::span<Element* const> inputs) = 0;  // after layout
   virtual void paint(QPainter& painter, const Element& input_view, float opacity) = 0;
   virtual QLineEdit* edit(const TextInput& input) const = 0;
+
+  // Tab and Shift+Tab: the next or previous input of the last frame after `from`, in tree
+  // order and round, that is in front at its middle; from none, the first or the last such.
+  // False when none takes the focus.
+  enum class Direction { Forward, Backward };
+  virtual bool focus_next(const TextInput* from, Direction direction) = 0;
 };
 
 std::shared_ptr<InputHosting> make_input_host(Window& window);

@@ -23,7 +23,7 @@ std::uint64_t hash_bytes(std::uint64_t seed, std::string_view bytes) {
   return seed;
 }
 
-std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
+std::uint64_t mix_in(std::uint64_t seed, std::uint64_t value) {
   seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
   return seed;
 }
@@ -56,12 +56,12 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
     return *last_;
   }
   std::uint64_t hash = hash_bytes(0xcbf29ce484222325ULL, text);
-  hash = mix(hash_bytes(hash, style.family), std::bit_cast<std::uint32_t>(style.size));
-  hash = mix(hash, static_cast<std::uint64_t>(style.weight));
-  hash = mix(hash, std::bit_cast<std::uint32_t>(line_height));
+  hash = mix_in(hash_bytes(hash, style.family), std::bit_cast<std::uint32_t>(style.size));
+  hash = mix_in(hash, static_cast<std::uint64_t>(style.weight));
+  hash = mix_in(hash, std::bit_cast<std::uint32_t>(line_height));
   for (const TextSpan& span : spans) {
-    hash = mix(hash, (std::uint64_t{span.from} << 32) | span.length);
-    hash = mix(hash, static_cast<std::uint64_t>(span.weight));
+    hash = mix_in(hash, (std::uint64_t{span.from} << 32) | span.length);
+    hash = mix_in(hash, static_cast<std::uint64_t>(span.weight));
   }
   std::vector<std::unique_ptr<Run>>& bucket = runs_[hash];
   for (const std::unique_ptr<Run>& run : bucket) {

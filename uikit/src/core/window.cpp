@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include "core/access.hpp"
+#include "core/drag_state.hpp"
 #include "core/layout.hpp"
 #include "core/scroll_access.hpp"
 #include "core/text.hpp"
@@ -246,6 +247,7 @@ void Window::paint(QPainter& painter) {
                    .inputs = input_host(*this),
                    .viewport = viewport_};
   paint_tree(painter, input);
+  paint_drag_preview(*this, painter);
 }
 
 void Window::focus(const FocusHandle& handle) {

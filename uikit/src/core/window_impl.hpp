@@ -48,6 +48,7 @@ struct Window::Impl {
 // What paint and dispatch need from a window.
 struct WindowAccess {
   static Window::Impl& impl(Window& w) { return *w.impl_; }
+  static void repaint(Window& w) { w.repaint(); }
 };
 
 }  // namespace uikit

@@ -59,6 +59,7 @@ std::string key_name(int key, const QString& text) {
     case Qt::Key_Enter:
       return "enter";
     case Qt::Key_Tab:
+    case Qt::Key_Backtab:  // Shift+Tab
       return "tab";
     case Qt::Key_Space:
       return "space";
@@ -94,7 +95,9 @@ std::string key_name(int key, const QString& text) {
 }
 
 CanvasWidget::CanvasWidget(Window& window) : window_(window) {
-  setFocusPolicy(Qt::StrongFocus);
+  // Not on a click: a press the window leaves the focus alone on (a dialog's header) must not
+  // take the keys from the focused input's edit. The window moves Qt's focus itself.
+  setFocusPolicy(Qt::TabFocus);
   setMouseTracking(true);
   setAcceptDrops(true);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -150,13 +153,27 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+bool CanvasWidget::event(QEvent* event) {
+  // Tab and Shift+Tab are the window's keys (they move into its inputs). Qt would spend them
+  // on its own focus chain first, which holds this widget alone.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      keyPressEvent(key);
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
   const std::string key = key_name(event->key(), event->text());
   if (key.empty()) {
     QWidget::keyPressEvent(event);
     return;
   }
-  const KeyDownEvent down{key, modifiers_of(event->modifiers()), event->isAutoRepeat()};
+  KeyDownEvent down{key, modifiers_of(event->modifiers()), event->isAutoRepeat()};
+  if (event->key() == Qt::Key_Backtab) down.modifiers.shift = true;
   if (!window_.key_down(down)) QWidget::keyPressEvent(event);
 }
 

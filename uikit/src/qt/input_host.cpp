@@ -61,7 +61,7 @@ class EmbeddedLineEdit : public QLineEdit {
       const bool back = key->key() == Qt::Key_Backtab ||
                         (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
       if (plain && (back || key->key() == Qt::Key_Tab)) {
-        host_.focus_next(input_,
+        host_.focus_next(&input_,
                          back ? InputHost::Direction::Backward : InputHost::Direction::Forward);
         event->accept();
         return true;
@@ -253,24 +253,28 @@ void InputHost::place(const Element* root, std::span<Element* const> inputs) {
   }
 }
 
-void InputHost::focus_next(const TextInput& from, Direction direction) {
-  const auto at = std::find_if(order_.begin(), order_.end(), [&](const Placed& placed) {
-    return placed.key == InputAccess::identity(from);
-  });
-  if (at == order_.end()) return;
+bool InputHost::focus_next(const TextInput* from, Direction direction) {
   const auto count = static_cast<std::ptrdiff_t>(order_.size());
-  const std::ptrdiff_t step = direction == Direction::Forward ? 1 : count - 1;
-  for (std::ptrdiff_t i = (at - order_.begin() + step) % count; order_.begin() + i != at;
-       i = (i + step) % count) {
+  const auto at = from ? std::find_if(order_.begin(), order_.end(),
+                                      [&](const Placed& placed) {
+                                        return placed.key == InputAccess::identity(*from);
+                                      })
+                       : order_.end();
+  const bool forward = direction == Direction::Forward;
+  // From no input the walk starts just before the first (Tab) or just after the last.
+  const std::ptrdiff_t start = at != order_.end() ? at - order_.begin() : (forward ? -1 : count);
+  for (std::ptrdiff_t n = 1; n <= count; ++n) {
+    const std::ptrdiff_t i = ((start + (forward ? n : -n)) % count + count) % count;
+    if (order_.begin() + i == at) return false;  // round to where it started: it keeps it
     const Placed& placed = order_[static_cast<std::size_t>(i)];
     Entry& entry = entries_.at(placed.key);
     // One the user could not click into (under a dialog's backdrop) is passed over.
     if (!entry.edit || !input_in_front(window_, placed.middle, entry.input)) continue;
     entry.input.focus(window_);
-    entry.edit->setFocus(direction == Direction::Forward ? Qt::TabFocusReason
-                                                         : Qt::BacktabFocusReason);
-    return;
+    entry.edit->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
   }
+  return false;
 }
 
 void InputHost::paint(QPainter& painter, const Element& input_view, float opacity) {

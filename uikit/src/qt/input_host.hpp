@@ -39,11 +39,7 @@ class InputHost final : public InputHosting {
   void place(const Element* root, std::span<Element* const> inputs) override;
   void paint(QPainter& painter, const Element& input_view, float opacity) override;
   QLineEdit* edit(const TextInput& input) const override;
-
-  // Tab and Shift+Tab: the next or previous input of the last frame, in tree order and round,
-  // that is in front at its middle; none such keeps the focus where it is.
-  enum class Direction { Forward, Backward };
-  void focus_next(const TextInput& from, Direction direction);
+  bool focus_next(const TextInput* from, Direction direction) override;
 
  private:
   // What an edit shows, as far as its picture depends on it.

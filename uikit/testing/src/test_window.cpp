@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/drag_state.hpp"
 #include "core/input_hosting.hpp"
 #include "core/window_services.hpp"
 #include "uikit/keystroke.hpp"
@@ -71,6 +72,11 @@ QImage TestWindow::render(float device_pixel_ratio) {
   paint(painter);
   painter.end();
   return image;
+}
+
+void TestWindow::on_platform_drag(std::function<void()> started) {
+  drag_state(*this).platform = [started = std::move(started)](
+                                   const QImage&, Point, std::unique_ptr<QMimeData>) { started(); };
 }
 
 QLineEdit* TestWindow::input_widget(const TextInput& input) {

@@ -1,9 +1,11 @@
 #include "lumora/app/ui/dialogs/collection_dialog.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "lumora/app/ui/widgets/widgets.hpp"
 #include "lumora/core/state/library.hpp"
+#include "uikit/window.hpp"
 
 namespace lumora::ui {
 
@@ -38,6 +40,11 @@ Div& build_name_row(Cx& cx, const Lumora& view, const ThemePalette& palette) {
       .child(name_box);
 }
 
+// Room kept free above and below the dialog, so that its shadow shows.
+constexpr float modal_margin = 20;
+constexpr float modal_bars = 42 + 42;  // header and footer
+constexpr float question_min_height = 82;
+
 Div& build_delete_question(Cx& cx, const Lumora& view, std::uint64_t collection_id,
                            const ThemePalette& palette) {
   // A collection that is gone leaves the two no-break spaces with nothing between them.
@@ -47,12 +54,21 @@ Div& build_delete_question(Cx& cx, const Lumora& view, std::uint64_t collection_
   const std::string after = std::string(no_break_space) + "collection and all of its contents?";
   // One paragraph: a line breaks only where the width runs out, never before a space.
   uikit::Text& question =
-      cx.text_runs({{before}, {title, 700, palette.dialog_title_text}, {after}});
+      cx.text_runs({{before}, {title, 700, palette.dialog_title_text}, {after}}).id("question");
+  // It grows with its lines, the padding below the last kept; a question taller than the
+  // window leaves room for scrolls, so the dialog never leaves the window.
+  const uikit::ScrollHandle& scroll = view.controls.dialog_scroll_handle;
+  const float room = cx.window().viewport().height - 2 * modal_margin - modal_bars;
   return cx.div()
-      .h(82)
+      .id("delete-question")
+      .min_h(question_min_height)
+      .max_h(std::max(room, question_min_height))
       .p(22)
+      .overflow_y_scroll()
+      .track_scroll(scroll)
       .bg(palette.dialog_body_background)
       .text_color(palette.dialog_text)
+      .child(cx.scrollbar(scroll))
       .child(question);
 }
 

@@ -18,8 +18,8 @@ bool shows_results_for(const AppState& state, const std::string& query) {
          *state.search_query == query;
 }
 
-uikit::Div& build_remove_button(uikit::Cx& cx, std::size_t index, const std::string& group,
-                                const app::Send& root) {
+uikit::Div& build_remove_search_button(uikit::Cx& cx, std::size_t index, const std::string& group,
+                                       const app::Send& root) {
   uikit::Div& button = cx.div()
                            .id(uikit::id("remove-search", index))
                            .absolute()
@@ -55,7 +55,7 @@ void build_saved_search_rows(uikit::Cx& cx, uikit::Div& list, std::span<const Sa
         build_sidebar_row(cx, uikit::id("saved-search", index), group, palette, "saved-search", 16,
                           16, 9, shows_results_for(state, search.query));
     if (!search.query.empty()) row.child(cx.text(shorten_label(search.query)));
-    row.child(build_remove_button(cx, index, group, root))
+    row.child(build_remove_search_button(cx, index, group, root))
         .on_click(send_on_click(root, app::msg::ApplySavedSearch{index}));
     list.child(row);
   }

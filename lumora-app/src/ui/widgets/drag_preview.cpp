@@ -3,13 +3,16 @@
 #include <string>
 #include <utility>
 
-
 namespace lumora::ui {
 
 uikit::Div& render_drag_preview(uikit::Cx& cx, const DragPreview& preview) {
   uikit::Div& root = cx.div().id("drag-preview").relative().size(90, 90);
-  root.child(
-      cx.img(preview.image).size_full().rounded(4).opacity(0.8f).fit(uikit::ObjectFit::Cover));
+  // Translucent enough that the row beneath, a drop target's label, can be read through it.
+  root.child(cx.img(preview.image)
+                 .size_full()
+                 .rounded(4)
+                 .opacity(drag_preview_opacity)
+                 .fit(uikit::ObjectFit::Cover));
   if (preview.count < 2) return root;
   return root.child(cx.div()
                         .id("drag-count")

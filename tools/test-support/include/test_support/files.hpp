@@ -1,10 +1,15 @@
 #pragma once
 
-// Test helpers: a temporary folder removed at the end, and whole files read and written as
-// bytes.
+// Test helpers: a temporary folder removed at the end, whole files read and written as bytes,
+// and a disk that runs full.
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,5 +52,73 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A full disk, as far as this process's writes go: while it lives, no regular file grows past
+// `bytes` (a write past it fails with EFBIG instead of raising SIGXFSZ). Process-wide, so only
+// for tests that run nothing else meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previous_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    applied_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, previous_signal_);
+  }
+  bool applied() const { return applied_; }
+
+ private:
+  rlimit before_{};
+  sighandler_t previous_signal_ = SIG_DFL;
+  bool applied_ = false;
+};
+
+// Standard error caught in a pipe while it lives, as gtest's capture would go to a file that
+// FileSizeLimit holds back too. For a few lines only: the pipe holds what was not read yet.
+class PipedStderr {
+ public:
+  PipedStderr() {
+    std::fflush(stderr);
+    if (::pipe(pipe_) != 0) return;
+    ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(pipe_[1], STDERR_FILENO);
+  }
+  PipedStderr(const PipedStderr&) = delete;
+  PipedStderr& operator=(const PipedStderr&) = delete;
+  ~PipedStderr() { (void)take(); }
+  // What was printed so far.
+  const std::string& printed() {
+    std::fflush(stderr);
+    char buffer[4096];
+    for (ssize_t got; pipe_[0] >= 0 && (got = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) {
+      printed_.append(buffer, static_cast<std::size_t>(got));
+    }
+    return printed_;
+  }
+  // All that was printed; standard error is itself again from here on.
+  std::string take() {
+    if (saved_ < 0) return printed_;
+    (void)printed();
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    ::close(pipe_[1]);
+    ::close(pipe_[0]);
+    saved_ = -1;
+    pipe_[0] = -1;
+    return printed_;
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  int saved_ = -1;
+  std::string printed_;
+};
 
 }  // namespace lumora::testing

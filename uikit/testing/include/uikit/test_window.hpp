@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <functional>
 #include <string_view>
 
 #include "uikit/window.hpp"
@@ -44,6 +45,10 @@ class TestWindow : public Window {
   void wheel(const IdPath& target, float dy) { wheel(center_of(target), WheelDelta{{0, dy}, {}}); }
 
   QImage render(float device_pixel_ratio = 1);  // the last frame (a dirty window runs one)
+
+  // Stands in for the platform's drag, which a drag hands over to when it leaves the window;
+  // it returns at once, and the drag goes on through the window's own events.
+  void on_platform_drag(std::function<void()> started);
 
   // The line edit of an input in the last frame (null when it is not in the tree), and keys
   // and text sent to it as Qt events.

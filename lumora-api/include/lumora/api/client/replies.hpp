@@ -71,17 +71,30 @@ struct ItemsPage {
   bool operator==(const ItemsPage&) const = default;
 };
 
-// The most values one reply may hold (elements, members' values and the root alike); past it
-// the reply is a Decode error, read no further. The service's replies hold some thousands;
-// this many take at most some 150 MiB of document, whatever the size of the body.
-inline constexpr std::size_t max_reply_values = 500'000;
+// The bounds of one service reply; past either it is a Decode error, read no further. The
+// largest real replies (a page of items, a user's collections and favourites) have some hundreds
+// of KiB and some thousands of values; images and downloads have bounds of their own.
+//
+// So a reply costs some 100 MiB at most, whatever its shape: its text (the body as received,
+// or a copy in which each invalid byte takes three), dropped once parsed; a document of at most
+// max_reply_values values, under 50 MiB even when all are members of one object, whose strings
+// take what they take in the text; and the record's copies of those strings. The reply-memory
+// benchmark measures the worst shapes.
+inline constexpr std::size_t max_reply_body_bytes = std::size_t{8} << 20;  // as received
+inline constexpr std::size_t max_reply_values = 200'000;  // elements, members' values, root
 
 // A reply body decoded lossily and parsed once; the status check and the reader share it.
 struct ParsedBody {
-  std::string text{};                            // invalid UTF-8 became U+FFFD
-  Result<json::Value> document = json::Value{};  // the strict parse of `text`
+  // The first characters of the text (invalid UTF-8 became U+FFFD), as many as a Decode error
+  // keeps: the document holds the rest.
+  std::string start{};
+  Result<json::Value> document = json::Value{};  // the strict parse of the text
 };
-ParsedBody parse_body(std::string_view bytes);
+// The body as received. Valid UTF-8 becomes the text without a copy; a body of more than
+// max_reply_body_bytes is not decoded and its document is an error.
+ParsedBody parse_body(std::string bytes);
+// A text as it stands, its UTF-8 checked strictly: what the readers of text parse.
+ParsedBody parse_text(std::string_view text);
 
 // Its Decode failure carries no body: a sign-in reply may hold the token.
 Result<SignInResponse, ApiError> read_sign_in_response(std::string_view body);

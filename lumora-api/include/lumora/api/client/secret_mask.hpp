@@ -21,11 +21,11 @@ inline constexpr std::size_t max_masked_text_bytes = 4096;
 // The text with every spelling of each secret replaced by "***": as given, percent-encoded in
 // either letter case ("+" and a blank count as one), as HTML character references (numeric
 // ones with or without ";", HTML 4's named ones), in another Unicode normalisation or letter
-// case (the Turkish i too), with more marks on a letter, and nested encodings of these. None
-// when a run of secret_run_length characters of a secret is still there after that, in any
-// such spelling, and none for a text longer than max_masked_text_bytes, one with a named
-// reference not known here or nested deeper than it is decoded: the caller then shows no text
-// of the service at all. Empty secrets are ignored.
+// case (the Turkish i too), with more combining marks on a letter (of any class, in any
+// order), and nested encodings of these. None when a run of secret_run_length characters of a
+// secret is still there after that, in any such spelling, and none for a text longer than
+// max_masked_text_bytes, one with a named reference not known here or nested deeper than it is
+// decoded: the caller then shows no text of the service at all. Empty secrets are ignored.
 std::optional<std::string> mask_secrets(std::string_view text,
                                         std::span<const std::string> secrets);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace lumora::json {
@@ -44,13 +45,13 @@ class Value {
   static Value array(Array elements);
   static Value object(Object members);
 
-  Kind kind() const { return kind_; }
-  bool is_null() const { return kind_ == Kind::Null; }
-  bool is_bool() const { return kind_ == Kind::Bool; }
-  bool is_number() const { return kind_ == Kind::Number; }
-  bool is_string() const { return kind_ == Kind::String; }
-  bool is_array() const { return kind_ == Kind::Array; }
-  bool is_object() const { return kind_ == Kind::Object; }
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_bool() const { return kind() == Kind::Bool; }
+  bool is_number() const { return kind() == Kind::Number; }
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
 
   // Accessors of the held kind; calling one for another kind is the caller's mistake.
   bool as_bool() const;
@@ -69,12 +70,8 @@ class Value {
   bool operator==(const Value&) const;
 
  private:
-  Kind kind_ = Kind::Null;
-  bool bool_ = false;
-  Number number_;
-  std::string string_;
-  Array array_;
-  Object object_;
+  // One alternative per kind, in the order of Kind: a document holds one of these per value.
+  std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
 };
 
 }  // namespace lumora::json

@@ -42,6 +42,10 @@ std::string to_title_words(std::string_view text);
 // Unicode's canonical combining class: 0 for a starter, above 0 for a combining mark.
 std::uint8_t combining_class(char32_t c);
 
+// A combining mark (general category Mn, Mc or Me) of any combining class: U+20DD, U+0902 and
+// U+0E31 are marks of class 0.
+bool is_combining_mark(char32_t c);
+
 // A text in the form in which two spellings of one text compare equal: each character fully
 // decomposed (compatibility mappings too), full case folding (the dotless i folded to "i", a
 // dot above an "i" or "j" dropped), default-ignorable characters dropped, combining marks in

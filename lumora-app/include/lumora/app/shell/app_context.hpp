@@ -20,7 +20,9 @@ struct AppContext {
   Settings settings{};                                   // after the one-time import
   std::optional<std::filesystem::path> settings_path{};  // none without per-user folders
   std::optional<std::filesystem::path> ledger_path{};    // config/"downloads.json"
-  std::optional<std::filesystem::path> drag_out_dir{};   // cache/"drag-out"
+  // config/"token.signed-out": a Log Out the keyring had not confirmed by the quit
+  std::optional<std::filesystem::path> sign_out_marker{};
+  std::optional<std::filesystem::path> drag_out_dir{};  // cache/"drag-out"
   net::HttpClient download_client{};  // only the user agent set; copies share connections
   std::unique_ptr<TokenStore> token_store{};
 };

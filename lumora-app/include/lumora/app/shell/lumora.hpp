@@ -105,7 +105,8 @@ struct Controls {
   uikit::TextInput collection_name_input{"Collection Name"};
   uikit::ScrollHandle grid_scroll_handle{};
   uikit::ScrollHandle sidebar_scroll_handle{};
-  uikit::FocusHandle focus_handle{};  // the root element's
+  uikit::ScrollHandle dialog_scroll_handle{};  // a question too long for the window
+  uikit::FocusHandle focus_handle{};           // the root element's
   Send send{};
   DragOutFiles drag_out_files{};
 };

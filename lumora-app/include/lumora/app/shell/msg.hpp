@@ -431,6 +431,7 @@ struct TokenLoaded {  // the keyring's answer at the start
 };
 struct LedgerLoaded {  // "downloads.json" read at the start
   std::vector<Entry> entries{};
+  bool may_replace = true;  // false: the run keeps its downloads in memory only
   bool operator==(const LedgerLoaded&) const = default;
 };
 struct LedgerSaved {

@@ -17,7 +17,8 @@ struct BoardPhoto {
   bool operator==(const BoardPhoto&) const = default;
 };
 
-// Control characters and line breaks inside the title and the credits become blanks.
+// Control characters and line breaks inside the title and the credits become blanks, and
+// bidirectional controls are dropped.
 std::string build_board_html(std::string_view title, std::span<const BoardPhoto> photos);
 std::string build_board_credits(std::string_view title, std::span<const BoardPhoto> photos);
 

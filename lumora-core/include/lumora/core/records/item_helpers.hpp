@@ -39,18 +39,28 @@ std::optional<double> item_aspect_ratio(const Item& item);
 // case was already seen dropped; as written, in first-seen order. None without description.
 std::vector<std::string> item_tags(const Item& item);
 
-// The byte length of a C1 control (U+0080..U+009F) or a bidirectional control (U+061C,
-// U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) at the start of the text, 0 for anything
-// else: in a file name they could make "5.gpj" + U+202E + "exe" show as an .exe.
+// The byte length of a bidirectional control (U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069) at the start of the text, 0 for anything else: in a file name or a credit
+// they could make "5.gpj" + U+202E + "exe" show as an .exe.
+std::size_t bidi_control_length(std::string_view text);
+
+// The byte length of a C1 control (U+0080..U+009F) or a bidirectional control at the start of
+// the text, 0 for anything else.
 std::size_t control_sequence_length(std::string_view text);
+
+// The byte length of a line or paragraph separator (U+2028, U+2029) at the start of the text,
+// 0 for anything else. Pages and text files take them for a break, so the mood board's
+// documents write a blank instead, and a file name replaces them like a control.
+std::size_t line_separator_length(std::string_view text);
 
 // Its longest sibling, "<name>.part" or "<name>.json", still fits a file name (255 bytes).
 inline constexpr std::size_t max_download_name_bytes = 250;
 
 // "{id}.{extension}" as one safe path component: "/", "\", NUL, the other control
-// characters of the extension (C0, DEL and C1) and the bidirectional controls become "_". An
-// empty extension gives "{id}.". At most max_download_name_bytes, cut at a character boundary;
-// the cut never reaches into "{id}.".
+// characters of the extension (C0, DEL and C1), the bidirectional controls and the line and
+// paragraph separators become "_", so that every page or text naming the file names it as it
+// stands on disk. An empty extension gives "{id}.". At most max_download_name_bytes, cut at a
+// character boundary; the cut never reaches into "{id}.".
 std::string download_file_name(const Item& item);
 
 // "CREATIVE COMMONS ZERO" (1), "PUBLIC DOMAIN" (2), "CUSTOM LICENSE" (3 and above), none

@@ -2,7 +2,8 @@
 
 // The state's copy of the download ledger, newest first, with an index of its item ids: a
 // batch is recorded in front at the cost of the batch, and old entries are only searched
-// when the batch holds a photo downloaded before.
+// when the batch holds a photo downloaded before. Recording keeps each photo once; what was
+// read from the file keeps its duplicates until their photo is recorded again.
 
 #include <cstdint>
 #include <deque>
@@ -20,9 +21,10 @@ class LedgerEntries {
   using const_iterator = std::deque<Entry>::const_iterator;
 
   LedgerEntries() = default;
-  // Each item id once, at its first place. Implicit: a list read from the file is the state's.
-  LedgerEntries(std::vector<Entry> entries);
-  LedgerEntries(std::initializer_list<Entry> entries);
+  // The list as it is, a photo there twice included: a file read keeps its duplicates until
+  // the photo is recorded again.
+  explicit LedgerEntries(std::vector<Entry> entries);
+  explicit LedgerEntries(std::initializer_list<Entry> entries);
 
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
@@ -34,7 +36,8 @@ class LedgerEntries {
   // Drops every entry of an item id in `batch`, then puts the batch (newest first, each
   // item id once) first, in its order.
   void record(std::vector<Entry> batch);
-  // Puts behind what of `older` it lacks: each item id once, at its first place.
+  // Puts `older` behind, as it is, less the photos it holds already (recorded since `older`
+  // was read); a photo twice in `older` stays twice.
   void add_older(std::vector<Entry> older);
   void clear();
 

@@ -26,7 +26,10 @@ struct DragPreview {
   bool operator==(const DragPreview&) const = default;
 };
 
-// 90 x 90, the image covering it at 0.8 opacity; from two photos on, the count in a blue pill
+// The photo's opacity in the preview.
+inline constexpr float drag_preview_opacity = 0.5f;
+
+// 90 x 90, the image covering it, translucent; from two photos on, the count in a blue pill
 // over the top right corner.
 uikit::Div& render_drag_preview(uikit::Cx& cx, const DragPreview& preview);
 

@@ -1,7 +1,8 @@
 // 200 small GETs at once against the loopback fake service, through the shared runtime and
-// the one curl multi handle, beside curl's own parallel mode (--parallel-max 200) fetching
-// the same 200 in turn. Reports requests per second of both, the connections each batch of
-// ours used, and the peak thread counts.
+// the one curl multi handle in the images' lane, beside curl's own parallel mode
+// (--parallel-max 200) fetching the same 200 in turn. Reports requests per second of both, the
+// connections each batch of ours used, and the peak thread counts. Then a burst of 1,500
+// previews that the host holds: the most sockets the process had open at once.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,30 +51,36 @@ ThreadCounts count_threads() {
   return counts;
 }
 
-// Samples the thread counts until stopped.
-class PeakThreads {
+// Samples the counts every `period` until stopped, keeping the highest of each.
+class Peaks {
  public:
-  PeakThreads()
-      : sampler_([this] {
+  Peaks(std::function<std::vector<std::size_t>()> counts, std::chrono::milliseconds period)
+      : highest_(counts().size()), sampler_([this, counts = std::move(counts), period] {
           while (!stop_.load()) {
-            const ThreadCounts now = count_threads();
-            all_ = std::max(all_.load(), now.all);
-            runtime_ = std::max(runtime_.load(), now.runtime);
-            std::this_thread::sleep_for(2ms);
+            const std::vector<std::size_t> now = counts();
+            {
+              std::lock_guard lock(mutex_);
+              for (std::size_t i = 0; i < now.size() && i < highest_.size(); ++i) {
+                highest_[i] = std::max(highest_[i], now[i]);
+              }
+            }
+            std::this_thread::sleep_for(period);
           }
         }) {}
-  ~PeakThreads() { finish(); }
+  ~Peaks() { finish(); }
   void finish() {
     stop_ = true;
     if (sampler_.joinable()) sampler_.join();
   }
-  int all() const { return all_; }
-  int runtime() const { return runtime_; }
+  std::size_t highest(std::size_t i) const {
+    std::lock_guard lock(mutex_);
+    return highest_[i];
+  }
 
  private:
+  mutable std::mutex mutex_;
+  std::vector<std::size_t> highest_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> all_{0};
-  std::atomic<int> runtime_{0};
   std::thread sampler_;
 };
 
@@ -139,11 +148,16 @@ void ConcurrentSmallGets(benchmark::State& state) {
   }
   service->route("GET", "/api/v2/items.json",
                  fake_service::Reply{.body = R"({"items":[],"meta":{"count":0}})"});
-  auto client = HttpClient::build("Lumora/4.1.0 (linux)");
+  auto client = HttpClient::build("Lumora/4.1.0 (linux)", lumora::net::Lane::Images);
   const std::string url = service->base_url() + "/api/v2/items.json?page=1";
   const std::filesystem::path config =
       std::filesystem::temp_directory_path() / ("lumora-http-bench-" + std::to_string(::getpid()));
-  PeakThreads peak;
+  Peaks peak(
+      [] {
+        const ThreadCounts now = count_threads();
+        return std::vector<std::size_t>{std::size_t(now.all), std::size_t(now.runtime)};
+      },
+      2ms);
   double ours = 0;
   double theirs = 0;
   std::size_t most_connections = 0;
@@ -174,12 +188,63 @@ void ConcurrentSmallGets(benchmark::State& state) {
   state.counters["curl_requests_per_s"] = theirs > 0 ? requests / theirs : 0;
   state.counters["percent_of_curl"] = ours > 0 && theirs > 0 ? 100 * theirs / ours : 0;
   state.counters["most_connections"] = double(most_connections);
-  state.counters["peak_threads"] = peak.all();
-  state.counters["peak_runtime_threads"] = peak.runtime();
+  state.counters["peak_threads"] = double(peak.highest(0));
+  state.counters["peak_runtime_threads"] = double(peak.highest(1));
+}
+
+// 1,500 previews at once from one host that holds every reply, as a long view on a cold cache
+// asks for them: the sockets stay within the images' cap however many wait. Then they are let
+// go, as their cards leave the band.
+void HeldPreviewBurst(benchmark::State& state) {
+  constexpr std::size_t burst = 1500;
+  auto service = fake_service::FakeService::start({.threads = 64, .hold_limit = 120s});
+  if (!service) {
+    state.SkipWithError("no loopback port");
+    return;
+  }
+  auto never = std::make_shared<fake_service::Gate>();
+  service->route("GET", "/previews/held.jpg",
+                 fake_service::Reply{.content_type = "image/jpeg", .body = "late", .hold = never});
+  auto client = HttpClient::build("Lumora/4.1.0 (linux)", lumora::net::Lane::Images);
+  std::size_t most = 0;
+  std::size_t before = 0;
+  for (auto _ : state) {
+    before = service->other_sockets_open();
+    Peaks peak([&service] { return std::vector<std::size_t>{service->other_sockets_open()}; }, 1ms);
+    std::vector<lumora::Cancellation> let_go(burst);
+    std::vector<
+        lumora::net::JoinHandle<lumora::Result<lumora::net::Response, lumora::net::TransferError>>>
+        previews;
+    previews.reserve(burst);
+    for (std::size_t i = 0; i < burst; ++i) {
+      lumora::net::Request request{.url = service->base_url() +
+                                          "/previews/held.jpg?n=" + std::to_string(i)};
+      previews.push_back(
+          lumora::net::network_runtime().spawn(client->fetch(std::move(request), let_go[i])));
+    }
+    // Every preview has asked; a transfer beyond the cap would have reached the host by now.
+    service->wait_for_requests(lumora::net::max_transfers_per_host, 20s);
+    std::this_thread::sleep_for(200ms);
+    peak.finish();
+    most = std::max(most, peak.highest(0));
+    for (const lumora::Cancellation& cancellation : let_go) cancellation.cancel();
+    for (auto& preview : previews) {
+      if (!preview.wait_for(20s)) {
+        state.SkipWithError("a preview was not let go in time");
+        break;
+      }
+    }
+    service->clear_requests();
+  }
+  never->open();
+  state.counters["peak_sockets"] = double(most);
+  state.counters["sockets_before"] = double(before);
+  state.counters["cap"] = double(lumora::net::max_transfers_per_lane);
 }
 
 }  // namespace
 
 BENCHMARK(ConcurrentSmallGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(25);
+BENCHMARK(HeldPreviewBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

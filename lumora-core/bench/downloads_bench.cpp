@@ -81,7 +81,8 @@ std::size_t bytes_in(const fs::path& folder) {
 }
 
 std::optional<double> run_lumora(const Photos& set, const fs::path& folder) {
-  auto client = lumora::net::HttpClient::build("Lumora/4.1.0 (linux)");
+  auto client =
+      lumora::net::HttpClient::build("Lumora/4.1.0 (linux)", lumora::net::Lane::Downloads);
   const auto start = Clock::now();
   auto outcome = lumora::net::network_runtime()
                      .spawn(lumora::download_items(*client, set.items, folder))

@@ -273,6 +273,29 @@ TEST(ImageCache, ALateResultForARemovedEntryIsDropped) {
   EXPECT_EQ(finished, 1);
 }
 
+// Nothing else waits for the request of a source removed, or of a cache gone, before its
+// bytes came: the client is told, so that it can let the request go.
+TEST(ImageCache, RemovingASourceCancelsItsRequestUnderWay) {
+  Fixture f;
+  const ImageSource pending = image_source(url);
+  const ImageSource loaded = image_source("https://img.example/loaded.jpg");
+  f.cache.request(pending);
+  f.cache.request(loaded);
+  f.http.answer(loaded.location, 200, png(2, 2));
+  f.ui.run_pending();
+  {
+    ImageCache gone(&f.http, nullptr, f.ui, inline_runner());
+    gone.request(image_source("https://img.example/gone.jpg"));
+  }
+  ASSERT_EQ(f.http.sent.size(), 3u);
+  EXPECT_TRUE(f.http.sent[2].cancellation.cancelled());
+  EXPECT_FALSE(f.http.sent[0].cancellation.cancelled());
+  f.cache.remove(pending);
+  f.cache.remove(loaded);
+  EXPECT_TRUE(f.http.sent[0].cancellation.cancelled());
+  EXPECT_FALSE(f.http.sent[1].cancellation.cancelled()) << "its request had ended";
+}
+
 TEST(ImageCache, CompletionAfterTheCacheIsGoneDoesNothing) {
   ensure_test_application();
   FakeHttp http;

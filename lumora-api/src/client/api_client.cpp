@@ -28,7 +28,8 @@ Result<ApiClient, ApiError> new_api_client(std::string_view user_agent) {
 
 Result<ApiClient, ApiError> new_api_client_with_base(std::string_view base_url,
                                                      std::string_view user_agent) {
-  auto http = net::HttpClient::build(std::string(user_agent));
+  // The service's calls never queue behind images or downloads.
+  auto http = net::HttpClient::build(std::string(user_agent), net::Lane::Service);
   if (!http) return fail(api_error::Offline{.error = http.error().message});
   while (base_url.ends_with('/')) base_url.remove_suffix(1);
   return ApiClient{.base_url = std::string(base_url), .http = std::move(*http)};

@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <unordered_map>
 
 #include "lumora/api/text/text.hpp"
@@ -15,6 +18,7 @@ namespace lumora::net {
 
 struct HttpClient::Config {
   std::string user_agent;
+  Lane lane = Lane::Service;
 };
 
 namespace {
@@ -46,12 +50,24 @@ TransferError error_for(CURLcode code) {
   }
 }
 
+TransferError cancelled_error() {
+  return {TransferErrorKind::Cancelled, "the transfer was cancelled"};
+}
+
 struct Transfer : std::enable_shared_from_this<Transfer> {
+  enum class Stage { Submitted, Running, Ended };  // engine thread only
+
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   Request request;
   std::shared_ptr<BodySink> sink;
-  Completion complete;
+  Lane lane = Lane::Service;
+  std::string host;        // scheme, name and port: what the per-host cap counts
+  std::uint64_t turn = 0;  // order of submission, for the turns across hosts
+  Cancellation cancellation;
+  Stage stage = Stage::Submitted;
+  Completion complete;  // through end() only
+  std::atomic<bool> completed = false;
   ResponseHead head;
   bool head_delivered = false;
   std::optional<std::string> sink_failure;
@@ -61,6 +77,15 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   ~Transfer() {
     if (header_list) curl_slist_free_all(header_list);
     if (easy) curl_easy_cleanup(easy);
+  }
+
+  // The one report of the outcome: a cancellation racing the end of the transfer, or the
+  // engine's shutdown, finds it ended already.
+  void end(Outcome outcome) {
+    stage = Stage::Ended;
+    cancellation.on_cancel({});
+    if (completed.exchange(true)) return;
+    complete(std::move(outcome));
   }
 
   // The head goes to the sink once: before the first piece of body, or at the end.
@@ -131,8 +156,9 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   return transfer.sink_failure ? 0 : length;
 }
 
-// The one parse of a request's URL before it is handed to curl: absolute, http or https.
-Result<void, TransferError> check_request_url(std::string_view url) {
+// The one parse of a request's URL before it is handed to curl: absolute, http or https. The
+// value is its host as the per-host cap counts it: scheme, name and port.
+Result<std::string, TransferError> check_request_url(std::string_view url) {
   const ParsedUrl parsed = parse_url(url);
   if (!parsed.url) {
     if (parsed.code == CURLUE_OUT_OF_MEMORY) {
@@ -145,7 +171,9 @@ Result<void, TransferError> check_request_url(std::string_view url) {
     return fail(
         TransferError{TransferErrorKind::UnsupportedScheme, "only http and https are allowed"});
   }
-  return {};
+  const auto host = url_part(parsed.url.get(), CURLUPART_HOST);
+  const auto port = url_part(parsed.url.get(), CURLUPART_PORT);
+  return *scheme + "://" + host.value_or("") + ":" + port.value_or("");
 }
 
 // Any other text would rewrite the request line.
@@ -233,9 +261,10 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 }
 
 // One multi handle, one thread. Transfers arrive through a queue and the poll is woken for
-// them, as are the resumptions of held-back ones; every easy handle is touched on that thread
-// only. At the runtime's shutdown the loop ends and fails the transfers in flight, and later
-// ones fail at once.
+// them, as are the resumptions of held-back ones and the cancellations; every easy handle is
+// touched on that thread only. A service call is handed to curl at once; images and downloads
+// wait for a turn of their lane. At the runtime's shutdown the loop ends and fails the
+// transfers in flight or waiting, and later ones fail at once.
 class Engine {
  public:
   Engine() : multi_(curl_multi_init()) {
@@ -243,9 +272,8 @@ class Engine {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
-    // The cap is on the cache, not on the transfers: a transfer to a host whose requests hang
-    // opens a connection of its own. curl counts the busy connections in the cache too, so a
-    // burst keeps at most this many once it has ended.
+    // The lanes' turns bound the busy connections; this bounds the idle ones. curl counts the
+    // busy connections in the cache too, so a burst keeps at most this many once it has ended.
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
@@ -266,34 +294,65 @@ class Engine {
       }
     }
     if (transfer) {
-      transfer->complete(fail(shut_down_error()));
+      transfer->end(fail(shut_down_error()));
       return;
     }
     curl_multi_wakeup(multi_);
   }
 
   // From any thread: the transfer goes on, if it is still held back.
-  void resume(std::weak_ptr<Transfer> transfer) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopped_) return;
-      resumed_.push_back(std::move(transfer));
-    }
-    curl_multi_wakeup(multi_);
-  }
+  void resume(std::weak_ptr<Transfer> transfer) { post(resumed_, std::move(transfer)); }
+
+  // From any thread: the transfer ends as cancelled, if it has not ended yet.
+  void cancel(std::weak_ptr<Transfer> transfer) { post(cancelled_, std::move(transfer)); }
 
  private:
+  // The turns of one host within a lane.
+  struct HostTurns {
+    std::size_t running = 0;
+    std::deque<std::shared_ptr<Transfer>> waiting;  // cancelled ones stay until they come up
+  };
+  struct LaneTurns {
+    std::size_t running = 0;
+    std::map<std::string, HostTurns> hosts;  // a host leaves once it has nothing
+  };
+
   static TransferError shut_down_error() {
     return {TransferErrorKind::Transport, "the network runtime has shut down"};
   }
 
+  void post(std::vector<std::weak_ptr<Transfer>>& queue, std::weak_ptr<Transfer> transfer) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) return;
+      queue.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  LaneTurns* turns_of(Lane lane) {
+    switch (lane) {
+      case Lane::Service:
+        return nullptr;
+      case Lane::Images:
+        return &lanes_[0];
+      case Lane::Downloads:
+        return &lanes_[1];
+    }
+    return nullptr;
+  }
+
   void loop() {
     while (!stopping_.load()) {
-      start_incoming();
+      take_incoming();
+      take_cancelled();
       resume_held();
+      start_turns();
       int running = 0;
       curl_multi_perform(multi_, &running);
       finish_done();
+      // The turns freed go at once: a transfer just handed to curl cuts the poll short.
+      start_turns();
       curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     std::vector<std::shared_ptr<Transfer>> left;
@@ -302,41 +361,120 @@ class Engine {
       stopped_ = true;
       left.swap(incoming_);
       resumed_.clear();
+      cancelled_.clear();
     }
     for (auto& [easy, transfer] : active_) {
       curl_multi_remove_handle(multi_, easy);
       left.push_back(std::move(transfer));
     }
     active_.clear();
-    for (auto& transfer : left) transfer->complete(fail(shut_down_error()));
+    for (LaneTurns& lane : lanes_) {
+      for (auto& [host, turns] : lane.hosts) {
+        for (auto& transfer : turns.waiting) left.push_back(std::move(transfer));
+      }
+      lane.hosts.clear();
+    }
+    for (auto& transfer : left) transfer->end(fail(shut_down_error()));
   }
 
-  void start_incoming() {
+  void take_incoming() {
     std::vector<std::shared_ptr<Transfer>> batch;
     {
       std::lock_guard lock(mutex_);
       batch.swap(incoming_);
     }
     for (auto& transfer : batch) {
-      CURL* easy = transfer->easy;
-      if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        transfer->complete(
-            fail(TransferError{TransferErrorKind::Transport, "the transfer could not be started"}));
+      if (transfer->stage == Transfer::Stage::Ended) continue;  // cancelled on its way in
+      LaneTurns* lane = turns_of(transfer->lane);
+      if (!lane) {
+        start(std::move(transfer));
         continue;
       }
-      active_.emplace(easy, std::move(transfer));
+      transfer->turn = next_turn_++;
+      lane->hosts[transfer->host].waiting.push_back(std::move(transfer));
     }
   }
 
-  void resume_held() {
+  // The transfers posted to the queue that are still alive; the queue is emptied.
+  std::vector<std::shared_ptr<Transfer>> take_posted(std::vector<std::weak_ptr<Transfer>>& queue) {
     std::vector<std::weak_ptr<Transfer>> batch;
     {
       std::lock_guard lock(mutex_);
-      batch.swap(resumed_);
+      batch.swap(queue);
     }
+    std::vector<std::shared_ptr<Transfer>> alive;
     for (const auto& weak : batch) {
-      const std::shared_ptr<Transfer> transfer = weak.lock();
-      if (!transfer || !transfer->paused || !active_.contains(transfer->easy)) continue;
+      if (std::shared_ptr<Transfer> transfer = weak.lock()) alive.push_back(std::move(transfer));
+    }
+    return alive;
+  }
+
+  void take_cancelled() {
+    for (const std::shared_ptr<Transfer>& transfer : take_posted(cancelled_)) {
+      if (transfer->stage == Transfer::Stage::Ended) continue;
+      if (transfer->stage == Transfer::Stage::Running) {
+        // A connection in the middle of a transfer is closed, not kept for reuse.
+        curl_multi_remove_handle(multi_, transfer->easy);
+        active_.erase(transfer->easy);
+        give_up_turn(*transfer);
+      }
+      transfer->end(fail(cancelled_error()));
+    }
+  }
+
+  // Hands waiting transfers to curl while their lane and their host have room, the one that
+  // came first going first.
+  void start_turns() {
+    for (LaneTurns& lane : lanes_) {
+      while (lane.running < max_transfers_per_lane) {
+        HostTurns* next = nullptr;
+        for (auto it = lane.hosts.begin(); it != lane.hosts.end();) {
+          HostTurns& host = it->second;
+          while (!host.waiting.empty() && host.waiting.front()->stage == Transfer::Stage::Ended) {
+            host.waiting.pop_front();
+          }
+          if (host.waiting.empty() && host.running == 0) {
+            it = lane.hosts.erase(it);
+            continue;
+          }
+          const bool ready = !host.waiting.empty() && host.running < max_transfers_per_host;
+          if (ready && (!next || host.waiting.front()->turn < next->waiting.front()->turn)) {
+            next = &host;
+          }
+          ++it;
+        }
+        if (!next) break;
+        std::shared_ptr<Transfer> transfer = std::move(next->waiting.front());
+        next->waiting.pop_front();
+        if (!start(std::move(transfer))) continue;
+        ++next->running;
+        ++lane.running;
+      }
+    }
+  }
+
+  bool start(std::shared_ptr<Transfer> transfer) {
+    CURL* easy = transfer->easy;
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+      transfer->end(
+          fail(TransferError{TransferErrorKind::Transport, "the transfer could not be started"}));
+      return false;
+    }
+    transfer->stage = Transfer::Stage::Running;
+    active_.emplace(easy, std::move(transfer));
+    return true;
+  }
+
+  void give_up_turn(const Transfer& transfer) {
+    LaneTurns* lane = turns_of(transfer.lane);
+    if (!lane) return;
+    --lane->running;
+    --lane->hosts[transfer.host].running;
+  }
+
+  void resume_held() {
+    for (const std::shared_ptr<Transfer>& transfer : take_posted(resumed_)) {
+      if (!transfer->paused || !active_.contains(transfer->easy)) continue;
       transfer->paused = false;
       // The kept piece goes to the sink from within this call, which may hold back again.
       const CURLcode code = curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
@@ -358,7 +496,8 @@ class Engine {
     if (found == active_.end()) return;
     std::shared_ptr<Transfer> transfer = std::move(found->second);
     active_.erase(found);
-    transfer->complete(outcome_of(*transfer, code));
+    give_up_turn(*transfer);
+    transfer->end(outcome_of(*transfer, code));
   }
 
   static Outcome outcome_of(Transfer& transfer, CURLcode code) {
@@ -375,7 +514,11 @@ class Engine {
   bool stopped_ = false;  // the loop has ended: nothing is queued any more
   std::vector<std::shared_ptr<Transfer>> incoming_;
   std::vector<std::weak_ptr<Transfer>> resumed_;
+  std::vector<std::weak_ptr<Transfer>> cancelled_;
+  // Engine thread only.
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+  std::array<LaneTurns, 2> lanes_;  // Images, Downloads
+  std::uint64_t next_turn_ = 0;
 };
 
 Engine& engine() {
@@ -388,30 +531,41 @@ Engine& engine() {
 
 void resume_transfer(std::weak_ptr<Transfer> transfer) { engine().resume(std::move(transfer)); }
 
-void start_transfer(const std::string* user_agent, Request request, std::shared_ptr<BodySink> sink,
+void start_transfer(const std::string* user_agent, Lane lane, Request request,
+                    std::shared_ptr<BodySink> sink, const Cancellation& cancellation,
                     Completion complete) {
   if (!user_agent) {
     complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
     return;
   }
-  if (auto checked = check_request_url(request.url); !checked) {
-    complete(fail(std::move(checked).error()));
+  Result<std::string, TransferError> host = check_request_url(request.url);
+  if (!host) {
+    complete(fail(std::move(host).error()));
     return;
   }
   if (auto checked = check_request_method(request); !checked) {
     complete(fail(std::move(checked).error()));
     return;
   }
+  if (cancellation.cancelled()) {
+    complete(fail(cancelled_error()));
+    return;
+  }
   auto transfer = std::make_shared<Transfer>();
   transfer->request = std::move(request);
   transfer->sink = std::move(sink);
+  transfer->lane = lane;
+  transfer->host = std::move(*host);
+  transfer->cancellation = cancellation;
   transfer->complete = std::move(complete);
   transfer->easy = curl_easy_init();
   if (!transfer->easy || !configure(*transfer, *user_agent)) {
-    transfer->complete(
+    transfer->end(
         fail(TransferError{TransferErrorKind::Transport, "the transfer could not be set up"}));
     return;
   }
+  // Given from now on (or given already), the cancellation reaches the engine thread.
+  cancellation.on_cancel([weak = transfer->weak_from_this()] { engine().cancel(weak); });
   engine().submit(std::move(transfer));
 }
 
@@ -456,12 +610,13 @@ Result<void> check_absolute_url(std::string_view url) {
   return {};
 }
 
-Result<HttpClient> HttpClient::build(std::string user_agent) {
+Result<HttpClient> HttpClient::build(std::string user_agent, Lane lane) {
   if (user_agent.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     return fail(Error{"the user agent holds a line break or NUL"});
   }
   HttpClient client;
-  client.config_ = std::make_shared<const Config>(Config{.user_agent = std::move(user_agent)});
+  client.config_ =
+      std::make_shared<const Config>(Config{.user_agent = std::move(user_agent), .lane = lane});
   return client;
 }
 
@@ -472,18 +627,31 @@ const std::string& HttpClient::user_agent() const {
 
 Task<Result<ResponseHead, TransferError>> HttpClient::fetch_to(
     Request request, std::shared_ptr<BodySink> sink) const {
+  const Cancellation never;
+  return fetch_to(std::move(request), std::move(sink), never);
+}
+
+Task<Result<ResponseHead, TransferError>> HttpClient::fetch_to(Request request,
+                                                               std::shared_ptr<BodySink> sink,
+                                                               Cancellation cancellation) const {
   // Named locals only: GCC 12 mishandles temporaries inside `co_return co_await`.
-  auto start = [config = config_, &request, &sink](Completion complete) {
-    start_transfer(config ? &config->user_agent : nullptr, std::move(request), std::move(sink),
-                   std::move(complete));
+  auto start = [config = config_, &request, &sink, &cancellation](Completion complete) {
+    start_transfer(config ? &config->user_agent : nullptr, config ? config->lane : Lane::Service,
+                   std::move(request), std::move(sink), cancellation, std::move(complete));
   };
   Outcome outcome = co_await detail::await_callback<Outcome>(std::move(start));
   co_return outcome;
 }
 
 Task<Result<Response, TransferError>> HttpClient::fetch(Request request) const {
+  const Cancellation never;
+  return fetch(std::move(request), never);
+}
+
+Task<Result<Response, TransferError>> HttpClient::fetch(Request request,
+                                                        Cancellation cancellation) const {
   auto body = std::make_shared<WholeBody>();
-  auto head = co_await fetch_to(std::move(request), body);
+  auto head = co_await fetch_to(std::move(request), body, cancellation);
   if (!head) {
     if (body->too_large) {
       co_return fail(

@@ -343,10 +343,11 @@ TEST_F(ApiClientLoopback, LargeBodiesAreReadWholeOnEitherSideOfTheBlockingBound)
   }
 }
 
-// A host whose previews hang: a search, the list of all photos and other pictures from the
-// same host come back all the same.
-TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoOtherImage) {
-  constexpr int hung_previews = 12;
+// A host whose previews hang, more of them than the images may have in flight: a search and
+// the list of all photos come back all the same, and other pictures from the same host once
+// the hung ones are let go.
+TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoImageOnceLetGo) {
+  constexpr std::size_t hung_previews = net::max_transfers_per_host + 4;
   constexpr int other_images = 4;
   // Held past every bound of the test: hung for as long as it runs.
   auto service = FakeService::start({.threads = 32, .hold_limit = std::chrono::seconds(120)});
@@ -359,24 +360,26 @@ TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoOtherImage) {
   service->route("GET", "/api/v2/items.json", empty_page);
   service->route("GET", "/api/v2/items/search.json", empty_page);
   auto client = new_api_client_with_base(service->base_url(), user_agent);
-  ASSERT_TRUE(client);
+  auto previews = net::HttpClient::build(std::string(user_agent), net::Lane::Images);
+  ASSERT_TRUE(client && previews);
   using Fetched = Result<net::Response, net::TransferError>;
-  auto fetch_image = [&](std::string path) {
+  auto fetch_image = [&](std::string path, const Cancellation& cancellation) {
     net::Request request{.url = service->base_url() + path};
-    return net::network_runtime().spawn(client->http.fetch(std::move(request)));
+    return net::network_runtime().spawn(previews->fetch(std::move(request), cancellation));
   };
 
+  std::vector<Cancellation> let_go(hung_previews);
   std::vector<net::JoinHandle<Fetched>> hung;
-  for (int i = 0; i < hung_previews; ++i) {
-    hung.push_back(fetch_image("/previews/held.jpg?n=" + std::to_string(i)));
+  for (std::size_t i = 0; i < hung_previews; ++i) {
+    hung.push_back(fetch_image("/previews/held.jpg?n=" + std::to_string(i), let_go[i]));
   }
-  EXPECT_TRUE(service->wait_for_requests(hung_previews, lumora::testing::task_bound));
+  EXPECT_TRUE(service->wait_for_requests(net::max_transfers_per_host, lumora::testing::task_bound));
 
   auto search = net::spawn_task(api_search_items, *client, std::string("lake"),
                                 std::optional<std::uint64_t>{}, false);
   auto all = net::spawn_task(api_list_items, *client);
   std::vector<net::JoinHandle<Fetched>> images;
-  for (int i = 0; i < other_images; ++i) images.push_back(fetch_image("/previews/other.jpg"));
+  for (int i = 0; i < other_images; ++i) images.push_back(fetch_image("/previews/other.jpg", {}));
 
   // One bound for all, so that a fault shows in one wait rather than one per request.
   const auto deadline = std::chrono::steady_clock::now() + lumora::testing::task_bound;
@@ -386,17 +389,20 @@ TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoOtherImage) {
     ASSERT_TRUE(outcome && outcome->has_value());
     EXPECT_TRUE(outcome->value().has_value()) << debug_string(outcome->value().error());
   }
+  // Their cards scrolled away: nothing waits for the hung ones any more.
+  for (const Cancellation& cancellation : let_go) cancellation.cancel();
   for (auto& image : images) {
     auto outcome = image.wait_for(left());
     ASSERT_TRUE(outcome && outcome->has_value());
     ASSERT_TRUE(outcome->value().has_value()) << outcome->value().error().message;
     EXPECT_EQ(outcome->value()->body, "jpg");
   }
-  never->open();
   for (auto& preview : hung) {
-    auto outcome = preview.wait_for(lumora::testing::task_bound);
-    ASSERT_TRUE(outcome && outcome->has_value());
+    auto outcome = preview.wait_for(left());
+    ASSERT_TRUE(outcome && outcome->has_value() && !outcome->value().has_value());
+    EXPECT_EQ(outcome->value().error().kind, net::TransferErrorKind::Cancelled);
   }
+  never->open();
 }
 
 // On the runtime's blocking pool too, where a body above the blocking bound is read.

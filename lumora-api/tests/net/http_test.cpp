@@ -5,7 +5,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "fake_service/fake_service.hpp"
 #include "test_support/run_task.hpp"
@@ -346,14 +350,14 @@ TEST_F(HttpTransfer, AHeldBackTransferHoldsUpNoOtherAndGoesOnWithEveryByte) {
 // Every reply is held until all requests of the burst have reached the service, which they
 // never would if some queued for another's connection; of the connections they opened, at
 // most the cap stays open afterwards.
-TEST(HttpEngine, ABurstToOneHostStartsAtOnceAndLeavesABoundedNumberOfIdleConnections) {
+TEST(HttpEngine, AServiceBurstToOneHostStartsAtOnceAndLeavesABoundedNumberOfIdleConnections) {
   constexpr int burst = 200;
   auto service = FakeService::start(
       {.threads = burst + 16, .requests_per_connection = 1000, .keep_alive_timeout = 3s});
   ASSERT_TRUE(service);
   auto gate = std::make_shared<fake_service::Gate>();
   service->route("GET", "/small", Reply{.body = "{}", .hold = gate});
-  auto client = HttpClient::build("test-agent/1.0");
+  auto client = HttpClient::build("test-agent/1.0", Lane::Service);
   ASSERT_TRUE(client);
   std::vector<JoinHandle<Result<Response, TransferError>>> handles;
   for (int i = 0; i < burst; ++i) {
@@ -372,6 +376,131 @@ TEST(HttpEngine, ABurstToOneHostStartsAtOnceAndLeavesABoundedNumberOfIdleConnect
   EXPECT_EQ(service->requests().size(), std::size_t{burst});
   // A connection beyond the cap is closed as its transfer ends, before the transfer reports.
   EXPECT_LE(service->client_connections_open(), std::size_t{max_idle_connections});
+}
+
+using Fetched = JoinHandle<Result<Response, TransferError>>;
+
+Fetched spawn_fetch(const HttpClient& client, std::string url,
+                    const Cancellation& cancellation = {}) {
+  Request request{.url = std::move(url)};
+  return network_runtime().spawn(client.fetch(std::move(request), cancellation));
+}
+
+// The body of a transfer that ended within the bound, or the reason it has none.
+std::string body_of(Fetched& handle) {
+  auto outcome = handle.wait_for(lumora::testing::task_bound);
+  if (!outcome) return "(still running)";
+  if (!outcome->has_value()) return "(ended abnormally)";
+  if (!outcome->value()) return "(failed: " + outcome->value().error().message + ")";
+  return outcome->value()->body;
+}
+
+std::optional<TransferErrorKind> error_kind_of(Fetched& handle) {
+  auto outcome = handle.wait_for(lumora::testing::task_bound);
+  if (!outcome || !outcome->has_value() || outcome->value()) return std::nullopt;
+  return outcome->value().error().kind;
+}
+
+std::size_t held_requests(const FakeService& service) {
+  std::size_t held = 0;
+  for (const auto& request : service.requests()) held += request.path == "/held" ? 1 : 0;
+  return held;
+}
+
+// A burst of images or of downloads to three hosts, every reply held: the first wave is the
+// lane's cap, no host above its own, and the rest take their turns once the replies go. Meanwhile
+// a service call and a transfer of the other lane to the busiest host go at once.
+TEST(HttpEngine, ImagesAndDownloadsTakeTurnsPerHostAndInAllWhileOthersGoAtOnce) {
+  constexpr std::size_t per_host = 40;
+  for (const auto& [lane, other] :
+       {std::pair(Lane::Images, Lane::Downloads), std::pair(Lane::Downloads, Lane::Images)}) {
+    SCOPED_TRACE(lane == Lane::Images ? "images" : "downloads");
+    std::vector<std::unique_ptr<FakeService>> hosts;
+    auto gate = std::make_shared<fake_service::Gate>();
+    for (int i = 0; i < 3; ++i) {
+      hosts.push_back(FakeService::start({.threads = 32}));
+      ASSERT_TRUE(hosts.back());
+      hosts.back()->route("GET", "/held", Reply{.body = "late", .hold = gate});
+      hosts.back()->route("GET", "/quick", Reply{.body = "soon"});
+    }
+    auto capped = HttpClient::build("test-agent/1.0", lane);
+    auto service = HttpClient::build("test-agent/1.0", Lane::Service);
+    auto other_lane = HttpClient::build("test-agent/1.0", other);
+    ASSERT_TRUE(capped && service && other_lane);
+
+    std::vector<Fetched> burst;
+    for (std::size_t i = 0; i < per_host; ++i) {
+      for (const auto& host : hosts)
+        burst.push_back(spawn_fetch(*capped, host->base_url() + "/held"));
+    }
+    auto total_held = [&] {
+      std::size_t total = 0;
+      for (const auto& host : hosts) total += held_requests(*host);
+      return total;
+    };
+    for (int i = 0; i < 2000 && total_held() < max_transfers_per_lane; ++i) {
+      std::this_thread::sleep_for(5ms);
+    }
+    Fetched call = spawn_fetch(*service, hosts[0]->base_url() + "/quick");
+    Fetched other_transfer = spawn_fetch(*other_lane, hosts[0]->base_url() + "/quick");
+    EXPECT_EQ(body_of(call), "soon");
+    EXPECT_EQ(body_of(other_transfer), "soon");
+    // By now a transfer beyond the caps would have arrived too.
+    EXPECT_EQ(total_held(), max_transfers_per_lane);
+    for (const auto& host : hosts) {
+      EXPECT_LE(held_requests(*host), max_transfers_per_host);
+      host->clear_requests();
+    }
+
+    gate->open();
+    for (auto& transfer : burst) EXPECT_EQ(body_of(transfer), "late");
+    for (const auto& host : hosts) EXPECT_LE(host->most_in_progress(), max_transfers_per_host);
+  }
+}
+
+// A cancelled transfer ends at once as Cancelled: one waiting for its turn is never sent, one
+// running closes its connection and gives its turn to the next.
+TEST(HttpEngine, ACancelledTransferGivesUpItsTurnAndItsConnection) {
+  auto host = FakeService::start({.threads = 32, .hold_limit = 120s});
+  ASSERT_TRUE(host);
+  auto gate = std::make_shared<fake_service::Gate>();
+  host->route("GET", "/held", Reply{.body = "late", .hold = gate});
+  auto client = HttpClient::build("test-agent/1.0", Lane::Images);
+  ASSERT_TRUE(client);
+  const std::string url = host->base_url() + "/held";
+
+  Cancellation given;
+  given.cancel();
+  Fetched never_sent = spawn_fetch(*client, url, given);
+  EXPECT_EQ(error_kind_of(never_sent), TransferErrorKind::Cancelled);
+
+  std::vector<Cancellation> cancellations(max_transfers_per_host + 1);
+  std::vector<Fetched> transfers;
+  for (std::size_t i = 0; i < max_transfers_per_host; ++i) {
+    transfers.push_back(spawn_fetch(*client, url, cancellations[i]));
+  }
+  ASSERT_TRUE(host->wait_for_requests(max_transfers_per_host, lumora::testing::task_bound));
+  transfers.push_back(spawn_fetch(*client, url, cancellations.back()));
+  cancellations.back().cancel();  // still waiting for its turn
+  EXPECT_EQ(error_kind_of(transfers.back()), TransferErrorKind::Cancelled);
+
+  Cancellation next_one;
+  Fetched next = spawn_fetch(*client, url, next_one);
+  cancellations.front().cancel();  // running
+  EXPECT_EQ(error_kind_of(transfers.front()), TransferErrorKind::Cancelled);
+  ASSERT_TRUE(host->wait_for_requests(max_transfers_per_host + 1, lumora::testing::task_bound));
+  // The cancelled one's connection was closed before the next one's opened.
+  EXPECT_EQ(host->client_connections_open(), max_transfers_per_host);
+  EXPECT_EQ(host->requests().size(), max_transfers_per_host + 1) << "the waiting one was sent";
+
+  for (std::size_t i = 1; i + 1 < transfers.size(); ++i) cancellations[i].cancel();
+  next_one.cancel();
+  for (std::size_t i = 1; i + 1 < transfers.size(); ++i) {
+    EXPECT_EQ(error_kind_of(transfers[i]), TransferErrorKind::Cancelled);
+  }
+  EXPECT_EQ(error_kind_of(next), TransferErrorKind::Cancelled);
+  EXPECT_EQ(host->client_connections_open(), 0u);
+  cancellations.front().cancel();  // again, after its end: nothing happens
 }
 
 TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {

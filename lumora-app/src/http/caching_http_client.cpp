@@ -96,6 +96,11 @@ void write_cache_file(const std::filesystem::path& folder, const std::string& ur
 }  // namespace
 
 net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job) {
+  // Let go while it waited for a worker: not even the disk is read for it.
+  if (job.cancellation.cancelled()) {
+    co_return fail(
+        net::TransferError{net::TransferErrorKind::Cancelled, "the transfer was cancelled"});
+  }
   if (job.cacheable && job.cache_folder) {
     std::filesystem::path folder = *job.cache_folder;
     std::string url = job.url;
@@ -122,7 +127,7 @@ net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job)
 
   auto sink = std::make_shared<BoundedBody>();
   Result<net::ResponseHead, net::TransferError> head =
-      co_await job.http.fetch_to(std::move(request), sink);
+      co_await job.http.fetch_to(std::move(request), sink, job.cancellation);
   if (!head) {
     if (sink->too_large) {
       co_return fail(net::TransferError{net::TransferErrorKind::BodyTooLarge,
@@ -162,7 +167,8 @@ void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback don
                .other_method = method == net::Method::Other ? std::move(request.method) : "",
                .http = http_,
                .cache_folder = cache_folder_,
-               .cacheable = cacheable};
+               .cacheable = cacheable,
+               .cancellation = request.cancellation};
   auto handle = net::spawn_task(fetch_with_cache, std::move(job));
   handle.on_complete(
       [done = std::move(done)](Result<Result<FetchReply, net::TransferError>> outcome) mutable {
@@ -178,7 +184,7 @@ void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback don
 
 CachingHttpClient new_http_client(std::string user_agent,
                                   std::optional<std::filesystem::path> image_cache_folder) {
-  Result<net::HttpClient> http = net::HttpClient::build(user_agent);
+  Result<net::HttpClient> http = net::HttpClient::build(user_agent, net::Lane::Images);
   if (!http) fatal("http client: " + http.error().message);
 
   CacheFolder cache_folder;

@@ -1,6 +1,10 @@
 #include "lumora/app/main/startup.hpp"
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "lumora/app/assets/embedded_assets.hpp"
@@ -11,6 +15,21 @@
 #include "uikit/fonts.hpp"
 
 namespace lumora::app {
+namespace {
+
+// Each connection, file and pipe takes a descriptor. The usual soft limit of 1,024 is kept for
+// old programs that wait with select(); nothing here does, and the hard limit is what the
+// system grants.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    std::fprintf(stderr, "failed to raise the limit of open files: %s\n", std::strerror(errno));
+  }
+}
+
+}  // namespace
 
 void load_embedded_fonts(Application& app, const FontLookup& lookup) {
   std::vector<std::span<const std::byte>> fonts;
@@ -45,6 +64,7 @@ void app_main(const Startup& startup) {
 }
 
 void app_main(const Startup& startup, const RunLoop& loop) {
+  raise_descriptor_limit();
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end
   // While Qt starts.

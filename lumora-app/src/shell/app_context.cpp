@@ -39,7 +39,7 @@ AppContext build_app_context(const Environment& environment) {
       new_api_client_with_base(service_base_url(environment), user_agent);
   if (!api) fatal(fmt::format("http client: {}", debug_string(api.error())));
   context.api_client = std::move(*api);
-  Result<net::HttpClient> download = net::HttpClient::build(user_agent);
+  Result<net::HttpClient> download = net::HttpClient::build(user_agent, net::Lane::Downloads);
   if (!download) fatal(fmt::format("http client: {}", download.error().message));
   context.download_client = std::move(*download);
 

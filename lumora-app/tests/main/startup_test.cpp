@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <optional>
@@ -109,6 +110,21 @@ TEST(AppMain, RunsTheStartUpOnTheLoopItIsGivenAndEndsTheApplicationAfterIt) {
                                    "add_fonts", "bind_keys 1", "set_menus Lumora Edit Window",
                                    "open_window Lumora", "after window", "activate"));
   EXPECT_FALSE(main_window_handle()->view.alive());
+}
+
+// A desktop session starts programs with a soft limit of open files far below the hard one.
+TEST(AppMain, RaisesTheSoftLimitOfOpenFilesToTheHardOne) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = before.rlim_max / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  TempHome home;
+  run_startup(home.environment());
+  rlimit after{};
+  getrlimit(RLIMIT_NOFILE, &after);
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(after.rlim_cur, before.rlim_max);
 }
 
 TEST(AppMain, WithoutPerUserFoldersTheImageClientHasNoCacheFolder) {

@@ -2,6 +2,7 @@
 // TCP sockets. Apart from fake_service.cpp: the kernel's TCP header and the C library's, which
 // the server library includes, cannot meet in one unit.
 
+#include <dirent.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -9,21 +10,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "fake_service/fake_service.hpp"
 
 namespace fake_service {
 namespace {
 
-// The socket inodes of the established IPv4 connections whose far end is the port. The port
-// of a test's own loopback server has no clients but the test's.
-std::set<unsigned long> established_to(std::uint16_t port) {
+struct TcpSocket {
+  std::uint16_t local_port = 0;
+  std::uint16_t remote_port = 0;
+  bool established = false;
+  unsigned long inode = 0;
+};
+
+std::uint16_t port_of(const std::string& address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string::npos) return 0;
+  return static_cast<std::uint16_t>(std::stoul(address.substr(colon + 1), nullptr, 16));
+}
+
+// The inodes of this process's IPv4 TCP sockets that `wanted` picks.
+template <typename Wanted>
+std::set<unsigned long> tcp_sockets(Wanted wanted) {
   std::set<unsigned long> inodes;
   std::ifstream table("/proc/self/net/tcp");
   std::string line;
@@ -36,16 +54,49 @@ std::set<unsigned long> established_to(std::uint16_t port) {
           timeout >> inode)) {
       continue;
     }
-    const auto colon = remote.find(':');
-    if (colon == std::string::npos || state != "01") continue;  // 01: established
-    if (std::stoul(remote.substr(colon + 1), nullptr, 16) == port) inodes.insert(inode);
+    const TcpSocket socket{.local_port = port_of(local),
+                           .remote_port = port_of(remote),
+                           .established = state == "01",
+                           .inode = inode};
+    if (wanted(socket)) inodes.insert(inode);
   }
   return inodes;
+}
+
+// The established IPv4 connections whose far end is the port. The port of a test's own
+// loopback server has no clients but the test's.
+std::set<unsigned long> established_to(std::uint16_t port) {
+  return tcp_sockets([port](const TcpSocket& s) { return s.established && s.remote_port == port; });
 }
 
 }  // namespace
 
 std::size_t FakeService::client_connections_open() const { return established_to(port()).size(); }
+
+std::size_t FakeService::other_sockets_open() const {
+  // Opened once, and read again from its start each time, so that counting takes no
+  // descriptor when the process has none left.
+  static std::mutex mutex;
+  static DIR* const descriptors = ::opendir("/proc/self/fd");
+  std::vector<unsigned long> sockets;
+  {
+    std::lock_guard lock(mutex);
+    if (descriptors == nullptr) return 0;
+    ::rewinddir(descriptors);
+    while (const dirent* entry = ::readdir(descriptors)) {
+      char target[64] = {};
+      const ssize_t length =
+          ::readlinkat(::dirfd(descriptors), entry->d_name, target, sizeof target - 1);
+      const std::string_view link(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+      if (link.starts_with("socket:[")) sockets.push_back(std::stoul(std::string(link.substr(8))));
+    }
+  }
+  // Listed after the descriptors, so that a connection the server accepted meanwhile is in it.
+  const std::set<unsigned long> own =
+      tcp_sockets([port = port()](const TcpSocket& s) { return s.local_port == port; });
+  return static_cast<std::size_t>(std::count_if(
+      sockets.begin(), sockets.end(), [&](unsigned long inode) { return !own.contains(inode); }));
+}
 
 std::uint64_t FakeService::bytes_read_by_clients() const {
   const std::set<unsigned long> inodes = established_to(port());

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "lumora/base/cancellation.hpp"
 #include "uikit/result.hpp"
 
 namespace uikit {
 
+using lumora::Cancellation;
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
@@ -19,7 +21,15 @@ struct HttpRequest {
   std::string url{};
   HttpHeaders headers{};
   std::string body{};
-  bool operator==(const HttpRequest&) const = default;
+  // Given once nobody waits for the answer: the client may end the request early (its
+  // callback then gets a failure) or let it run to its end.
+  Cancellation cancellation{};
+
+  // What is asked; the signal is no part of it.
+  bool operator==(const HttpRequest& other) const {
+    return method == other.method && url == other.url && headers == other.headers &&
+           body == other.body;
+  }
 };
 
 struct HttpResponse {
@@ -39,7 +49,7 @@ class HttpClient {
   virtual std::optional<std::string> proxy() const = 0;  // none: the environment's or direct
   virtual void send(HttpRequest request, HttpCallback done) = 0;
 
-  void get(std::string url, HttpCallback done);
+  void get(std::string url, HttpCallback done, Cancellation cancellation = {});
   void post_json(std::string url, std::string json, HttpCallback done);
 };
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 
 #include "uikit/executor.hpp"
 #include "uikit/geometry.hpp"
+#include "uikit/http.hpp"
 #include "uikit/result.hpp"
 #include "uikit/style.hpp"
 #include "uikit/window_context.hpp"  // set_image_cache
@@ -32,7 +34,6 @@
 namespace uikit {
 
 class AssetSource;
-class HttpClient;
 class Window;
 
 // A text that is a URI ("https://...") names a remote image, any other text an asset path.
@@ -140,7 +141,9 @@ class ImageCache {
 
   const ImageEntry* find(const ImageSource& source) const;  // null: never asked for, or removed
   void drop_textures(const Image& image);                   // its scaled variants
-  void remove(const ImageSource& source);  // finished or not; a late result is dropped
+  // Finished or not; a late result is dropped, and a request still under way is cancelled:
+  // nothing else waits for it (a source asked for again starts anew).
+  void remove(const ImageSource& source);
 
   // Starts loading what is not in the cache. A failed entry stays failed until removed. The
   // fetched bytes are decoded on a later turn of the UI executor, so that the boxes noted in
@@ -174,6 +177,7 @@ class ImageCache {
     QSize cover{};           // the largest boxes noted, per side (DecodeLimits)
     QSize contain{};
     QSize asked{};  // the size the latest decode was for; a box must outgrow it to decode again
+    std::optional<Cancellation> fetch{};  // of the request under way, until its bytes come
   };
   struct SourceHash {
     std::size_t operator()(const ImageSource& source) const;

@@ -2,8 +2,13 @@
 
 namespace uikit {
 
-void HttpClient::get(std::string url, HttpCallback done) {
-  send(HttpRequest{.method = "GET", .url = std::move(url)}, std::move(done));
+void HttpClient::get(std::string url, HttpCallback done, Cancellation cancellation) {
+  send(HttpRequest{.method = "GET",
+                   .url = std::move(url),
+                   .headers = {},
+                   .body = {},
+                   .cancellation = cancellation},
+       std::move(done));
 }
 
 void HttpClient::post_json(std::string url, std::string json, HttpCallback done) {

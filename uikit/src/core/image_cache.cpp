@@ -262,6 +262,9 @@ ImageCache::ImageCache(HttpClient* http, const AssetSource* assets, Executor& ui
 ImageCache::~ImageCache() {
   shared_->cache = nullptr;
   if (trim_armed_) ui_.cancel(trim_timer_);
+  for (auto& [source, slot] : slots_) {
+    if (slot.fetch) slot.fetch->cancel();
+  }
 }
 
 const ImageEntry* ImageCache::find(const ImageSource& source) const {
@@ -282,6 +285,7 @@ const ImageEntry& ImageCache::request(const ImageSource& source) {
 void ImageCache::remove(const ImageSource& source) {
   auto it = slots_.find(source);
   if (it == slots_.end()) return;
+  if (it->second.fetch) it->second.fetch->cancel();
   if (it->second.entry.image) {
     drop_textures(*it->second.entry.image);
     freed();
@@ -387,19 +391,23 @@ void ImageCache::start(const ImageSource& source, std::uint64_t load) {
   }
   // Only http and https are fetched.
   if (!http_ || !is_fetchable(source.location)) return fail_now();
-  http_->get(source.location, [complete, decode_later](Result<HttpResponse> response) mutable {
+  const Cancellation cancellation;
+  slots_[source].fetch = cancellation;
+  auto done = [complete, decode_later](Result<HttpResponse> response) mutable {
     if (!response) return complete(fail(Error{"image request failed"}));
     if (response->status < 200 || response->status > 299) {
       return complete(fail(Error{"image request answered " + std::to_string(response->status)}));
     }
     decode_later(std::move(response->body));
-  });
+  };
+  http_->get(source.location, std::move(done), cancellation);
 }
 
 void ImageCache::decode(const ImageSource& source, std::uint64_t load, std::string bytes) {
   auto it = slots_.find(source);
   // Gone from the cache before its bytes came: nothing is decoded for it.
   if (it == slots_.end() || it->second.load != load) return;
+  it->second.fetch.reset();
   const DecodeLimits limits = limits_for(it->second);
   auto complete = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source,
                    load](Result<Decoded> decoded) {
@@ -421,6 +429,7 @@ void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<De
   // Removed meanwhile (or removed and asked for again): this result belongs to no entry.
   if (it == slots_.end() || it->second.load != load) return;
   Slot& slot = it->second;
+  slot.fetch.reset();
   const bool regrowing = std::exchange(slot.regrowing, false);
   if (decoded) {
     if (slot.entry.image) {

@@ -111,6 +111,9 @@ class FakeService {
   // less what still waits in the socket).
   std::size_t client_connections_open() const;
   std::uint64_t bytes_read_by_clients() const;
+  // The process's socket descriptors but this server's own (its listening socket and the
+  // connections it accepted): those the rest of the process, its clients among them, has open.
+  std::size_t other_sockets_open() const;
 
   struct State;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lumora/api/net/runtime.hpp"
+#include "lumora/base/cancellation.hpp"
 #include "lumora/base/result.hpp"
 
 namespace lumora::net {
@@ -61,6 +62,7 @@ enum class TransferErrorKind {
   Transport,          // connect, TLS, send or receive failed, or the body was cut short
   BodyTooLarge,       // a whole-body read passed max_whole_body
   Stopped,            // the sink refused the head or a piece of the body
+  Cancelled,          // its Cancellation was given before it ended
 };
 
 struct TransferError {
@@ -95,9 +97,22 @@ class BodySink {
 // Checks that the text parses as an absolute URL; the error is the parser's text.
 Result<void> check_absolute_url(std::string_view url);
 
+// Which queue a client's transfers go through. A service call starts at once, whatever else
+// is in flight. Images and downloads each have a queue of their own, so that neither waits
+// behind the other, capped per host and in all, so that a burst opens a bounded number of
+// sockets.
+enum class Lane { Service, Images, Downloads };
+
+// In each of the Images and Downloads lanes: the transfers in flight at once to one host
+// (scheme, name and port) and over all hosts. Each holds a connection at most; the others wait
+// their turn in the order they came. A held-back transfer keeps its turn (and its connection);
+// a cancelled one gives it up at once, so one that hangs holds up others only until whoever
+// waits for it lets it go.
+inline constexpr std::size_t max_transfers_per_host = 8;
+inline constexpr std::size_t max_transfers_per_lane = 16;
+
 // Connections the engine keeps open for reuse once their transfers have ended, over all hosts;
-// a burst leaves no more than these behind. Transfers never wait for a connection: each starts
-// at once, so one that hangs holds up only itself.
+// a burst leaves no more than these behind.
 inline constexpr long max_idle_connections = 8;
 
 // One shared client: cheap to copy, copies share the configuration and the connection cache.
@@ -105,16 +120,23 @@ class HttpClient {
  public:
   HttpClient() = default;  // not built: every transfer fails with a Transport error
 
-  // Fails when the user agent holds a line break or NUL (it would end the header).
-  static Result<HttpClient> build(std::string user_agent);
+  // Its transfers go through `lane`. Fails when the user agent holds a line break or NUL (it
+  // would end the header).
+  static Result<HttpClient> build(std::string user_agent, Lane lane = Lane::Service);
 
   const std::string& user_agent() const;
 
   // The whole body, at most max_whole_body bytes.
   Task<Result<Response, TransferError>> fetch(Request request) const;
+  Task<Result<Response, TransferError>> fetch(Request request, Cancellation cancellation) const;
   // The body goes to the sink; the head comes back when the transfer has ended.
   Task<Result<ResponseHead, TransferError>> fetch_to(Request request,
                                                      std::shared_ptr<BodySink> sink) const;
+  // Given the cancellation, a transfer still waiting for its turn never starts and a running
+  // one stops and closes its connection; either ends with TransferErrorKind::Cancelled.
+  Task<Result<ResponseHead, TransferError>> fetch_to(Request request,
+                                                     std::shared_ptr<BodySink> sink,
+                                                     Cancellation cancellation) const;
 
  private:
   struct Config;

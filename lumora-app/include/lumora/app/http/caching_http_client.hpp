@@ -32,8 +32,9 @@ struct FetchJob {
   net::Method method = net::Method::Get;
   std::string other_method{};  // with net::Method::Other, its name
   net::HttpClient http{};
-  CacheFolder cache_folder{};  // null: the cache is neither read nor written
-  bool cacheable = false;      // a GET without a body
+  CacheFolder cache_folder{};   // null: the cache is neither read nor written
+  bool cacheable = false;       // a GET without a body
+  Cancellation cancellation{};  // given: no transfer starts, and one under way ends
 };
 
 struct FetchReply {
@@ -44,7 +45,8 @@ struct FetchReply {
 };
 
 // A task for the network runtime. Errors: the transfer's, BodyTooLarge past max_image_body,
-// Transport for a header that cannot be sent. Cache failures are silent.
+// Transport for a header that cannot be sent, Cancelled once the job's cancellation is given
+// before its transfer ended. Cache failures are silent.
 net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job);
 
 class CachingHttpClient final : public uikit::HttpClient {
@@ -55,8 +57,9 @@ class CachingHttpClient final : public uikit::HttpClient {
   std::optional<std::string> proxy() const override { return std::nullopt; }
   // Any method that is an HTTP token is sent by its name (GET, POST, PUT, DELETE and HEAD as
   // the client's own); one that is not, or a header that cannot be sent, fails without being
-  // sent. `done` is called once, on a runtime thread, or on the calling thread when the task
-  // has ended already by the time it is registered.
+  // sent. The request's cancellation ends it: it fails without a transfer, or its transfer
+  // stops and gives up its connection. `done` is called once, on a runtime thread, or on the
+  // calling thread when the task has ended already by the time it is registered.
   void send(uikit::HttpRequest request, uikit::HttpCallback done) override;
 
   const CacheFolder& cache_folder() const { return cache_folder_; }

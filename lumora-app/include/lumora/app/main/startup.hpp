@@ -41,7 +41,8 @@ struct Startup {
 using Launch = std::function<void(Application&)>;
 using RunLoop = std::function<void(Application& app, const Launch& launch)>;
 
-// Runs the start-up and the application on its own event loop; returns when it has quit.
+// Runs the start-up (which first raises the soft limit of open files to the hard one) and the
+// application on its own event loop; returns when it has quit.
 void app_main(const Startup& startup);
 // The same on `loop`; the application is destroyed once the loop has returned.
 void app_main(const Startup& startup, const RunLoop& loop);

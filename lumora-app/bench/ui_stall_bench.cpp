@@ -316,6 +316,7 @@ void run_case(benchmark::State& state, const Case& c) {
   std::sort(took.begin(), took.end());
   state.counters["longest_stall_ms"] = longest;
   state.counters["work_median_ms"] = took.empty() ? 0 : took[took.size() / 2];
+  state.counters["repetitions"] = static_cast<double>(took.size());
 }
 
 std::string photo_of(std::size_t bytes) { return std::string(bytes, '\x5a'); }

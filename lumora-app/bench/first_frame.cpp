@@ -4,10 +4,12 @@
 // (LUMORA_QUIT_AT_FIRST_FRAME): exec, linking, Qt, fonts, settings, the token from the
 // keyring, the main window. Signed out is a first start in an empty home; signed in starts
 // again and again in one home whose token was saved through the program's own token store.
-// The three take turns, 20 rounds, and each round gives the ratios of the program's two
-// starts to the bare window's. Resident memory at rest is what each writes a quiet while after
-// settling (LUMORA_QUIT_AT_REST), the program signed in with its first page in. The binaries
-// and their libraries are in the page cache (one untimed start of each first).
+// The three take turns, and each round gives the ratios of the program's two starts to the
+// bare window's, as many rounds as hold both medians within 0.05. Resident memory at rest is
+// what each writes a quiet while after settling (LUMORA_QUIT_AT_REST), the program signed in
+// with its first page in, beside a window that has started the libraries the program needs
+// (libraries-window). The binaries and their libraries are in the page cache (two untimed
+// starts of each first).
 //
 // The process runs itself again in a private D-Bus session with an unlocked keyring of its
 // own, so that the token is read from a keyring as on a desktop and the user's own keyring is
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -296,7 +299,7 @@ class Homes {
 
 // Checks what every start-up benchmark needs; an error to skip with, or none.
 std::optional<std::string> missing_pieces(const Service& photos) {
-  for (const char* name : {"lumora", "bare-window"}) {
+  for (const char* name : {"lumora", "bare-window", "libraries-window"}) {
     if (::access(beside_this(name).c_str(), X_OK) != 0) {
       return std::string(name) + " is not built beside this benchmark";
     }
@@ -316,9 +319,32 @@ bool token_reached_the_service(const Service& photos) {
   return sent;
 }
 
+// The smallest, median and largest of `values` as counters `name`_min, `name` and `name`_max.
+void spread_counters(benchmark::State& state, const std::string& name, std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  state.counters[name + "_min"] = values.front();
+  state.counters[name] = values[values.size() / 2];
+  state.counters[name + "_max"] = values.back();
+}
+
+// How far apart the ranks that hold the median 95 % of the time lie among sorted `values`:
+// two runs of the benchmark whose medians are each this closely held agree.
+double median_spread(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const double n = static_cast<double>(values.size());
+  const double half = 0.98 * std::sqrt(n);
+  const auto rank = [&](double at) { return static_cast<std::size_t>(std::clamp(at, 0.0, n - 1)); };
+  return values[rank(std::ceil(n / 2 + half))] - values[rank(std::floor(n / 2 - half))];
+}
+
+constexpr int least_rounds = 20;
+constexpr int most_rounds = 150;
+constexpr double held_within = 0.05;  // of a ratio's median, 95 % of the time
+
 // The program's start-up against the bare window's, whole processes in turn (the order turns
-// from round to round, so that a drift of the machine falls on each alike): each round's
-// ratios, and their medians.
+// from round to round, so that a drift of the machine falls on each alike), after two untimed
+// starts of each: each round's ratios of the program's two starts to the bare window's start,
+// as many rounds as it takes (20 at least) for both ratios' medians to be held within 0.05.
 void FirstFrameAgainstABareWindow(benchmark::State& state) {
   const Service& photos = service();
   if (const auto why = missing_pieces(photos)) return state.SkipWithError(why->c_str());
@@ -335,42 +361,56 @@ void FirstFrameAgainstABareWindow(benchmark::State& state) {
     if (kind == SignedOut) fs::remove_all(home);
     return started;
   };
-  // Untimed: the page cache warm for all three.
-  bool failed = !start(Bare) || !start(SignedOut) || !start(SignedIn);
   std::vector<double> times[3], out_ratio, in_ratio;
   double peak[3] = {};
-  int round = 0;
+  bool failed = false;
   for (auto _ : state) {
-    if (failed) break;
-    double seconds[3] = {};
-    for (int i = 0; i < 3 && !failed; ++i) {
-      const auto kind = static_cast<Kind>((round + i) % 3);
-      const std::optional<Start> started = start(kind);
-      failed = !started;
-      if (!started) break;
-      seconds[kind] = started->seconds;
-      times[kind].push_back(started->seconds);
-      peak[kind] = std::max(peak[kind], started->peak_resident_mib);
+    // Untimed: the page cache and the keyring warm for all three.
+    for (int warm = 0; warm < 2 && !failed; ++warm) {
+      failed = !start(Bare) || !start(SignedOut) || !start(SignedIn);
     }
-    if (failed) break;
-    state.SetIterationTime(seconds[SignedIn]);
-    out_ratio.push_back(seconds[SignedOut] / seconds[Bare]);
-    in_ratio.push_back(seconds[SignedIn] / seconds[Bare]);
-    ++round;
+    for (int round = 0; !failed && round < most_rounds; ++round) {
+      if (round >= least_rounds && median_spread(out_ratio) <= held_within &&
+          median_spread(in_ratio) <= held_within) {
+        break;
+      }
+      double seconds[3] = {};
+      for (int i = 0; i < 3 && !failed; ++i) {
+        const auto kind = static_cast<Kind>((round + i) % 3);
+        const std::optional<Start> started = start(kind);
+        failed = !started;
+        if (!started) break;
+        seconds[kind] = started->seconds;
+        times[kind].push_back(started->seconds);
+        peak[kind] = std::max(peak[kind], started->peak_resident_mib);
+      }
+      if (failed) break;
+      out_ratio.push_back(seconds[SignedOut] / seconds[Bare]);
+      in_ratio.push_back(seconds[SignedIn] / seconds[Bare]);
+    }
+    if (!failed) state.SetIterationTime(median(times[SignedIn]));
   }
   if (failed) {
     const std::string why = "a start ended or hung before its first frame (see stderr.txt in " +
                             homes.root().string() + ")";
     return state.SkipWithError(why.c_str());
   }
-  if (!token_reached_the_service(photos)) {
+  // A start that quits at its first frame may go before its first request: one more, untimed,
+  // comes to rest, so that the token it read from the keyring reaches the service.
+  homes.sign_in();
+  photos.photos->clear_requests();
+  if (!start_program(program, homes.signed_in(), url, Until::Rest) ||
+      !token_reached_the_service(photos)) {
     return state.SkipWithError("the program did not start signed in");
   }
   state.counters["bare_median_ms"] = median(times[Bare]) * 1000;
   state.counters["signed_out_median_ms"] = median(times[SignedOut]) * 1000;
   state.counters["signed_in_median_ms"] = median(times[SignedIn]) * 1000;
-  state.counters["signed_out_ratio"] = median(out_ratio);
-  state.counters["signed_in_ratio"] = median(in_ratio);
+  spread_counters(state, "signed_out_ratio", out_ratio);
+  spread_counters(state, "signed_in_ratio", in_ratio);
+  state.counters["signed_out_ratio_held_within"] = median_spread(out_ratio);
+  state.counters["signed_in_ratio_held_within"] = median_spread(in_ratio);
+  state.counters["rounds"] = static_cast<double>(in_ratio.size());
   state.counters["bare_peak_resident_MiB"] = peak[Bare];
   state.counters["signed_in_peak_resident_MiB"] = peak[SignedIn];
   state.counters["keyring"] = homes.keyring() ? 1 : 0;
@@ -378,32 +418,45 @@ void FirstFrameAgainstABareWindow(benchmark::State& state) {
 }
 
 // Resident memory at rest: the program signed in, its first page in and a quiet while after,
-// against the bare window the same while after its first paint; in turn, and the ratio of each
-// pair.
+// against the window that has started the libraries the program needs (libraries-window) and
+// the bare window, the same while after their first paint; in turn, the order turning from
+// round to round. The program's own part is what it holds above the libraries' window, the
+// median of the rounds'; its ratio to the bare window stands beside it.
 void ResidentAtRestAgainstABareWindow(benchmark::State& state) {
   const Service& photos = service();
   if (const auto why = missing_pieces(photos)) return state.SkipWithError(why->c_str());
   const std::string url = photos.photos->base_url();
   Homes homes(photos);
-  std::vector<double> bare_mib, program_mib, ratio;
+  enum Kind { Bare, Libraries, Program };
+  const fs::path binaries[3] = {beside_this("bare-window"), beside_this("libraries-window"),
+                                beside_this("lumora")};
+  const fs::path homes_of[3] = {homes.bare(), homes.bare(), homes.signed_in()};
+  std::vector<double> mib[3], own_part, ratio;
+  int round = 0;
   for (auto _ : state) {
-    const std::optional<Start> bare =
-        start_program(beside_this("bare-window"), homes.bare(), url, Until::Rest);
-    const std::optional<Start> program =
-        start_program(beside_this("lumora"), homes.signed_in(), url, Until::Rest);
-    if (!bare || !program || !(bare->resident_at_rest_mib > 0)) {
-      return state.SkipWithError("a start did not come to rest");
+    double at_rest[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      const auto kind = static_cast<Kind>((round + i) % 3);
+      const std::optional<Start> rested =
+          start_program(binaries[kind], homes_of[kind], url, Until::Rest);
+      if (!rested || !(rested->resident_at_rest_mib > 0)) {
+        return state.SkipWithError("a start did not come to rest");
+      }
+      if (kind == Program) state.SetIterationTime(rested->seconds);
+      at_rest[kind] = rested->resident_at_rest_mib;
+      mib[kind].push_back(rested->resident_at_rest_mib);
     }
-    state.SetIterationTime(program->seconds);
-    bare_mib.push_back(bare->resident_at_rest_mib);
-    program_mib.push_back(program->resident_at_rest_mib);
-    ratio.push_back(program->resident_at_rest_mib / bare->resident_at_rest_mib);
+    own_part.push_back(at_rest[Program] - at_rest[Libraries]);
+    ratio.push_back(at_rest[Program] / at_rest[Bare]);
+    ++round;
   }
   if (!token_reached_the_service(photos)) {
     return state.SkipWithError("the program did not start signed in");
   }
-  state.counters["bare_at_rest_MiB"] = median(bare_mib);
-  state.counters["signed_in_at_rest_MiB"] = median(program_mib);
+  state.counters["bare_at_rest_MiB"] = median(mib[Bare]);
+  state.counters["libraries_at_rest_MiB"] = median(mib[Libraries]);
+  state.counters["signed_in_at_rest_MiB"] = median(mib[Program]);
+  spread_counters(state, "own_part_MiB", own_part);
   state.counters["at_rest_ratio"] = median(ratio);
   state.SetLabel(platform_of_child());
 }
@@ -413,11 +466,11 @@ void ResidentAtRestAgainstABareWindow(benchmark::State& state) {
 BENCHMARK(FirstFrameAgainstABareWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(1);
 BENCHMARK(ResidentAtRestAgainstABareWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(6);
 
 int main(int argc, char** argv) {
   if (const char* inner = std::getenv(session_marker)) {

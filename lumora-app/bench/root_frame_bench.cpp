@@ -5,7 +5,8 @@
 // its two halves and the median of the frame's own processor time (the time this thread ran,
 // which another program on the same core does not lengthen). Pictures arrive between frames (as the
 // decoding threads deliver them), outside the timing. Every list is scrolled over the same places,
-// so that the figures differ only by the length of the list.
+// so that the figures differ only by the length of the list. BM_LongListAgainstShort puts the
+// 10,000-photo frame beside the 500-photo frame in one process, the two taking turns.
 //
 // Run on one core: taskset -c 2 build/release/lumora-app/lumora-app-bench-root_frame_bench
 
@@ -109,42 +110,67 @@ double thread_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void BM_RootFrameScrolling(benchmark::State& state) {
-  Scene scene(static_cast<std::size_t>(state.range(0)));
-  QImage target(static_cast<int>(window_size.width), static_cast<int>(window_size.height),
-                QImage::Format_ARGB32_Premultiplied);
-  app::Lumora& view = scene.root.get();
-  float below_top = first_place;
-  std::vector<double> frames, builds, paints, processor;
-  std::size_t elements = 0;
-  for (auto _ : state) {
-    below_top += scroll_step;
-    if (below_top > first_place + places) below_top = first_place;
+// One frame at the next place of the scroll: the render, layout and paint timed, then the
+// pictures it asked for answered and what the jobs handed back applied, outside the timing.
+struct FrameTimes {
+  double frame = 0;
+  double build = 0;
+  double paint = 0;
+  double processor = 0;
+};
+
+class Scroller {
+ public:
+  explicit Scroller(std::size_t photo_count) : scene_(photo_count) {}
+
+  FrameTimes frame() {
+    below_top_ += scroll_step;
+    if (below_top_ > first_place + places) below_top_ = first_place;
+    app::Lumora& view = scene_.root.get();
     const double start_processor = thread_seconds();
     const Clock::time_point start = Clock::now();
-    view.controls.grid_scroll_handle.set_offset({0, -below_top});
-    scene.window.frame();
+    view.controls.grid_scroll_handle.set_offset({0, -below_top_});
+    scene_.window.frame();
     const Clock::time_point built = Clock::now();
     {
-      QPainter painter(&target);
-      scene.window.paint(painter);
+      QPainter painter(&target_);
+      scene_.window.paint(painter);
     }
     const Clock::time_point painted = Clock::now();
-    processor.push_back(thread_seconds() - start_processor);
-    state.SetIterationTime(seconds_between(start, painted));
-    frames.push_back(seconds_between(start, painted));
-    builds.push_back(seconds_between(start, built));
-    paints.push_back(seconds_between(built, painted));
-    elements = element_count(*scene.window.root());
-    scene.pictures.answer_all();
-    scene.ui.run_pending();
-    scene.jobs.run_pending();
+    const FrameTimes times{.frame = seconds_between(start, painted),
+                           .build = seconds_between(start, built),
+                           .paint = seconds_between(built, painted),
+                           .processor = thread_seconds() - start_processor};
+    scene_.pictures.answer_all();
+    scene_.ui.run_pending();
+    scene_.jobs.run_pending();
+    return times;
+  }
+  std::size_t elements() const { return element_count(*scene_.window.root()); }
+
+ private:
+  Scene scene_;
+  QImage target_{static_cast<int>(window_size.width), static_cast<int>(window_size.height),
+                 QImage::Format_ARGB32_Premultiplied};
+  float below_top_ = first_place;
+};
+
+void BM_RootFrameScrolling(benchmark::State& state) {
+  Scroller scroller(static_cast<std::size_t>(state.range(0)));
+  std::vector<double> frames, builds, paints, processor;
+  for (auto _ : state) {
+    const FrameTimes times = scroller.frame();
+    state.SetIterationTime(times.frame);
+    frames.push_back(times.frame);
+    builds.push_back(times.build);
+    paints.push_back(times.paint);
+    processor.push_back(times.processor);
   }
   state.counters["frame_median_ms"] = median(frames) * 1000;
   state.counters["build_median_ms"] = median(builds) * 1000;
   state.counters["paint_median_ms"] = median(paints) * 1000;
   state.counters["processor_median_ms"] = median(processor) * 1000;
-  state.counters["elements"] = static_cast<double>(elements);
+  state.counters["elements"] = static_cast<double>(scroller.elements());
   state.counters["photos"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_RootFrameScrolling)
@@ -156,6 +182,56 @@ BENCHMARK(BM_RootFrameScrolling)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300)
     ->Repetitions(3);
+
+// The frame with the longer list against the frame with the shorter, in one process: the two
+// scenes take turns, a run of frames over the same places each (the order turning from round
+// to round, so that a drift of the machine falls on both alike), both scrolled through once
+// before any is timed. Each round gives the ratio of the two runs' median frames; the figures
+// are the smallest, median and largest ratio, by the frame's time and by its processor time.
+constexpr int frames_a_run = 60;  // 2,220 px: the places of the scroll, about a fourth of them
+
+void BM_LongListAgainstShort(benchmark::State& state) {
+  Scroller shorter(static_cast<std::size_t>(state.range(0)));
+  Scroller longer(static_cast<std::size_t>(state.range(1)));
+  const int warm_frames = static_cast<int>(places / scroll_step) + 1;
+  for (int i = 0; i < warm_frames; ++i) {
+    (void)shorter.frame();
+    (void)longer.frame();
+  }
+  std::vector<double> ratios, processor_ratios, shorter_ms, longer_ms;
+  int round = 0;
+  for (auto _ : state) {
+    std::vector<double> frames[2], processor[2];
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (turn + round) % 2;
+      Scroller& scroller = side == 0 ? shorter : longer;
+      for (int i = 0; i < frames_a_run; ++i) {
+        const FrameTimes times = scroller.frame();
+        frames[side].push_back(times.frame);
+        processor[side].push_back(times.processor);
+      }
+    }
+    const double short_frame = median(frames[0]), long_frame = median(frames[1]);
+    state.SetIterationTime(long_frame);
+    shorter_ms.push_back(short_frame * 1000);
+    longer_ms.push_back(long_frame * 1000);
+    ratios.push_back(long_frame / short_frame);
+    processor_ratios.push_back(median(processor[1]) / median(processor[0]));
+    ++round;
+  }
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["processor_ratio_median"] = median(processor_ratios);
+  state.counters["shorter_median_ms"] = median(shorter_ms);
+  state.counters["longer_median_ms"] = median(longer_ms);
+  state.counters["pairs"] = static_cast<double>(ratios.size());
+}
+BENCHMARK(BM_LongListAgainstShort)
+    ->Args({500, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 //   200 ms: the drag starts, then the drop asks for the files (the wait runs the events);
 // - a start with a keyring that takes a second to answer, until the view is signed in.
 // Each scene is built anew for every iteration, outside the timing; the real time is the
-// work's. The figure is `longest_stall_ms`, the longest of all iterations.
+// work's. The figure is `longest_stall_ms`, the longest of all iterations (five bulk downloads,
+// three of each other work).
 //
 // The process uses Qt's offscreen platform, a session bus that is not there (nothing is shown
 // in a real file manager) and a stand-in for xdg-open.
@@ -315,6 +316,7 @@ void run_case(benchmark::State& state, const Case& c) {
   std::sort(took.begin(), took.end());
   state.counters["longest_stall_ms"] = longest;
   state.counters["work_median_ms"] = took.empty() ? 0 : took[took.size() / 2];
+  state.counters["repetitions"] = static_cast<double>(took.size());
 }
 
 std::string photo_of(std::size_t bytes) { return std::string(bytes, '\x5a'); }
@@ -350,7 +352,8 @@ void BulkDownloadIntoALongLedger(benchmark::State& state) {
   };
   run_case(state, c);
 }
-BENCHMARK(BulkDownloadIntoALongLedger)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The longest of five downloads: a stall that comes in one of a few is seen.
+BENCHMARK(BulkDownloadIntoALongLedger)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void MoodBoardOfTheSelection(benchmark::State& state) {
   constexpr std::size_t selected = 30;

@@ -1,7 +1,9 @@
 // The yardstick of the program's start-up: a bare Qt 6 Widgets window of the program's first
 // size and nothing else. With LUMORA_QUIT_AT_FIRST_FRAME set it writes "first frame" once it
 // has painted and quits; with LUMORA_QUIT_AT_REST set it writes its resident memory a quiet
-// while after its first paint (as the program does once settled) and quits.
+// while after its first paint (as the program does once settled) and quits. Built a second
+// time as libraries-window, which first starts the libraries the program stands on
+// (libraries.hpp): the yardstick of the program's memory.
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -10,6 +12,10 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef LUMORA_START_LIBRARIES
+#include "libraries.hpp"
+#endif
 
 namespace {
 
@@ -62,6 +68,9 @@ class BareWindow final : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+#ifdef LUMORA_START_LIBRARIES
+  lumora::bench::start_libraries();
+#endif
   BareWindow window;
   window.setWindowTitle("Bare window");
   window.resize(960, 650);  // the program's first size

@@ -55,6 +55,8 @@ void keep_drag_payload(FrameBookkeeping& frame, const Item& item) {
   }
 }
 
+// The plan of the cards is kept while the list and the columns stay; only the band is found
+// anew, and only the band's cards are read.
 void prepare_grid(Lumora& view, uikit::Size viewport, ShellEffects& fx) {
   const std::vector<Item>& items = view.core.state.items;
   FrameBookkeeping& frame = view.frame;
@@ -62,15 +64,16 @@ void prepare_grid(Lumora& view, uikit::Size viewport, ShellEffects& fx) {
     frame.drag_payloads.clear();
     frame.drag_payloads_generation = view.core.state.list_generation;
   }
-  place_cards(items, view.core.state.list_generation, grid_columns(viewport.width),
-              card_width_estimate(view, viewport), current_render_band(view, viewport),
-              frame.placed_cards);
-  const std::vector<CardPlace>& places = frame.placed_cards.places;
+  frame.card_plan = current_card_plan(view, viewport);
+  const CardPlan& plan = *frame.card_plan;
+  const BandCards cards = band_cards(plan, current_render_band(view, viewport));
   BandUrls band;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!places[i].in_band) continue;
-    band.push_back(items[i].preview_url);
-    keep_drag_payload(frame, items[i]);
+  for (std::size_t c = 0; c < cards.columns; ++c) {
+    for (std::size_t k = cards.runs[c].first; k < cards.runs[c].end; ++k) {
+      const Item& item = items[plan.index(c, k)];
+      band.push_back(item.preview_url);
+      keep_drag_payload(frame, item);
+    }
   }
   update_band(view, std::move(band), fx);
 }

@@ -8,6 +8,7 @@
 namespace lumora::app {
 
 ShellEffects update(Lumora& view, Msg msg) {
+  ++view.core.messages_applied;
   return std::visit([&view](auto& m) { return apply(view, std::move(m)); }, msg);
 }
 

@@ -409,10 +409,16 @@ class RuntimeExecutor final : public ShellExecutor {
     return future;
   }
 
+  // One write at a time; nothing waits for them, and a write prints its own failure.
   void run_step(Lumora& view, step::WriteMetadata& step) {
-    // Nothing waits for the metadata file; its own failure is printed by the job.
-    (void)net::spawn_task(write_download_metadata, std::move(step.entry),
-                          services(view).api_client.base_url);
+    std::function<net::Task<void>(Entry, std::string)> writer = services(view).metadata_writer;
+    if (!writer) writer = write_download_metadata;
+    view.jobs->metadata_writes->push(
+        [writer = std::move(writer), entry = std::move(step.entry),
+         site_url = services(view).api_client.base_url]() mutable {
+          return writer(std::move(entry), std::move(site_url));
+        },
+        "writing a metadata file");
   }
 
   // Every road out ends here. The process ends without waiting for running jobs, so what is

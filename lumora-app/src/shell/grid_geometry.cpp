@@ -73,29 +73,89 @@ RenderBand current_render_band(const Lumora& view, uikit::Size viewport) {
   return render_band(viewport_height, scroll.offset().y);
 }
 
-void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
-                 GridColumns columns, float card_width, RenderBand band, PlacedCards& placed) {
+std::shared_ptr<const CardPlan> plan_cards(const std::vector<Item>& items,
+                                           std::uint64_t list_generation,
+                                           std::uint64_t messages_applied, GridColumns columns,
+                                           float card_width) {
+  auto plan = std::make_shared<CardPlan>(CardPlan{.items = items.data(),
+                                                  .count = items.size(),
+                                                  .list_generation = list_generation,
+                                                  .messages_applied = messages_applied,
+                                                  .columns = columns,
+                                                  .card_width = card_width});
+  plan->ratios.resize(items.size());
+  plan->tops.resize(items.size());
+  plan->bottoms.resize(items.size());
   std::array<float, grid_max_columns> height{};
   height.fill(grid_columns_top);
-  placed.places.clear();
-  placed.places.reserve(items.size());
-  placed.ratios.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const float ratio = card_ratio_or_nan(items[i]);
-    placed.ratios[i] = ratio;
-    const std::size_t column = i % columns.count;
-    const float top = height[column];
-    const float bottom = top + estimated_height(ratio, card_width);
-    height[column] = bottom;
-    placed.places.push_back(
-        CardPlace{.column = column, .top = top, .bottom = bottom, .in_band = band.contains(top, bottom)});
+    float& column = height[i % columns.count];
+    plan->ratios[i] = ratio;
+    plan->tops[i] = column;
+    column += estimated_height(ratio, card_width);
+    plan->bottoms[i] = column;
+    if (!std::isnan(column)) plan->numbered[i % columns.count] = i / columns.count + 1;
   }
-  placed.items = items.data();
-  placed.count = items.size();
-  placed.list_generation = list_generation;
-  placed.columns = columns;
-  placed.card_width = card_width;
-  placed.band = band;
+  return plan;
+}
+
+std::shared_ptr<const CardPlan> current_card_plan(const Lumora& view, uikit::Size viewport) {
+  const std::vector<Item>& items = view.core.state.items;
+  const GridColumns columns = grid_columns(viewport.width);
+  const float card_width = card_width_estimate(view, viewport);
+  const std::shared_ptr<const CardPlan>& kept = view.frame.card_plan;
+  if (kept && kept->planned_from(items, view.core.state.list_generation, view.core.messages_applied,
+                                 columns, card_width)) {
+    return kept;
+  }
+  return plan_cards(items, view.core.state.list_generation, view.core.messages_applied, columns,
+                    card_width);
+}
+
+const std::vector<float>& CardPlan::stacked(std::size_t column, float width,
+                                            WrapperHeight height) const {
+  Stack& stack = stacks[column];
+  const std::size_t cards = in_column(column);
+  if (stack.width == width && stack.ends.size() == cards + 1) return stack.ends;
+  stack.width = width;
+  stack.ends.assign(1, 0.f);
+  stack.ends.reserve(cards + 1);
+  float stacked = 0;
+  for (std::size_t k = 0; k < cards; ++k) {
+    stacked += height(ratios[index(column, k)], width);
+    stack.ends.push_back(stacked);
+  }
+  return stack.ends;
+}
+
+BandCards band_cards(const CardPlan& plan, RenderBand band) {
+  BandCards cards{.columns = plan.columns.count};
+  for (std::size_t c = 0; c < plan.columns.count; ++c) {
+    // The cards whose bottom reaches the lower limit, then those whose top is past the upper
+    // one: both comparisons false for what is not a number, as card by card.
+    std::size_t low = 0, high = plan.numbered[c];
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (plan.bottoms[plan.index(c, middle)] >= band.lower) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    const std::size_t first = low;
+    high = plan.numbered[c];
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (plan.tops[plan.index(c, middle)] <= band.upper) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    cards.runs[c] = BandRun{.first = first, .end = low};
+  }
+  return cards;
 }
 
 }  // namespace lumora::app

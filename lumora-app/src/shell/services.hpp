@@ -27,6 +27,7 @@
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/token/token_store.hpp"
 #include "shell/serial_jobs.hpp"
+#include "shell/serial_tasks.hpp"
 #include "uikit/platform.hpp"
 #include "uikit/window.hpp"
 
@@ -53,6 +54,9 @@ struct Services {
   std::function<LedgerFileRead(const std::filesystem::path&)> ledger_reader{};
   std::function<Result<void>(const Ledger&, const std::filesystem::path&)> ledger_writer{};
   std::function<Result<void>(const Settings&, const std::filesystem::path&)> settings_writer{};
+  // Writes a photo's metadata file (write_download_metadata, unless a test watches them); the
+  // writes run in turn.
+  std::function<net::Task<void>(Entry, std::string)> metadata_writer{};
   // Waits on the UI thread with the events running (a drop asking for the dragged files).
   std::function<bool(const std::function<bool()>& done, std::chrono::nanoseconds timeout)>
       wait_in_loop{};
@@ -87,6 +91,7 @@ struct RunningJobs {
   std::uint64_t last_clear = 0;
   std::shared_ptr<std::atomic<std::uint64_t>> keyring_settled =
       std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::shared_ptr<SerialTasks> metadata_writes = std::make_shared<SerialTasks>();
   CoalescedWrite<Settings> settings_write{};
   CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts
   // The ledger's writes keep their own copy of it, brought up to date with the batches

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,6 +184,76 @@ TEST(RenderBand, RunsOneAndAHalfViewportsEitherSideWithInclusiveEdges) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(band.contains(row.top, row.bottom), row.inside);
   }
+}
+
+// A frame finds the band's cards column by column in the plan of the list: they must be the
+// cards the band contains one by one, on its edges, past huge and flat cards and without a
+// width.
+TEST(RenderBand, ItsCardsInEachColumnAreTheOnesItContains) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Ratios {
+    const char* name;
+    std::function<std::optional<double>(std::size_t)> of;
+  };
+  const Ratios kinds[] = {
+      {"landscape", [](std::size_t) { return 1.5; }},
+      {"mixed, some missing",
+       [](std::size_t i) -> std::optional<double> {
+         if (i % 7 == 3) return std::nullopt;
+         return 0.4 + static_cast<double>(i % 11) * 0.23;
+       }},
+      {"flat, tiny and infinite", [](std::size_t i) -> std::optional<double> {
+         const double ratios[] = {1e-300, 1e-40, std::numeric_limits<double>::infinity(), 0.75};
+         return ratios[i % 4];
+       }}};
+  for (const Ratios& kind : kinds) {
+    for (const GridColumns columns : {GridColumns{2, 0.49f}, GridColumns{7, 0.14f}}) {
+      for (const float card_width : {254.1f, 180.f, nan}) {
+        const std::vector<Item> items = listed_photos(301, kind.of);
+        const std::shared_ptr<const CardPlan> plan = plan_cards(items, 1, 1, columns, card_width);
+        // Bands from the top, in the middle and past the end, and two whose edges lie exactly
+        // on a card's bottom and another's top.
+        std::vector<ui::RenderBand> bands = {ui::render_band(800, 0), ui::render_band(800, -9000),
+                                             ui::render_band(800, -1e9f), ui::render_band(nan, 0)};
+        bands.push_back({.lower = plan->bottoms[40], .upper = plan->tops[120]});
+        for (const ui::RenderBand& band : bands) {
+          SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(columns.count) +
+                       " columns, " + std::to_string(card_width) + " wide, band from " +
+                       std::to_string(band.lower));
+          const BandCards cards = band_cards(*plan, band);
+          for (std::size_t i = 0; i < items.size(); ++i) {
+            ASSERT_EQ(cards.contains(i), band.contains(plan->tops[i], plan->bottoms[i])) << i;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The plan of the cards is kept from frame to frame while nothing changes; a message applied
+// may have changed the list, even in place, and the next frame plans it again.
+TEST(GridBand, AMessageAppliedPlansTheCardsAgain) {
+  GridFixture grid({1000, 800});
+  grid.state().items = listed_photos(600);
+  grid.frame();
+  grid.frame();
+  const std::shared_ptr<const CardPlan> kept = grid.view().frame.card_plan;
+  grid.scroll_to(-3000);
+  EXPECT_EQ(grid.view().frame.card_plan, kept) << "scrolling keeps the plan";
+
+  grid.state().items[0].preview_ratio = 0.25;  // the first card four times as high as wide
+  grid.t.send(msg::ToastFading{12345});
+  grid.frame();
+  ASSERT_NE(grid.view().frame.card_plan, nullptr);
+  EXPECT_FLOAT_EQ(grid.view().frame.card_plan->ratios[0], 0.25f);
+  // The first column is the highest now, by the first card's new height.
+  GridFixture fresh({1000, 800});
+  fresh.state().items = grid.state().items;
+  fresh.frame();
+  fresh.frame();
+  fresh.scroll_to(-3000);
+  EXPECT_EQ(grid.view().controls.grid_scroll_handle.max_offset(),
+            fresh.view().controls.grid_scroll_handle.max_offset());
 }
 
 // The URLs the frames asked to release, in order.

@@ -1,6 +1,7 @@
 // What could freeze the window now runs off the UI thread: the keyring's calls (in their
-// order), the ledger's and the settings' writes (coalesced while one runs), and the wait of a
-// drag out of the window (one deadline for the whole drag, with the events running).
+// order), the ledger's and the settings' writes (coalesced while one runs), the metadata files
+// (one at a time) and the wait of a drag out of the window (one deadline for the whole drag,
+// with the events running).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "commands/drag_out.hpp"
+#include "lumora/api/net/runtime.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/effect_result.hpp"
@@ -361,6 +363,52 @@ TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
                           std::filesystem::directory_iterator()),
             2)
       << "no temporary file beside them";
+}
+
+// A metadata writer that notes each photo and how many writes ran at once, each taking a while
+// on the blocking pool.
+struct WatchedMetadata {
+  std::mutex mutex;
+  std::vector<std::uint64_t> written;
+  int running = 0;
+  int most_at_once = 0;
+
+  void begin() {
+    const std::lock_guard lock(mutex);
+    most_at_once = std::max(most_at_once, ++running);
+  }
+  void end(std::uint64_t id) {
+    const std::lock_guard lock(mutex);
+    --running;
+    written.push_back(id);
+  }
+  std::size_t count() {
+    const std::lock_guard lock(mutex);
+    return written.size();
+  }
+};
+
+net::Task<void> watched_metadata_write(std::shared_ptr<WatchedMetadata> watched, Entry entry) {
+  watched->begin();
+  auto take_a_while = [] { std::this_thread::sleep_for(2ms); };  // named: see net::spawn_task
+  co_await net::run_blocking(std::move(take_a_while));
+  watched->end(entry.item.id);
+}
+
+TEST(MetadataWrites, ABulkDownloadsGoOneAtATimeInItsOrder) {
+  lumora::testing::TempDir dir;
+  auto watched = std::make_shared<WatchedMetadata>();
+  TestView t({}, TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.services().metadata_writer = [watched](Entry entry, std::string) {
+    return watched_metadata_write(watched, std::move(entry));
+  };
+  t.send(downloaded(1, 20, dir.path()));
+  ASSERT_TRUE(t.pump_until([&] { return watched->count() == 20; }));
+  std::vector<std::uint64_t> order;
+  for (std::uint64_t id = 1; id <= 20; ++id) order.push_back(id);
+  const std::lock_guard lock(watched->mutex);
+  EXPECT_EQ(watched->most_at_once, 1);
+  EXPECT_EQ(watched->written, order);
 }
 
 TEST(SettingsWrites, TheNewestWaitingOneIsWrittenBeforeQuitting) {

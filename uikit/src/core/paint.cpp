@@ -78,15 +78,19 @@ void blur(QImage& image, float radius) {
   const int box = std::max(1, static_cast<int>(std::lround(std::sqrt(4 * sigma * sigma + 1))));
   const int half = box / 2;
   const int w = image.width(), h = image.height();
+  if (w == 0 || h == 0) return;
+  // The pixels once: a scan line asked for by pixel checks for a shared copy every time, which
+  // made a new toast's shadow most of its frame.
+  QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());
+  const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<int>(sizeof(QRgb));
   std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
   auto pass = [&](bool horizontal) {
     const int count = horizontal ? h : w;
     const int length = horizontal ? w : h;
+    const std::ptrdiff_t step = horizontal ? 1 : stride;
     for (int i = 0; i < count; ++i) {
-      auto px = [&](int j) -> QRgb* {
-        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i)) + j
-                          : reinterpret_cast<QRgb*>(image.scanLine(j)) + i;
-      };
+      QRgb* const first = horizontal ? pixels + i * stride : pixels + i;
+      auto px = [&](int j) -> QRgb* { return first + j * step; };
       for (int j = 0; j < length; ++j) line[static_cast<std::size_t>(j)] = *px(j);
       int sum[4] = {0, 0, 0, 0};
       auto add = [&](int j, int sign) {

@@ -55,22 +55,19 @@ float wrapper_height(std::optional<float> ratio, float width) {
   return std::max(0.f, card + 2 * app::grid_wrapper_padding);
 }
 
-// The column's cards from `first` on, `stride` apart, `count` of them, as the column stacks
-// them: one after the other from 0.
-struct ColumnRun {
-  std::shared_ptr<const std::vector<float>> ratios;  // card_ratio_or_nan of every photo
-  std::size_t first = 0;
-  std::size_t stride = 1;
-  std::size_t count = 0;
-  float height(float width) const {
-    float stacked = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      const float ratio = (*ratios)[first + k * stride];
-      stacked += wrapper_height(ratio_or_none(ratio), width);
-    }
-    return stacked;
-  }
-};
+// A wrapper's height from card_ratio_or_nan, as the plan of the cards sums them.
+float wrapper_height_of(float ratio, float width) {
+  return wrapper_height(ratio_or_none(ratio), width);
+}
+
+// A stand-in for the column's first `cards` wrappers, or the column itself: as high as they
+// are stacked at the width the layout gives.
+auto stacked_height(std::shared_ptr<const app::CardPlan> plan, std::size_t column,
+                    std::size_t cards) {
+  return [plan = std::move(plan), column, cards](float width) {
+    return plan->stacked(column, width, wrapper_height_of)[cards];
+  };
+}
 
 uikit::Div& build_card_wrapper(uikit::Cx& cx, const app::Lumora& view, const Item& item,
                                InBand in_band, const ThemePalette& palette) {
@@ -92,52 +89,35 @@ uikit::Div& build_photo_columns(uikit::Cx& cx, const app::Lumora& view, const Th
   const uikit::Size viewport = cx.window().viewport();
   const GridColumns columns = grid_columns(viewport.width);
   const std::vector<Item>& items = view.core.state.items;
-  const float card_width = card_width_estimate(view, viewport);
-  const app::RenderBand band = app::current_render_band(view, viewport);
-  // The frame's bookkeeping placed them just before, unless this render had none.
-  const app::PlacedCards& prepared = view.frame.placed_cards;
-  // The stand-ins sum the ratios at every layout, from the frame's compact run (it lives till
-  // the next frame) or from one of this render's own.
-  std::shared_ptr<const std::vector<float>> ratios(std::shared_ptr<void>(), &prepared.ratios);
-  app::PlacedCards own;
-  const app::PlacedCards* placed = &prepared;
-  if (!prepared.placed_from(items, view.core.state.list_generation, columns, card_width, band)) {
-    app::place_cards(items, view.core.state.list_generation, columns, card_width, band, own);
-    placed = &own;
-    ratios = std::make_shared<const std::vector<float>>(std::move(own.ratios));
-  }
-  const std::vector<CardPlace>& places = placed->places;
+  // The frame's bookkeeping planned the cards before, unless this render had none.
+  const std::shared_ptr<const app::CardPlan> plan = app::current_card_plan(view, viewport);
+  const app::BandCards band = app::band_cards(*plan, app::current_render_band(view, viewport));
 
   uikit::Div& row = cx.div().flex_row().w_full().pt(app::grid_columns_top);
   // Every column is there, empty ones too.
   for (std::size_t c = 0; c < columns.count; ++c) {
     uikit::Div& column = build_grid_column(cx, columns.column_fraction);
     row.child(column);
-    if (c >= items.size()) continue;
-    const std::size_t in_column = (items.size() - c + columns.count - 1) / columns.count;
+    const std::size_t in_column = plan->in_column(c);
+    if (in_column == 0) continue;
     if (built == CardsBuilt::All) {
       for (std::size_t k = 0; k < in_column; ++k) {
-        const std::size_t i = c + k * columns.count;
+        const std::size_t i = plan->index(c, k);
         column.child(build_card_wrapper(cx, view, items[i],
-                                        places[i].in_band ? InBand::Yes : InBand::No, palette));
+                                        band.contains(i) ? InBand::Yes : InBand::No, palette));
       }
       continue;
     }
     // Only the cards of the band are built; those above it are one stand-in of their height,
     // and the column is as high as all its cards together, as it would be with all built.
-    std::size_t k = 0;
-    while (k < in_column && !places[c + k * columns.count].in_band) ++k;
-    if (k > 0) {
-      const ColumnRun above{.ratios = ratios, .first = c, .stride = columns.count, .count = k};
-      column.child(
-          cx.div().w_full().height_for_width([above](float w) { return above.height(w); }));
+    const app::BandRun run = band.runs[c];
+    if (run.first > 0) {
+      column.child(cx.div().w_full().height_for_width(stacked_height(plan, c, run.first)));
     }
-    for (; k < in_column && places[c + k * columns.count].in_band; ++k) {
-      column.child(
-          build_card_wrapper(cx, view, items[c + k * columns.count], InBand::Yes, palette));
+    for (std::size_t k = run.first; k < run.end; ++k) {
+      column.child(build_card_wrapper(cx, view, items[plan->index(c, k)], InBand::Yes, palette));
     }
-    const ColumnRun all{.ratios = ratios, .first = c, .stride = columns.count, .count = in_column};
-    column.height_for_width([all](float w) { return all.height(w); });
+    column.height_for_width(stacked_height(plan, c, in_column));
   }
   return row;
 }

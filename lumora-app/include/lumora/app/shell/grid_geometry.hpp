@@ -5,8 +5,10 @@
 // (one and a half viewports above and below the visible part) and where each listed photo's
 // card falls.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lumora/api/client/records.hpp"
@@ -59,38 +61,78 @@ RenderBand render_band(float viewport_height, float scroll_y);  // scroll_y <= 0
 // The band of the grid as the view's scroll handle and the viewport give it now.
 RenderBand current_render_band(const Lumora& view, uikit::Size viewport);
 
-// Where each listed photo's card falls, in list order: round robin over the columns (the
-// heights are not consulted), each column starting at the columns row's top padding.
-struct CardPlace {
-  std::size_t column = 0;
-  float top = 0;
-  float bottom = 0;
-  bool in_band = false;
-};
-
-// The places of one frame and what they were worked out from. The frame's bookkeeping works
-// them out once and the render takes them when it would work out the same: reading every
-// listed photo twice a frame was what made a long list's frame cost more.
-struct PlacedCards {
+// Where the listed photos' cards fall, in list order: round robin over the columns (the
+// heights are not consulted), each column starting at the columns row's top padding. Worked out
+// once for a list, its columns and card width, and kept while they stay: a frame then finds its
+// band with a binary search in each column, and its work does not grow with the list. A message
+// applied may have changed the list, so the plan is worked out again after one.
+struct CardPlan {
+  // What it was worked out from.
   const Item* items = nullptr;
   std::size_t count = 0;
   std::uint64_t list_generation = 0;
+  std::uint64_t messages_applied = 0;
   GridColumns columns{};
   float card_width = 0;
-  RenderBand band{};
-  std::vector<CardPlace> places{};
-  std::vector<float> ratios{};  // card_ratio_or_nan of each photo, read in the same pass
+  // Of each photo, in list order: card_ratio_or_nan, and the estimated top and bottom of its
+  // card. In each column the tops and bottoms only grow, up to the first bottom that is not a
+  // number (a card width that is none): from there on every card is outside any band.
+  std::vector<float> ratios{};
+  std::vector<float> tops{};
+  std::vector<float> bottoms{};
+  std::array<std::size_t, grid_max_columns> numbered{};  // of each column, the cards before it
 
-  bool placed_from(const std::vector<Item>& listed, std::uint64_t generation, GridColumns with,
-                   float width, RenderBand in) const {
+  bool planned_from(const std::vector<Item>& listed, std::uint64_t generation,
+                    std::uint64_t applied, GridColumns with, float width) const {
     return items == listed.data() && count == listed.size() && list_generation == generation &&
-           columns == with && card_width == width && band.lower == in.lower &&
-           band.upper == in.upper;
+           messages_applied == applied && columns == with && card_width == width;
   }
+  // How many cards column `column` holds.
+  std::size_t in_column(std::size_t column) const {
+    return column < count ? (count - column + columns.count - 1) / columns.count : 0;
+  }
+  // The list index of the column's `k`-th card.
+  std::size_t index(std::size_t column, std::size_t k) const { return column + k * columns.count; }
+
+  // The column's card wrappers stacked from 0 at a layout width, summed one after the other as
+  // the layout stacks them: the column's first k end at stacked(column, width, height)[k].
+  // Summed once for each width (the layout gives it to the grid's stand-ins), then kept.
+  using WrapperHeight = float (*)(float ratio, float width);
+  const std::vector<float>& stacked(std::size_t column, float width, WrapperHeight height) const;
+
+  struct Stack {
+    float width = -1;
+    std::vector<float> ends{};
+  };
+  mutable std::array<Stack, grid_max_columns> stacks{};  // UI thread only
 };
 
-// Places the cards into `placed`, reusing its storage, and notes what they came from.
-void place_cards(const std::vector<Item>& items, std::uint64_t list_generation,
-                 GridColumns columns, float card_width, RenderBand band, PlacedCards& placed);
+// The plan the frame's bookkeeping keeps, when it was made for the list and the columns as they
+// are now; else a new one.
+std::shared_ptr<const CardPlan> current_card_plan(const Lumora& view, uikit::Size viewport);
+
+std::shared_ptr<const CardPlan> plan_cards(const std::vector<Item>& items,
+                                           std::uint64_t list_generation,
+                                           std::uint64_t messages_applied, GridColumns columns,
+                                           float card_width);
+
+// The cards of one column inside the band: its k-th card for k from `first` up to `end`.
+struct BandRun {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool operator==(const BandRun&) const = default;
+};
+
+// The band's cards, column by column: those whose estimate `band` contains.
+struct BandCards {
+  std::array<BandRun, grid_max_columns> runs{};
+  std::size_t columns = 0;
+  bool contains(std::size_t index) const {
+    const BandRun& run = runs[index % columns];
+    const std::size_t k = index / columns;
+    return k >= run.first && k < run.end;
+  }
+};
+BandCards band_cards(const CardPlan& plan, RenderBand band);
 
 }  // namespace lumora::app

@@ -58,6 +58,9 @@ struct CoreState {
   Settings settings{};
   std::vector<Toast> toasts{};  // oldest first
   std::uint64_t next_toast_id = 0;
+  // Counted by `update`: what a frame works out from the state once (the grid's card plan) holds
+  // until the next message.
+  std::uint64_t messages_applied = 0;
   OpenedItemPalette opened_item_palette{};
   bool token_loading = false;  // the start waits for the keyring: only the spinner shows
 };
@@ -76,8 +79,8 @@ struct Popups {
 };
 
 // What one frame leaves for the next: the decoded images held for the band and the item view,
-// the paging check's count, the list generation the grid's scroll last followed, and the
-// cards' drag payloads. Written by prepare_frame only.
+// the paging check's count, the list generation the grid's scroll last followed, the cards'
+// drag payloads and where the cards fall. Written by prepare_frame only.
 struct FrameBookkeeping {
   std::set<std::string> band_image_urls{};            // decoded images the UI cache holds for us
   std::vector<std::string> opened_item_image_urls{};  // the item view's at its last frame
@@ -88,7 +91,7 @@ struct FrameBookkeeping {
   // every frame of its card.
   std::unordered_map<std::uint64_t, std::shared_ptr<DragPayload>> drag_payloads{};
   std::uint64_t drag_payloads_generation = 0;
-  PlacedCards placed_cards{};  // this frame's, for the grid's render
+  std::shared_ptr<const CardPlan> card_plan{};  // of the list as the last frame drew it
 };
 
 // The files of a drag out of the window for these photos, in their order; none when no photo

@@ -16,7 +16,6 @@
 namespace lumora::ui {
 
 using app::card_width_estimate;
-using app::CardPlace;
 using app::estimated_card_height;
 using app::grid_columns;
 using app::GridColumns;

@@ -1,0 +1,39 @@
+#pragma once
+
+// Tasks run one after another on the network runtime, in the order given: the metadata files of
+// a bulk download go in turn. A hundred written at once, all in one folder, held both cores
+// while they queued for the folder, and the UI thread waited for a core.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "lumora/api/net/runtime.hpp"
+
+namespace lumora::app {
+
+class SerialTasks : public std::enable_shared_from_this<SerialTasks> {
+ public:
+  using Start = std::function<net::Task<void>()>;
+
+  // Any thread. Dropped once the runtime has shut down. A task that ends abnormally is reported
+  // on standard error under `what`; the next one runs all the same.
+  void push(Start start, std::string_view what);
+
+ private:
+  struct Queued {
+    Start start;
+    std::string_view what;
+  };
+  static net::Task<void> drain(std::shared_ptr<SerialTasks> self);
+  bool take(Queued& next);  // false: nothing is left, and the queue no longer runs
+  void stop();
+
+  std::mutex mutex_;
+  std::deque<Queued> queue_;
+  bool running_ = false;
+};
+
+}  // namespace lumora::app

@@ -47,7 +47,8 @@ class PartialFileSink final : public net::BodySink,
     return {};
   }
 
-  // A writer runs whenever bytes are pending, so a held transfer is always resumed.
+  // A writer runs whenever more than a write step is pending, so a held transfer is always
+  // resumed.
   bool hold_back(const Resume& resume) override {
     const std::lock_guard lock(mutex_);
     if (pending_.size() < max_pending || file_error_) return false;
@@ -59,7 +60,9 @@ class PartialFileSink final : public net::BodySink,
     std::unique_lock lock(mutex_);
     if (file_error_) return failed_text();
     pending_.append(bytes);
-    if (!writing_) {
+    // Bytes wait until there are enough for a write worth a job of its own; the rest goes out
+    // with the flush.
+    if (!writing_ && pending_.size() >= write_step) {
       writing_ = true;
       lock.unlock();
       start_writer();
@@ -103,6 +106,7 @@ class PartialFileSink final : public net::BodySink,
  private:
   // More than this waiting for the disk holds the transfer back.
   static constexpr std::size_t max_pending = std::size_t{16} << 20;
+  static constexpr std::size_t write_step = std::size_t{256} << 10;
   static constexpr std::size_t writeback_step = std::size_t{1} << 20;
 
   void start_writer() {
@@ -126,14 +130,15 @@ class PartialFileSink final : public net::BodySink,
   }
 
   // Takes what is buffered and writes it with the lock released; the lock is held again after.
+  // The two buffers trade places, so that neither is allocated again for each write.
   void write_out(std::unique_lock<std::mutex>& lock) {
-    std::string chunk = std::exchange(pending_, {});
+    chunk_.swap(pending_);
     Resume resume = std::exchange(resume_, {});
     lock.unlock();
     if (resume) resume();  // room in the buffer again
     std::optional<std::error_code> error;
     if (fd_ < 0 && !open_file()) error = file_error_unlocked_;
-    std::string_view bytes(chunk);
+    std::string_view bytes(chunk_);
     while (!error && !bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
@@ -151,6 +156,7 @@ class PartialFileSink final : public net::BodySink,
                         SYNC_FILE_RANGE_WRITE);
       synced_ = written_;
     }
+    chunk_.clear();
     lock.lock();
     if (error && !file_error_) file_error_ = error;
   }
@@ -176,6 +182,7 @@ class PartialFileSink final : public net::BodySink,
   bool opened_ = false;   // the head was accepted: the file is made
   std::optional<std::error_code> file_error_;
   // The writer's own.
+  std::string chunk_;  // being written
   int fd_ = -1;
   std::size_t written_ = 0;
   std::size_t synced_ = 0;  // write-back has been started up to here

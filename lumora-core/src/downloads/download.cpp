@@ -13,17 +13,20 @@
 #include <system_error>
 #include <utility>
 
+#include "downloads/download_steps.hpp"
 #include "downloads/target_lock.hpp"
 
 namespace lumora {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-using downloads::last_error;
+namespace {
 
 bool is_accepted_status(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+namespace downloads {
 
 // Receives the response on the transfer thread, which only moves bytes: the status is judged
 // on the head (a refused response never creates the partial file), and the body pieces go into
@@ -77,6 +80,9 @@ class PartialFileSink final : public net::BodySink,
     done_writing_.wait(lock, [this] { return !writing_; });
     if (!pending_.empty() && !file_error_) write_out(lock);
     if (file_error_) return file_error_;
+    // Nothing more comes: the buffers are not held while the disk catches up.
+    std::string().swap(pending_);
+    std::string().swap(chunk_);
     lock.unlock();
     if (fd_ < 0 && !open_file()) return file_error_;
     if (::fsync(fd_) != 0) return last_error();
@@ -190,6 +196,13 @@ class PartialFileSink final : public net::BodySink,
   std::optional<std::uint16_t> refused_status_;
 };
 
+}  // namespace downloads
+
+namespace {
+
+using downloads::last_error;
+using downloads::PartialFileSink;
+
 struct PreparedTarget {
   std::string key;  // the target in its canonical folder, naming it for the lock
 };
@@ -224,13 +237,15 @@ fs::path partial_download_path(const fs::path& target) {
   return partial;
 }
 
-net::Task<Result<fs::path, DownloadError>> download_to_file(net::HttpClient client, std::string url,
+namespace downloads {
+
+net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient client, std::string url,
                                                             fs::path target) {
   Result<PreparedTarget, std::error_code> prepared =
       co_await net::run_blocking([&target] { return prepare_target(target); });
   if (!prepared) co_return fail(io_failure(prepared.error()));
   std::string key = std::move(prepared->key);
-  downloads::TargetLock lock = co_await downloads::lock_target(std::move(key));
+  TargetLock lock = co_await lock_target(std::move(key));
 
   auto sink = std::make_shared<PartialFileSink>(partial_download_path(target));
   net::Request request{.method = net::Method::Get, .url = std::move(url)};
@@ -240,28 +255,46 @@ net::Task<Result<fs::path, DownloadError>> download_to_file(net::HttpClient clie
   if (const auto status = sink->refused_status()) {
     co_return fail(DownloadError{download_error::Status{.status = *status}});
   }
-  std::optional<DownloadError> failure;
   if (!head) {
+    std::optional<DownloadError> failure;
     if (const auto file_error = sink->file_error()) {
       failure = io_failure(*file_error);
     } else {
       failure = DownloadError{download_error::Network{.error = head.error()}};
     }
-  }
-  if (!failure) {
-    std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target] {
-      std::optional<std::error_code> error = sink->flush_and_close();
-      if (!error && ::rename(sink->path().c_str(), target.c_str()) != 0) error = last_error();
-      return error;
-    });
-    if (finished) failure = io_failure(*finished);
-  }
-  if (failure) {
     // Refused before the head: nothing was opened, and a stale partial file stays as it was.
     if (sink->opened()) co_await net::run_blocking([&sink] { discard_partial(*sink); });
     co_return fail(std::move(*failure));
   }
-  co_return target;
+  co_return ReceivedBody{
+      .sink = std::move(sink), .lock = std::move(lock), .target = std::move(target)};
+}
+
+net::Task<Result<fs::path, DownloadError>> finish_body(ReceivedBody body) {
+  PartialFileSink& sink = *body.sink;
+  const fs::path& target = body.target;
+  std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target] {
+    std::optional<std::error_code> error = sink.flush_and_close();
+    if (!error && ::rename(sink.path().c_str(), target.c_str()) != 0) error = last_error();
+    return error;
+  });
+  if (finished) {
+    co_await net::run_blocking([&sink] { discard_partial(sink); });
+    co_return fail(io_failure(*finished));
+  }
+  co_return body.target;
+}
+
+}  // namespace downloads
+
+net::Task<Result<fs::path, DownloadError>> download_to_file(net::HttpClient client, std::string url,
+                                                            fs::path target) {
+  Result<downloads::ReceivedBody, DownloadError> received =
+      co_await downloads::receive_body(std::move(client), std::move(url), std::move(target));
+  if (!received) co_return fail(std::move(received).error());
+  downloads::ReceivedBody body = std::move(*received);
+  Result<fs::path, DownloadError> finished = co_await downloads::finish_body(std::move(body));
+  co_return finished;
 }
 
 }  // namespace lumora

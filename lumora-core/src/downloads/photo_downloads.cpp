@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "downloads/download_steps.hpp"
 #include "lumora/api/text/text.hpp"
@@ -75,7 +76,8 @@ net::Task<void> finish_bulk_job(std::shared_ptr<Bulk> bulk, Item item,
 // finishing_per_worker photos in that step and waits for the oldest before it adds another, so
 // a disk far behind holds the transfers back instead of piling up photos and their buffers.
 net::Task<void> run_bulk_worker(std::shared_ptr<Bulk> bulk) {
-  std::deque<net::JoinHandle<void>> finishing;
+  std::vector<net::JoinHandle<void>> finishing;
+  finishing.reserve(finishing_per_worker);  // so that adding a spawned one never throws
   for (;;) {
     BulkJob* job = nullptr;
     {
@@ -95,7 +97,7 @@ net::Task<void> run_bulk_worker(std::shared_ptr<Bulk> bulk) {
       if (finishing.size() == finishing_per_worker) {
         Result<void> finished = co_await finishing.front().join();
         (void)finished;  // a finish that ended abnormally leaves its photo uncounted
-        finishing.pop_front();
+        finishing.erase(finishing.begin());
       }
       finishing.push_back(
           net::spawn_task(finish_bulk_job, bulk, std::move(job->item), std::move(*received)));

@@ -1,11 +1,14 @@
 // A bulk download of 100 photos of 2 to 5 MB from the loopback fake service: download_items
 // against curl's own parallel mode (--parallel-max 4) fetching the same files into the same
-// file system in the same run. Reports both throughputs and their ratio.
+// file system in the same run. Both sides are warmed by one untimed run each, then timed in
+// interleaved pairs (--pairs=N, 15 by default); reports the median throughput of each side and
+// the min / median / max of the pairs' ratios, judged by the median.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fake_service/fake_service.hpp"
@@ -102,9 +106,9 @@ std::optional<double> run_curl(const Photos& set, const fs::path& folder) {
       out << "output = \"" << (folder / (std::to_string(item.id) + ".jpg")).string() << "\"\n";
     }
   }
-  std::vector<std::string> args = {"curl",     "--parallel",   "--parallel-max", "4",
-                                   "--silent", "--show-error", "--fail",         "--noproxy",
-                                   "*",        "--config",     config.string()};
+  std::vector<std::string> args = {
+      "curl",         "--parallel", "--parallel-max", "4", "--silent", "--no-progress-meter",
+      "--show-error", "--fail",     "--noproxy",      "*", "--config", config.string()};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -118,6 +122,35 @@ std::optional<double> run_curl(const Photos& set, const fs::path& folder) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Seconds of each side, the two in turn; the ratio of each pair is ours as a share of curl's
+// throughput.
+struct Pairs {
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  std::vector<double> percents;
+};
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One side into a fresh folder. The folder of the run before is removed and the disk brought
+// to rest first, untimed, so that neither side meets the other's write-back.
+template <typename Run>
+std::optional<double> run_side(const Photos& set, const fs::path& root, const char* name, Run run) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ::sync();
+  const fs::path folder = root / name;
+  std::optional<double> seconds = run(set, folder);
+  if (seconds && bytes_in(folder) != set.total_bytes) return std::nullopt;
+  return seconds;
+}
+
+std::size_t pair_count = 15;
+
 void BulkDownloadAgainstCurl(benchmark::State& state) {
   const Photos& set = photos();
   if (!set.service) {
@@ -126,49 +159,69 @@ void BulkDownloadAgainstCurl(benchmark::State& state) {
   }
   const fs::path root =
       fs::temp_directory_path() / ("lumora-bulk-bench-" + std::to_string(getpid()));
-  double lumora_seconds = 0;
-  double curl_seconds = 0;
-  bool curl_first = false;
+  Pairs pairs;
   for (auto _ : state) {
-    fs::remove_all(root);
-    fs::create_directories(root);
-    std::optional<double> ours;
-    std::optional<double> theirs;
-    // Alternate who goes first, so that neither always meets the other's write-back.
-    if (curl_first) theirs = run_curl(set, root / "curl");
-    ours = run_lumora(set, root / "lumora");
-    if (!curl_first) theirs = run_curl(set, root / "curl");
-    curl_first = !curl_first;
-    if (!ours || !theirs) {
-      state.SkipWithError(!ours ? "a download failed" : "curl failed or is missing");
+    // Untimed, one of each: the first run of a process pays for connections, the allocator's
+    // arenas and the pages of both programs.
+    if (!run_side(set, root, "lumora", run_lumora) || !run_side(set, root, "curl", run_curl)) {
+      state.SkipWithError("a warm-up run failed, or curl is missing");
       break;
     }
-    if (bytes_in(root / "lumora") != set.total_bytes ||
-        bytes_in(root / "curl") != set.total_bytes) {
-      state.SkipWithError("the files are not complete");
-      break;
+    for (std::size_t i = 0; i < pair_count; ++i) {
+      // Who goes first alternates, so that neither always follows the other.
+      const bool curl_first = i % 2 == 1;
+      std::optional<double> theirs;
+      if (curl_first) theirs = run_side(set, root, "curl", run_curl);
+      const std::optional<double> ours = run_side(set, root, "lumora", run_lumora);
+      if (!curl_first) theirs = run_side(set, root, "curl", run_curl);
+      if (!ours || !theirs) {
+        state.SkipWithError(!ours ? "a download failed or is incomplete"
+                                  : "curl failed or its files are incomplete");
+        break;
+      }
+      pairs.ours.push_back(*ours);
+      pairs.theirs.push_back(*theirs);
+      pairs.percents.push_back(100 * *theirs / *ours);
     }
-    state.SetIterationTime(*ours);
-    lumora_seconds += *ours;
-    curl_seconds += *theirs;
+    if (!pairs.ours.empty()) state.SetIterationTime(median_of(pairs.ours));
   }
   fs::remove_all(root);
-  const double megabytes = double(set.total_bytes) * double(state.iterations()) / 1e6;
-  const double ours = lumora_seconds > 0 ? megabytes / lumora_seconds : 0;
-  const double theirs = curl_seconds > 0 ? megabytes / curl_seconds : 0;
+  if (pairs.percents.empty()) return;
+  const double megabytes = double(set.total_bytes) / 1e6;
+  const double ours = megabytes / median_of(pairs.ours);
+  const double theirs = megabytes / median_of(pairs.theirs);
+  const double percent = median_of(pairs.percents);
+  const auto [low, high] = std::minmax_element(pairs.percents.begin(), pairs.percents.end());
   state.counters["lumora_MB_per_s"] = ours;
   state.counters["curl_MB_per_s"] = theirs;
-  state.counters["percent_of_curl"] = theirs > 0 ? 100 * ours / theirs : 0;
-  std::printf("bulk download of %zu photos, %.0f MB: lumora %.0f MB/s, curl %.0f MB/s (%.1f %%)\n",
-              photo_count, double(set.total_bytes) / 1e6, ours, theirs,
-              theirs > 0 ? 100 * ours / theirs : 0);
+  state.counters["percent_of_curl"] = percent;
+  state.counters["percent_min"] = *low;
+  state.counters["percent_max"] = *high;
+  state.counters["pairs"] = double(pairs.percents.size());
+  std::printf(
+      "bulk download of %zu photos, %.0f MB, %zu pairs: lumora %.0f MB/s, curl %.0f MB/s "
+      "(medians); lumora as %% of curl min / median / max: %.1f / %.1f / %.1f\n",
+      photo_count, megabytes, pairs.percents.size(), ours, theirs, *low, percent, *high);
+  for (std::size_t i = 0; i < pairs.percents.size(); ++i) {
+    std::printf("  pair %2zu: lumora %.3f s, curl %.3f s, %.1f %%\n", i + 1, pairs.ours[i],
+                pairs.theirs[i], pairs.percents[i]);
+  }
 }
 
 }  // namespace
 
-BENCHMARK(BulkDownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BulkDownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 int main(int argc, char** argv) {
+  // --pairs=N: how many interleaved pairs are timed.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (!arg.starts_with("--pairs=")) continue;
+    pair_count = std::max<std::size_t>(1, std::stoul(std::string(arg.substr(8))));
+    std::copy(argv + i + 1, argv + argc + 1, argv + i);
+    --argc;
+    break;
+  }
   // Loopback only: a proxy from the environment must not catch these requests.
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);

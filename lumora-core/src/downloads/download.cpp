@@ -13,17 +13,20 @@
 #include <system_error>
 #include <utility>
 
+#include "downloads/download_steps.hpp"
 #include "downloads/target_lock.hpp"
 
 namespace lumora {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-using downloads::last_error;
+namespace {
 
 bool is_accepted_status(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+namespace downloads {
 
 // Receives the response on the transfer thread, which only moves bytes: the status is judged
 // on the head (a refused response never creates the partial file), and the body pieces go into
@@ -47,7 +50,8 @@ class PartialFileSink final : public net::BodySink,
     return {};
   }
 
-  // A writer runs whenever bytes are pending, so a held transfer is always resumed.
+  // A writer runs whenever more than a write step is pending, so a held transfer is always
+  // resumed.
   bool hold_back(const Resume& resume) override {
     const std::lock_guard lock(mutex_);
     if (pending_.size() < max_pending || file_error_) return false;
@@ -59,7 +63,9 @@ class PartialFileSink final : public net::BodySink,
     std::unique_lock lock(mutex_);
     if (file_error_) return failed_text();
     pending_.append(bytes);
-    if (!writing_) {
+    // Bytes wait until there are enough for a write worth a job of its own; the rest goes out
+    // with the flush.
+    if (!writing_ && pending_.size() >= write_step) {
       writing_ = true;
       lock.unlock();
       start_writer();
@@ -74,6 +80,9 @@ class PartialFileSink final : public net::BodySink,
     done_writing_.wait(lock, [this] { return !writing_; });
     if (!pending_.empty() && !file_error_) write_out(lock);
     if (file_error_) return file_error_;
+    // Nothing more comes: the buffers are not held while the disk catches up.
+    std::string().swap(pending_);
+    std::string().swap(chunk_);
     lock.unlock();
     if (fd_ < 0 && !open_file()) return file_error_;
     if (::fsync(fd_) != 0) return last_error();
@@ -103,6 +112,7 @@ class PartialFileSink final : public net::BodySink,
  private:
   // More than this waiting for the disk holds the transfer back.
   static constexpr std::size_t max_pending = std::size_t{16} << 20;
+  static constexpr std::size_t write_step = std::size_t{256} << 10;
   static constexpr std::size_t writeback_step = std::size_t{1} << 20;
 
   void start_writer() {
@@ -126,14 +136,15 @@ class PartialFileSink final : public net::BodySink,
   }
 
   // Takes what is buffered and writes it with the lock released; the lock is held again after.
+  // The two buffers trade places, so that neither is allocated again for each write.
   void write_out(std::unique_lock<std::mutex>& lock) {
-    std::string chunk = std::exchange(pending_, {});
+    chunk_.swap(pending_);
     Resume resume = std::exchange(resume_, {});
     lock.unlock();
     if (resume) resume();  // room in the buffer again
     std::optional<std::error_code> error;
     if (fd_ < 0 && !open_file()) error = file_error_unlocked_;
-    std::string_view bytes(chunk);
+    std::string_view bytes(chunk_);
     while (!error && !bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
@@ -151,6 +162,7 @@ class PartialFileSink final : public net::BodySink,
                         SYNC_FILE_RANGE_WRITE);
       synced_ = written_;
     }
+    chunk_.clear();
     lock.lock();
     if (error && !file_error_) file_error_ = error;
   }
@@ -176,12 +188,20 @@ class PartialFileSink final : public net::BodySink,
   bool opened_ = false;   // the head was accepted: the file is made
   std::optional<std::error_code> file_error_;
   // The writer's own.
+  std::string chunk_;  // being written
   int fd_ = -1;
   std::size_t written_ = 0;
   std::size_t synced_ = 0;  // write-back has been started up to here
   std::optional<std::error_code> file_error_unlocked_;
   std::optional<std::uint16_t> refused_status_;
 };
+
+}  // namespace downloads
+
+namespace {
+
+using downloads::last_error;
+using downloads::PartialFileSink;
 
 struct PreparedTarget {
   std::string key;  // the target in its canonical folder, naming it for the lock
@@ -217,13 +237,15 @@ fs::path partial_download_path(const fs::path& target) {
   return partial;
 }
 
-net::Task<Result<fs::path, DownloadError>> download_to_file(net::HttpClient client, std::string url,
+namespace downloads {
+
+net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient client, std::string url,
                                                             fs::path target) {
   Result<PreparedTarget, std::error_code> prepared =
       co_await net::run_blocking([&target] { return prepare_target(target); });
   if (!prepared) co_return fail(io_failure(prepared.error()));
   std::string key = std::move(prepared->key);
-  downloads::TargetLock lock = co_await downloads::lock_target(std::move(key));
+  TargetLock lock = co_await lock_target(std::move(key));
 
   auto sink = std::make_shared<PartialFileSink>(partial_download_path(target));
   net::Request request{.method = net::Method::Get, .url = std::move(url)};
@@ -233,28 +255,46 @@ net::Task<Result<fs::path, DownloadError>> download_to_file(net::HttpClient clie
   if (const auto status = sink->refused_status()) {
     co_return fail(DownloadError{download_error::Status{.status = *status}});
   }
-  std::optional<DownloadError> failure;
   if (!head) {
+    std::optional<DownloadError> failure;
     if (const auto file_error = sink->file_error()) {
       failure = io_failure(*file_error);
     } else {
       failure = DownloadError{download_error::Network{.error = head.error()}};
     }
-  }
-  if (!failure) {
-    std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target] {
-      std::optional<std::error_code> error = sink->flush_and_close();
-      if (!error && ::rename(sink->path().c_str(), target.c_str()) != 0) error = last_error();
-      return error;
-    });
-    if (finished) failure = io_failure(*finished);
-  }
-  if (failure) {
     // Refused before the head: nothing was opened, and a stale partial file stays as it was.
     if (sink->opened()) co_await net::run_blocking([&sink] { discard_partial(*sink); });
     co_return fail(std::move(*failure));
   }
-  co_return target;
+  co_return ReceivedBody{
+      .sink = std::move(sink), .lock = std::move(lock), .target = std::move(target)};
+}
+
+net::Task<Result<fs::path, DownloadError>> finish_body(ReceivedBody body) {
+  PartialFileSink& sink = *body.sink;
+  const fs::path& target = body.target;
+  std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target] {
+    std::optional<std::error_code> error = sink.flush_and_close();
+    if (!error && ::rename(sink.path().c_str(), target.c_str()) != 0) error = last_error();
+    return error;
+  });
+  if (finished) {
+    co_await net::run_blocking([&sink] { discard_partial(sink); });
+    co_return fail(io_failure(*finished));
+  }
+  co_return body.target;
+}
+
+}  // namespace downloads
+
+net::Task<Result<fs::path, DownloadError>> download_to_file(net::HttpClient client, std::string url,
+                                                            fs::path target) {
+  Result<downloads::ReceivedBody, DownloadError> received =
+      co_await downloads::receive_body(std::move(client), std::move(url), std::move(target));
+  if (!received) co_return fail(std::move(received).error());
+  downloads::ReceivedBody body = std::move(*received);
+  Result<fs::path, DownloadError> finished = co_await downloads::finish_body(std::move(body));
+  co_return finished;
 }
 
 }  // namespace lumora

@@ -7,8 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include "downloads/download_steps.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/core/downloads/download.hpp"
 #include "lumora/core/records/item_helpers.hpp"
@@ -45,6 +48,9 @@ struct BulkJob {
   net::HttpClient client;
 };
 
+// Photos of one bulk worker that may be on their way to the disk while it transfers the next.
+constexpr std::size_t finishing_per_worker = 2;
+
 // What the workers of one bulk download share.
 struct Bulk {
   std::vector<BulkJob> jobs;
@@ -53,31 +59,55 @@ struct Bulk {
   std::vector<std::pair<Item, fs::path>> downloaded;
 };
 
-// Takes the next job each time its own one has finished, so that at most as many downloads
-// run as there are workers, and they start in list order.
+// The last step of a photo whose body has arrived; the photo counts as downloaded once it is in
+// place, in the order the photos get there.
+net::Task<void> finish_bulk_job(std::shared_ptr<Bulk> bulk, Item item,
+                                downloads::ReceivedBody body) {
+  Result<fs::path, DownloadError> outcome = co_await downloads::finish_body(std::move(body));
+  if (!outcome) co_return;
+  std::lock_guard lock(bulk->mutex);
+  bulk->downloaded.emplace_back(std::move(item), std::move(*outcome));
+}
+
+// Takes the next job each time its own transfer has ended, so that at most as many requests
+// run as there are workers, and they start in list order. A photo whose body has arrived is
+// flushed and moved into place while the next one transfers: the wait for the disk's
+// write-back would otherwise leave the worker's turn idle. A worker has at most
+// finishing_per_worker photos in that step and waits for the oldest before it adds another, so
+// a disk far behind holds the transfers back instead of piling up photos and their buffers.
 net::Task<void> run_bulk_worker(std::shared_ptr<Bulk> bulk) {
+  std::vector<net::JoinHandle<void>> finishing;
+  finishing.reserve(finishing_per_worker);  // so that adding a spawned one never throws
   for (;;) {
     BulkJob* job = nullptr;
     {
       std::lock_guard lock(bulk->mutex);
-      if (bulk->next == bulk->jobs.size()) co_return;
+      if (bulk->next == bulk->jobs.size()) break;
       job = &bulk->jobs[bulk->next++];
     }
-    std::optional<fs::path> path;
     try {
+      Result<fs::path, DownloadError> target = photo_target(job->item, job->folder);
+      if (!target) continue;
       net::HttpClient client = job->client;
-      Item item = job->item;
-      fs::path folder = job->folder;
-      Result<fs::path, DownloadError> outcome =
-          co_await download_item(std::move(client), std::move(item), std::move(folder));
-      if (outcome) path = std::move(*outcome);
+      std::string url = job->item.full_url;
+      fs::path path = std::move(*target);
+      Result<downloads::ReceivedBody, DownloadError> received =
+          co_await downloads::receive_body(std::move(client), std::move(url), std::move(path));
+      if (!received) continue;
+      if (finishing.size() == finishing_per_worker) {
+        Result<void> finished = co_await finishing.front().join();
+        (void)finished;  // a finish that ended abnormally leaves its photo uncounted
+        finishing.erase(finishing.begin());
+      }
+      finishing.push_back(
+          net::spawn_task(finish_bulk_job, bulk, std::move(job->item), std::move(*received)));
     } catch (...) {
       // A job that ends abnormally counts as failed; the others go on.
     }
-    if (path) {
-      std::lock_guard lock(bulk->mutex);
-      bulk->downloaded.emplace_back(std::move(job->item), std::move(*path));
-    }
+  }
+  for (net::JoinHandle<void>& handle : finishing) {
+    Result<void> finished = co_await handle.join();
+    (void)finished;
   }
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
 // Test helpers for downloads: a temporary folder, whole-file reads and writes, folder
-// listings, a client, and running a task on the runtime within a time limit.
+// listings, a disk that lags (a FIFO), a client, and running a task on the runtime within a
+// time limit.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "lumora/api/net/http.hpp"
 #include "lumora/api/net/runtime.hpp"
@@ -70,6 +76,25 @@ inline std::set<std::string> names_in(const fs::path& folder) {
     names.insert(it->path().filename().string());
   }
   return names;
+}
+
+// Reads the FIFO until its writer closes it, within a bound; false when it never did. A partial
+// file that is a FIFO nobody reads stands for a disk far behind: opening it for writing hangs.
+inline bool drain_fifo(const fs::path& path) {
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (reader < 0) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::vector<char> buffer(1 << 16);
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() < end) {
+    pollfd readable{.fd = reader, .events = POLLIN, .revents = 0};
+    if (::poll(&readable, 1, 100) <= 0) continue;
+    const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+    // No writer left: the FIFO reads as ended (and polls as hung up) for good.
+    closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
+  }
+  ::close(reader);
+  return closed;
 }
 
 inline net::HttpClient test_client() {

@@ -1,7 +1,7 @@
 #include "lumora/core/downloads/download.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,9 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "downloads/download_support.hpp"
@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using fake_service::Delivery;
 using fake_service::FakeService;
 using fake_service::Reply;
+using testing::drain_fifo;
 using testing::names_in;
 using testing::read_file;
 using testing::run;
@@ -288,7 +289,6 @@ TEST(DownloadError, HasATextADebugFormAndACause) {
   }
 }
 
-
 // The transfer thread only moves bytes: a partial file whose writes hang (a FIFO nobody reads,
 // where opening for writing blocks) holds up its own download only, never another transfer.
 TEST_F(DownloadToFile, AHangingFileWriteHoldsUpNoOtherTransfer) {
@@ -311,24 +311,6 @@ TEST_F(DownloadToFile, AHangingFileWriteHoldsUpNoOtherTransfer) {
   std::optional<Result<Outcome>> ended = stuck.wait_for(std::chrono::seconds(10));
   ::close(reader);
   ASSERT_TRUE(ended.has_value());
-}
-
-// Reads the FIFO until its writer closes it, within a bound; false when it never did.
-bool drain_fifo(const fs::path& path) {
-  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (reader < 0) return false;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  std::vector<char> buffer(1 << 16);
-  bool closed = false;
-  while (!closed && std::chrono::steady_clock::now() < end) {
-    pollfd readable{.fd = reader, .events = POLLIN, .revents = 0};
-    if (::poll(&readable, 1, 100) <= 0) continue;
-    const ssize_t got = ::read(reader, buffer.data(), buffer.size());
-    // No writer left: the FIFO reads as ended (and polls as hung up) for good.
-    closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
-  }
-  ::close(reader);
-  return closed;
 }
 
 // A disk far behind (the partial file is a FIFO nobody reads, so it never opens) holds back

@@ -1,6 +1,7 @@
 #include "lumora/core/downloads/photo_downloads.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@ using fake_service::FakeService;
 using fake_service::Gate;
 using fake_service::RecordedRequest;
 using fake_service::Reply;
+using testing::drain_fifo;
 using testing::names_in;
 using testing::read_file;
 using testing::run;
@@ -95,6 +97,14 @@ TEST_F(PhotoDownloads, BulkRunsFourAtATimeAndReportsInFinishingOrder) {
     EXPECT_EQ(paths, in_list_order);
   };
 
+  // A photo may still be on its way to the disk when the next request starts, so each one that
+  // succeeds is awaited in place before the next is released.
+  auto wait_in_place = [&](std::uint64_t id) {
+    for (int i = 0; i < 1000 && !fs::exists(folder / (std::to_string(id) + ".jpg")); ++i) {
+      std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(200ms);  // the outcome is recorded just after the rename
+  };
   expect_started(4);
   EXPECT_FALSE(service_->wait_for_requests(5, 200ms)) << "a fifth started before one finished";
   // Until the list is exhausted, each finished job starts exactly the next one.
@@ -102,14 +112,12 @@ TEST_F(PhotoDownloads, BulkRunsFourAtATimeAndReportsInFinishingOrder) {
   for (const std::uint64_t id : {2, 4, 5, 1, 7, 6}) {
     gates[photo_path(id)]->open();
     expect_started(++started);
+    if (id == 4 || id == 1 || id == 6) wait_in_place(id);
   }
   // The last four: each released only once the one before is in place.
   for (const std::uint64_t id : {10, 3, 9, 8}) {
     gates[photo_path(id)]->open();
-    for (int i = 0; i < 1000 && !fs::exists(folder / (std::to_string(id) + ".jpg")); ++i) {
-      std::this_thread::sleep_for(5ms);
-    }
-    std::this_thread::sleep_for(200ms);  // the outcome is recorded just after the rename
+    wait_in_place(id);
   }
 
   auto outcome = handle.wait_for(20s);
@@ -129,6 +137,39 @@ TEST_F(PhotoDownloads, BulkRunsFourAtATimeAndReportsInFinishingOrder) {
                                                      "9.jpg", "10.jpg"}));
   EXPECT_EQ(service_->requests().size(), 10u);  // nothing retried
   EXPECT_EQ(service_->most_in_progress(), max_downloads_at_once);
+}
+
+// A photo's last step (flush, rename) runs beside the next request: four photos whose partial
+// files never open (FIFOs nobody reads, a disk far behind) leave the turns free for the fifth,
+// which is in place while they still wait.
+TEST_F(PhotoDownloads, BulkGoesOnWhilePhotosWaitForTheDisk) {
+  const fs::path folder = temp_.path() / "slow disk";
+  fs::create_directories(folder);
+  std::vector<Item> items;
+  for (std::uint64_t id = 1; id <= 5; ++id) {
+    serve_photo(id);
+    items.push_back(photo(id, service_->base_url()));
+  }
+  std::vector<fs::path> stuck;
+  for (std::uint64_t id = 1; id <= 4; ++id) {
+    stuck.push_back(partial_download_path(folder / (std::to_string(id) + ".jpg")));
+    ASSERT_EQ(::mkfifo(stuck.back().c_str(), 0600), 0);
+  }
+  auto handle = net::network_runtime().spawn(download_items(test_client(), items, folder));
+
+  const fs::path fifth = folder / "5.jpg";
+  for (int i = 0; i < 2000 && !fs::exists(fifth); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(fs::exists(fifth)) << "the fifth photo waited for the others' disk";
+
+  // Readers let the four through; a FIFO cannot be flushed, so they fail and are removed.
+  for (const fs::path& partial : stuck) EXPECT_TRUE(drain_fifo(partial));
+  auto outcome = handle.wait_for(20s);
+  ASSERT_TRUE(outcome && outcome->has_value());
+  const BulkDownloadResult& result = **outcome;
+  EXPECT_EQ(result.succeeded, 1u);
+  EXPECT_EQ(result.failed, 4u);
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"5.jpg"});
+  EXPECT_EQ(read_file(fifth), body_of(5));
 }
 
 TEST_F(PhotoDownloads, BulkOfNothingSendsNothingAndMakesNoFolder) {

@@ -37,9 +37,10 @@ net::Task<Result<std::filesystem::path, DownloadError>> download_item(net::HttpC
 net::Task<Result<std::filesystem::path, DownloadError>> download_if_missing(
     net::HttpClient client, Item item, std::filesystem::path folder);
 
-// Every photo through download_item, started in list order, never more than
-// max_downloads_at_once in progress. Failures are only counted. An empty list sends nothing
-// and creates no folder.
+// Every photo as download_item fetches it, started in list order, never more than
+// max_downloads_at_once requests in progress. A photo whose body has arrived is flushed and
+// moved into place while the next request runs; the result comes once every photo is in place
+// or has failed. Failures are only counted. An empty list sends nothing and creates no folder.
 net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
                                              std::filesystem::path folder);
 

@@ -171,8 +171,9 @@ TEST(PhotoDownload, AFailureLeavesNoFileAndNoEntry) {
 }
 
 TEST(BulkDownload, RecordsInFinishingOrderAndTheFileHoldsWhatTheStateHolds) {
-  // Seven photos, four at a time: a worker asks for the next photo only once it has noted the
-  // one it finished, so each new request proves the order of the one let go before it.
+  // Seven photos, four at a time: a worker asks for the next photo once the body of the one it
+  // had has arrived, and a photo is noted as it gets into place, so each one let go is awaited
+  // in place before the next.
   RuntimeView r;
   std::vector<std::shared_ptr<fake_service::Gate>> gates;
   for (std::uint64_t id = 1; id <= 7; ++id) {
@@ -187,9 +188,11 @@ TEST(BulkDownload, RecordsInFinishingOrderAndTheFileHoldsWhatTheStateHolds) {
   r.t.send(msg::DownloadFavorites{});
   ASSERT_TRUE(r.server->wait_for_requests(4, server_wait));
   std::size_t asked = 4;
+  const fs::path favorites = r.folder() / "Favorites";
   for (const std::uint64_t id : {3, 1, 2}) {
     gates[id - 1]->open();
     ASSERT_TRUE(r.server->wait_for_requests(++asked, server_wait));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(favorites / (std::to_string(id) + ".jpg")); }));
   }
   for (const auto& gate : gates) gate->open();
   ASSERT_TRUE(r.wait_for_toasts(2));
@@ -202,7 +205,6 @@ TEST(BulkDownload, RecordsInFinishingOrderAndTheFileHoldsWhatTheStateHolds) {
   EXPECT_EQ(std::set<std::uint64_t>(ids.begin(), ids.end() - 3),
             (std::set<std::uint64_t>{4, 5, 6, 7}));
   expect_ledger_saved(r);
-  const fs::path favorites = r.folder() / "Favorites";
   for (std::uint64_t id = 1; id <= 7; ++id) {
     const fs::path file = favorites / (std::to_string(id) + ".jpg");
     EXPECT_EQ(lumora::testing::read_bytes(file), "photo " + std::to_string(id));

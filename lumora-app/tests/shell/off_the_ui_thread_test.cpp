@@ -333,15 +333,18 @@ TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
   t.services().settings_path = settings;
   t.services().ledger_path = ledger;
 
-  const auto lines_with = [](const std::string& text, std::string_view start) {
+  // Lines that hold `part`: in one process, work an earlier test left running may fail under
+  // the same file-size limit, so this test counts the lines naming its own folder.
+  const auto lines_with = [](const std::string& text, std::string_view part) {
     int count = 0;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t end = std::min(text.find('\n', at), text.size());
-      if (std::string_view(text).substr(at, end - at).starts_with(start)) ++count;
+      if (std::string_view(text).substr(at, end - at).find(part) != std::string_view::npos) ++count;
       at = end + 1;
     }
     return count;
   };
+  const std::string gone_line = "failed to write " + (dir.path() / "gone").string();
   std::string printed;
   {
     lumora::testing::PipedStderr piped;
@@ -351,12 +354,13 @@ TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
     // The photo's folder is gone: its metadata file fails on its own, off the view's jobs.
     t.send(downloaded(2, 1, dir.path() / "gone"));
     ASSERT_TRUE(t.settle());
-    ASSERT_TRUE(t.pump_until([&] { return lines_with(piped.printed(), "failed to write") > 0; }));
+    ASSERT_TRUE(t.pump_until([&] { return lines_with(piped.printed(), gone_line) > 0; }));
     printed = piped.take();
   }
   EXPECT_EQ(lines_with(printed, "failed to save settings: "), 1) << printed;
   EXPECT_EQ(lines_with(printed, "failed to save the download ledger: "), 1) << printed;
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3) << printed;
+  EXPECT_EQ(lines_with(printed, gone_line), 1) << printed;
+  EXPECT_EQ(lines_with(printed, dir.path().string()), 3) << printed;
   EXPECT_EQ(lumora::testing::read_bytes(settings), settings_held);
   EXPECT_EQ(lumora::testing::read_bytes(ledger), ledger_held);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),

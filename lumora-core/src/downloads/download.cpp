@@ -270,12 +270,14 @@ net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient clie
       .sink = std::move(sink), .lock = std::move(lock), .target = std::move(target)};
 }
 
-net::Task<Result<fs::path, DownloadError>> finish_body(ReceivedBody body) {
+net::Task<Result<fs::path, DownloadError>> finish_body(
+    ReceivedBody body, std::function<void(const fs::path&)> in_place) {
   PartialFileSink& sink = *body.sink;
   const fs::path& target = body.target;
-  std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target] {
+  std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target, &in_place] {
     std::optional<std::error_code> error = sink.flush_and_close();
     if (!error && ::rename(sink.path().c_str(), target.c_str()) != 0) error = last_error();
+    if (!error && in_place) in_place(target);
     return error;
   });
   if (finished) {

@@ -5,6 +5,7 @@
 // file, then flushing it and moving it over the target.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,7 +34,10 @@ net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient clie
                                                             std::filesystem::path target);
 
 // Flushes and closes the partial file and renames it over the target; on a failure it is
-// removed. Completes with the target.
-net::Task<Result<std::filesystem::path, DownloadError>> finish_body(ReceivedBody body);
+// removed. `in_place`, when given, runs right after the rename on the thread that made it, so
+// that what it notes keeps the order in which the files got into place. Completes with the
+// target.
+net::Task<Result<std::filesystem::path, DownloadError>> finish_body(
+    ReceivedBody body, std::function<void(const std::filesystem::path&)> in_place = {});
 
 }  // namespace lumora::downloads

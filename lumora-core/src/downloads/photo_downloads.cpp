@@ -59,14 +59,16 @@ struct Bulk {
   std::vector<std::pair<Item, fs::path>> downloaded;
 };
 
-// The last step of a photo whose body has arrived; the photo counts as downloaded once it is in
-// place, in the order the photos get there.
+// The last step of a photo whose body has arrived; the photo counts as downloaded the moment it
+// is in place, so the list keeps the order in which the photos got there.
 net::Task<void> finish_bulk_job(std::shared_ptr<Bulk> bulk, Item item,
                                 downloads::ReceivedBody body) {
-  Result<fs::path, DownloadError> outcome = co_await downloads::finish_body(std::move(body));
-  if (!outcome) co_return;
-  std::lock_guard lock(bulk->mutex);
-  bulk->downloaded.emplace_back(std::move(item), std::move(*outcome));
+  Result<fs::path, DownloadError> outcome =
+      co_await downloads::finish_body(std::move(body), [&bulk, &item](const fs::path& path) {
+        std::lock_guard lock(bulk->mutex);
+        bulk->downloaded.emplace_back(std::move(item), path);
+      });
+  (void)outcome;  // a failure is counted from what was not noted
 }
 
 // Takes the next job each time its own transfer has ended, so that at most as many requests
@@ -166,6 +168,7 @@ net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector
   if (given == 0) co_return BulkDownloadResult{};
   auto bulk = std::make_shared<Bulk>();
   bulk->jobs.reserve(given);
+  bulk->downloaded.reserve(given);  // so that noting a photo in place never throws
   for (Item& item : items) {
     bulk->jobs.push_back(BulkJob{.item = std::move(item), .folder = folder, .client = client});
   }

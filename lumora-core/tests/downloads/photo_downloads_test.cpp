@@ -98,12 +98,11 @@ TEST_F(PhotoDownloads, BulkRunsFourAtATimeAndReportsInFinishingOrder) {
   };
 
   // A photo may still be on its way to the disk when the next request starts, so each one that
-  // succeeds is awaited in place before the next is released.
+  // succeeds is awaited in place before the next is released; it is noted as it gets there.
   auto wait_in_place = [&](std::uint64_t id) {
     for (int i = 0; i < 1000 && !fs::exists(folder / (std::to_string(id) + ".jpg")); ++i) {
       std::this_thread::sleep_for(5ms);
     }
-    std::this_thread::sleep_for(200ms);  // the outcome is recorded just after the rename
   };
   expect_started(4);
   EXPECT_FALSE(service_->wait_for_requests(5, 200ms)) << "a fifth started before one finished";

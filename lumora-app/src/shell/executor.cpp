@@ -219,7 +219,7 @@ class RuntimeExecutor final : public ShellExecutor {
     // The keyring's calls run on its own queue, in order: saved before cleared, so a record
     // carrying both leaves the store cleared, and a sign-out's clear comes after the sign-in's
     // save. Each call that succeeds settles the token, and a Log Out an earlier run left
-    // pending is done with. A failure is dropped (the sign-in holds for this run), but a clear
+    // pending is done with. A failed save is one line (the sign-in holds for this run); a clear
     // not settled by the quit is kept for the next start.
     const std::shared_ptr<TokenStore> store = services(view).token_store;
     RunningJobs& jobs = *view.jobs;
@@ -231,7 +231,11 @@ class RuntimeExecutor final : public ShellExecutor {
     if (store && effects.token_to_store) {
       jobs.keyring->push(
           [store, token = *effects.token_to_store, settle, call = ++jobs.keyring_calls] {
-            if (store->save(token)) settle(call);
+            Result<void> saved = store->save(token);
+            if (!saved) {
+              return print_line(fmt::format("failed to save the token: {}", saved.error().message));
+            }
+            settle(call);
           },
           "saving the token");
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/state/effect_result.hpp"
 #include "shell/commands_fixture.hpp"
+#include "shell/serial_jobs.hpp"
 #include "shell/test_view.hpp"
 #include "test_support/files.hpp"
 
@@ -143,6 +145,24 @@ TEST(Keyring, ALoadThatThrowsEndsOnTheSignInScreen) {
   EXPECT_EQ(t.view().core.state.token, std::nullopt);
   EXPECT_NE(printed.find("reading the token failed: the service is gone\n"), std::string::npos)
       << printed;
+}
+
+// The queue keeps its own copy of a job's label: the caller's text may change or go before
+// the job runs, as it waits behind another.
+TEST(Keyring, AThrowingJobIsReportedUnderTheLabelItWasPushedWith) {
+  auto queue = std::make_shared<SerialJobs>();
+  Gate gate;
+  queue->push([&gate] { gate.pass(); }, "holding the queue");
+  std::string label = "clearing the token of the account that logged out";
+  queue->push([] { throw std::runtime_error("the service is gone"); }, label);
+  label.assign(label.size(), 'x');  // in place: a view of it would now read x's
+  ::testing::internal::CaptureStderr();
+  gate.open();
+  const bool idle = queue->wait_until_idle(std::chrono::steady_clock::now() + 10s);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(printed,
+            "clearing the token of the account that logged out failed: the service is gone\n");
 }
 
 TEST(Keyring, CallsKeepTheOrderOfTheirEffects) {
@@ -367,6 +387,41 @@ TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
                           std::filesystem::directory_iterator()),
             2)
       << "no temporary file beside them";
+}
+
+// The token's file on a full disk: the sign-in holds for the run, the file keeps the token it
+// held, nothing is left beside it, and standard error says so in one line.
+TEST(FullDisk, AFailedTokenSaveIsOneLineAndLeavesTheFileAsItWas) {
+  lumora::testing::TempDir dir;
+  auto store = std::make_unique<CredentialTokenStore>("service", "user", nullptr);  // the file
+  store->set_fallback_path(dir.path() / "token");
+  store->set_key_path(dir.path() / "token.key");
+  ASSERT_TRUE(store->save("first").has_value());
+  const std::string held = lumora::testing::read_bytes(dir.path() / "token");
+  TestView t(context_with(std::move(store)), TestViewOptions{.jobs = Jobs::OnRuntime});
+  t.start();
+  ASSERT_TRUE(t.pump_until([&] { return !t.view().core.token_loading; }));
+  std::string printed;
+  {
+    lumora::testing::PipedStderr piped;
+    const lumora::testing::FileSizeLimit full(16);
+    ASSERT_TRUE(full.applied());
+    t.send(msg::RequestAnswered{
+        SignedIn{.result = SignInResponse{.integration_token = "a-token-past-the-disk's-room"}},
+        t.view().core.state.session});
+    ASSERT_TRUE(t.settle());
+    ASSERT_TRUE(t.pump_until([&] { return !piped.printed().empty(); }));
+    printed = piped.take();
+  }
+  EXPECT_TRUE(t.view().core.state.signed_in);
+  EXPECT_TRUE(printed.starts_with("failed to save the token: ")) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_EQ(lumora::testing::read_bytes(dir.path() / "token"), held);
+  std::set<std::string> names;
+  for (const auto& each : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(each.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"token", "token.key"})) << "no temporary file beside them";
 }
 
 // A metadata writer that notes each photo and how many writes ran at once, each taking a while

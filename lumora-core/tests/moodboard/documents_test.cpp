@@ -67,18 +67,43 @@ TEST(BoardHtml, GoldenPages) {
   EXPECT_EQ(build_board_html("Empty", {}), page("Empty", "", "0"));
 }
 
+// What a browser loads for an img src: the attribute's entities read, then its percent-escapes;
+// the part from a '#' or '?' on is no part of the path.
+std::string loaded_path(std::string_view html) {
+  const std::string_view open = "<img src=\"";
+  const std::size_t from = html.find(open) + open.size();
+  std::string attribute(html.substr(from, html.find('"', from) - from));
+  for (const auto& [entity, text] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"},
+                                     {"&amp;", "&"}}) {
+    for (std::size_t at = attribute.find(entity); at != std::string::npos;
+         at = attribute.find(entity, at + 1)) {
+      attribute.replace(at, std::string_view(entity).size(), text);
+    }
+  }
+  attribute = attribute.substr(0, attribute.find_first_of("#?"));
+  std::string path;
+  for (std::size_t i = 0; i < attribute.size(); ++i) {
+    if (attribute[i] == '%' && i + 2 < attribute.size()) {
+      path += static_cast<char>(std::stoi(attribute.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += attribute[i];
+    }
+  }
+  return path;
+}
+
 // The page shows the file the export saved under the photo's download name.
 TEST(BoardHtml, NamesEachPhotoAsItsFileIsNamed) {
-  const char* const extensions[] = {"jp\u2028g",    "jpg\u2029", "j\u0085pg",
-                                    "gpj\u202eexe", "a\r\nb",    "x&y\"z"};
+  const char* const extensions[] = {"jp\u2028g", "jpg\u2029", "j\u0085pg", "gpj\u202eexe",
+                                    "a\r\nb",     "x&y\"z",    "jp#g",       "j?pg",
+                                    "j%41pg",     "j pg ",     "j\\p:g",    "jpg\u00e9"};
   for (const char* const extension : extensions) {
     SCOPED_TRACE(extension);
     const Item item{.id = 5, .extension = extension};
     const BoardPhoto photo{.file_name = download_file_name(item), .credit = {.url = "https://x"}};
     const std::string html = build_board_html("t", {&photo, 1});
-    EXPECT_NE(html.find("<img src=\"" + escape_html(download_file_name(item)) + "\""),
-              std::string::npos)
-        << html.substr(html.find("<img"), 40);
+    EXPECT_EQ(loaded_path(html), download_file_name(item)) << html.substr(html.find("<img"), 40);
   }
 }
 

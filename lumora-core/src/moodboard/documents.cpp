@@ -4,6 +4,8 @@
 #include <cctype>
 #include <optional>
 
+#include "lumora/api/client/query.hpp"
+
 namespace lumora {
 
 namespace {
@@ -61,28 +63,6 @@ ItemCredit one_line_credit(const ItemCredit& credit) {
                     .license = one_line_or_none(credit.license)};
 }
 
-// A file name as a relative URL: '#', '?', '%' and their kind would end or change the path a
-// browser loads, so every ASCII byte but letters, digits and "-._~" is percent-encoded; UTF-8
-// is left as it is, which the browser encodes the same way.
-std::string relative_url(std::string_view file_name) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(file_name.size());
-  for (const char c : file_name) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool kept = byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (kept) {
-      out += c;
-    } else {
-      out += '%';
-      out += digits[byte >> 4];
-      out += digits[byte & 0x0F];
-    }
-  }
-  return out;
-}
-
 std::string caption(const ItemCredit& credit) {
   if (credit.author && credit.source) return *credit.author + " on " + *credit.source;
   if (credit.author) return *credit.author;
@@ -117,7 +97,8 @@ std::string build_board_html(std::string_view title, std::span<const BoardPhoto>
   for (const BoardPhoto& photo : photos) {
     const ItemCredit credit = one_line_credit(photo.credit);
     const std::string href = is_web_link(credit.url) ? credit.url : "#";
-    tiles += "<figure><img src=\"" + relative_url(one_line(photo.file_name)) + "\" alt=\"" +
+    // Percent-encoded: a '#', '?' or '%' in a file name would end or change the path loaded.
+    tiles += "<figure><img src=\"" + encode_uri_component(one_line(photo.file_name)) + "\" alt=\"" +
              escape_html(caption(credit)) + "\"><figcaption><a href=\"" + escape_html(href) +
              "\">" + escape_html(format_credit_line(credit)) + "</a></figcaption></figure>\n";
   }

@@ -73,8 +73,8 @@ std::string loaded_path(std::string_view html) {
   const std::string_view open = "<img src=\"";
   const std::size_t from = html.find(open) + open.size();
   std::string attribute(html.substr(from, html.find('"', from) - from));
-  for (const auto& [entity, text] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"},
-                                     {"&amp;", "&"}}) {
+  for (const auto& [entity, text] :
+       {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
     for (std::size_t at = attribute.find(entity); at != std::string::npos;
          at = attribute.find(entity, at + 1)) {
       attribute.replace(at, std::string_view(entity).size(), text);
@@ -96,8 +96,8 @@ std::string loaded_path(std::string_view html) {
 // The page shows the file the export saved under the photo's download name.
 TEST(BoardHtml, NamesEachPhotoAsItsFileIsNamed) {
   const char* const extensions[] = {"jp\u2028g", "jpg\u2029", "j\u0085pg", "gpj\u202eexe",
-                                    "a\r\nb",     "x&y\"z",    "jp#g",       "j?pg",
-                                    "j%41pg",     "j pg ",     "j\\p:g",    "jpg\u00e9"};
+                                    "a\r\nb",    "x&y\"z",    "jp#g",      "j?pg",
+                                    "j%41pg",    "j pg ",     "j\\p:g",    "jpg\u00e9"};
   for (const char* const extension : extensions) {
     SCOPED_TRACE(extension);
     const Item item{.id = 5, .extension = extension};

@@ -222,11 +222,21 @@ TEST(CollectionDialog, BackdropTakesClicksBeneathAndEscapeCloses) {
   EXPECT_TRUE(window.is_focused(view.controls.focus_handle));
 }
 
-// A click on the dialog's header leaves its field the keys. With no field focused, Tab or
-// Shift+Tab goes to the dialog's field, never to the search box behind the backdrop.
+// A click on the dialog's header or on its body beside the name box leaves its field the keys.
+// With no field focused, Tab or Shift+Tab goes to the dialog's field, never to the search box
+// behind the backdrop.
 TEST(CollectionDialog, TabWithNoFieldFocusedGoesToTheNameField) {
-  for (const char* keys : {"tab", "shift-tab"}) {
-    SCOPED_TRACE(keys);
+  struct Row {
+    const char* keys;
+    const char* clicked;
+    float y;  // below the dialog's top
+  };
+  const Row rows[] = {{"tab", "header", 10},
+                      {"shift-tab", "header", 10},
+                      {"tab", "body", 42 + 36},  // the name row: padding 25 round a 22 box
+                      {"shift-tab", "body", 42 + 36}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.keys) + " after a click on the " + row.clicked);
     RenderedRoot root;
     Lumora& view = root.view();
     uikit::TestWindow& window = *root.window;
@@ -236,13 +246,13 @@ TEST(CollectionDialog, TabWithNoFieldFocusedGoesToTheNameField) {
     ASSERT_TRUE(view.controls.collection_name_input.is_focused(window));
     const auto modal = window.bounds({"modal"});
     ASSERT_TRUE(modal);
-    window.click(uikit::Point{modal->left() + 20, modal->top() + 10});
+    window.click(uikit::Point{modal->left() + 8, modal->top() + row.y});
     window.layout();
     EXPECT_TRUE(view.controls.collection_name_input.is_focused(window));
 
     window.focus(view.controls.focus_handle);
     window.layout();
-    EXPECT_TRUE(window.press_keys(keys));
+    EXPECT_TRUE(window.press_keys(row.keys));
     window.layout();
     EXPECT_TRUE(view.controls.collection_name_input.is_focused(window));
     EXPECT_FALSE(view.controls.search_input.is_focused(window));

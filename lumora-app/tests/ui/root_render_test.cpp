@@ -268,6 +268,32 @@ TEST(SignInScreen, TabFromNoFieldGoesIntoTheFormAndEnterSignsIn) {
             (std::vector<SignIn>{{.email = "ann@lumora.test", .password = "pw"}}));
 }
 
+// A Log Out while the search box had the keys leaves no field focused on the sign-in screen:
+// Tab goes to Email, Shift+Tab to Password.
+TEST(SignInScreen, AfterALogOutTabGoesIntoTheForm) {
+  for (const char* keys : {"tab", "shift-tab"}) {
+    SCOPED_TRACE(keys);
+    RenderedRoot root;
+    Lumora& view = root.view();
+    uikit::TestWindow& window = *root.window;
+    view.core.state.signed_in = true;
+    window.layout();
+    view.controls.search_input.focus(window);
+    window.layout();
+    ASSERT_TRUE(view.controls.search_input.is_focused(window));
+    root.send(msg::LogOut{});
+    window.layout();
+    ASSERT_FALSE(view.core.state.signed_in);
+    ASSERT_FALSE(view.controls.email_input.is_focused(window));
+    ASSERT_FALSE(view.controls.password_input.is_focused(window));
+    EXPECT_TRUE(window.press_keys(keys));
+    window.layout();
+    const bool back = std::string(keys) == "shift-tab";
+    EXPECT_EQ(view.controls.email_input.is_focused(window), !back);
+    EXPECT_EQ(view.controls.password_input.is_focused(window), back);
+  }
+}
+
 TEST(RootKeys, ArrowsAndSelectAll) {
   struct Row {
     const char* name;

@@ -12,7 +12,7 @@ namespace lumora::app {
 void SerialTasks::push(Start start, std::string_view what) {
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(Queued{.start = std::move(start), .what = what});
+    queue_.push_back(Queued{.start = std::move(start), .what = std::string(what)});
     if (running_) return;
     running_ = true;
   }

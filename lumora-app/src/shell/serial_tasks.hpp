@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "lumora/api/net/runtime.hpp"
@@ -25,7 +26,7 @@ class SerialTasks : public std::enable_shared_from_this<SerialTasks> {
  private:
   struct Queued {
     Start start;
-    std::string_view what;
+    std::string what;
   };
   static net::Task<void> drain(std::shared_ptr<SerialTasks> self);
   bool take(Queued& next);  // false: nothing is left, and the queue no longer runs

@@ -108,6 +108,10 @@ class HeldKeyring final : public TokenStore {
   std::vector<std::string> calls_;
 };
 
+// Nothing waits for a download's metadata file, the quit neither: one still being written when
+// a test ends would outlive its folder and print its failure into a later test's capture.
+net::Task<void> no_metadata_write(Entry, std::string) { co_return; }
+
 msg::PhotosDownloaded downloaded(std::uint64_t id, const fs::path& folder) {
   return msg::PhotosDownloaded{
       .downloaded = {{testing::photo(id), folder / (std::to_string(id) + ".jpg")}},
@@ -141,6 +145,7 @@ struct Program {
     services.settings_path = dir.path() / "settings.json";
     services.ledger_path = dir.path() / "downloads.json";
     services.sign_out_marker = marker();
+    services.metadata_writer = no_metadata_write;
     services.settings_writer = [held = held](const Settings& settings, const fs::path& path) {
       return held->settings.write(held->gate, [&] { return save_settings(settings, path); });
     };

@@ -54,13 +54,13 @@ constexpr std::string_view settings_failed = "failed to save settings";
 constexpr std::string_view ledger_failed = "failed to save the download ledger";
 
 // A write that throws ends as one that fails, with one line on standard error, so that what
-// comes after it (the next write, the quit) still runs.
+// comes after it (the next write, the quit) still runs. True when it succeeded.
 template <typename Write>
-void guarded(std::string_view failed, Write&& write) {
+bool guarded(std::string_view failed, Write&& write) {
   std::string error;
   try {
     Result<void> done = write();
-    if (done) return;
+    if (done) return true;
     error = std::move(done.error().message);
   } catch (const std::exception& thrown) {
     error = thrown.what();
@@ -68,6 +68,7 @@ void guarded(std::string_view failed, Write&& write) {
     error = "an unknown exception";
   }
   print_line(fmt::format("{}: {}", failed, error));
+  return false;
 }
 
 void write_settings(const SettingsWriter& writer, const Settings& settings, const fs::path& path) {
@@ -231,11 +232,9 @@ class RuntimeExecutor final : public ShellExecutor {
     if (store && effects.token_to_store) {
       jobs.keyring->push(
           [store, token = *effects.token_to_store, settle, call = ++jobs.keyring_calls] {
-            Result<void> saved = store->save(token);
-            if (!saved) {
-              return print_line(fmt::format("failed to save the token: {}", saved.error().message));
+            if (guarded("failed to save the token", [&] { return store->save(token); })) {
+              settle(call);
             }
-            settle(call);
           },
           "saving the token");
     }

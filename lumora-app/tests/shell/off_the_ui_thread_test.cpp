@@ -337,6 +337,17 @@ TEST(LedgerRead, OneThatEndsAbnormallyLeavesTheFileAsItWas) {
   }
 }
 
+// The lines of `text` that hold `part`.
+int lines_with(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (std::string_view(text).substr(at, end - at).find(part) != std::string_view::npos) ++count;
+    at = end + 1;
+  }
+  return count;
+}
+
 // The disk is full: each save that fails leaves its file as it was, nothing beside it, and
 // one line on standard error.
 TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
@@ -353,17 +364,8 @@ TEST(FullDisk, AFailedSaveIsOneLineAndLeavesTheFileAsItWas) {
   t.services().settings_path = settings;
   t.services().ledger_path = ledger;
 
-  // Lines that hold `part`: in one process, work an earlier test left running may fail under
-  // the same file-size limit, so this test counts the lines naming its own folder.
-  const auto lines_with = [](const std::string& text, std::string_view part) {
-    int count = 0;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = std::min(text.find('\n', at), text.size());
-      if (std::string_view(text).substr(at, end - at).find(part) != std::string_view::npos) ++count;
-      at = end + 1;
-    }
-    return count;
-  };
+  // In one process, work an earlier test left running may fail under the same file-size limit,
+  // so this test counts the lines naming its own folder.
   const std::string gone_line = "failed to write " + (dir.path() / "gone").string();
   std::string printed;
   {
@@ -414,13 +416,8 @@ TEST(FullDisk, AFailedTokenSaveIsOneLineAndLeavesTheFileAsItWas) {
     printed = piped.take();
   }
   EXPECT_TRUE(t.view().core.state.signed_in);
-  // Counted by its start: in one process, work an earlier test left running may print too.
-  const std::string_view line = "failed to save the token: ";
-  std::size_t lines = 0;
-  for (std::size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 1U) << printed;
+  // Counted by its own line: in one process, work an earlier test left running may print too.
+  EXPECT_EQ(lines_with(printed, "failed to save the token: "), 1) << printed;
   EXPECT_EQ(lumora::testing::read_bytes(dir.path() / "token"), held);
   std::set<std::string> names;
   for (const auto& each : std::filesystem::directory_iterator(dir.path())) {

@@ -63,12 +63,11 @@ struct Bulk {
 // is in place, so the list keeps the order in which the photos got there.
 net::Task<void> finish_bulk_job(std::shared_ptr<Bulk> bulk, Item item,
                                 downloads::ReceivedBody body) {
-  Result<fs::path, DownloadError> outcome =
-      co_await downloads::finish_body(std::move(body), [&bulk, &item](const fs::path& path) {
-        std::lock_guard lock(bulk->mutex);
-        bulk->downloaded.emplace_back(std::move(item), path);
-      });
-  (void)outcome;  // a failure is counted from what was not noted
+  // A failure is counted from what was not noted.
+  (void)co_await downloads::finish_body(std::move(body), [&bulk, &item](const fs::path& path) {
+    std::lock_guard lock(bulk->mutex);
+    bulk->downloaded.emplace_back(std::move(item), path);
+  });
 }
 
 // Takes the next job each time its own transfer has ended, so that at most as many requests
@@ -168,7 +167,7 @@ net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector
   if (given == 0) co_return BulkDownloadResult{};
   auto bulk = std::make_shared<Bulk>();
   bulk->jobs.reserve(given);
-  bulk->downloaded.reserve(given);  // so that noting a photo in place never throws
+  bulk->downloaded.reserve(given);  // noting a photo in place never moves the list
   for (Item& item : items) {
     bulk->jobs.push_back(BulkJob{.item = std::move(item), .folder = folder, .client = client});
   }

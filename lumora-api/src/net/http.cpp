@@ -1,7 +1,5 @@
 #include "lumora/api/net/http.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <unordered_map>
 
 #include "lumora/api/text/text.hpp"
+#include "net/curl_library.hpp"
 #include "net/url.hpp"
 
 namespace lumora::net {
@@ -24,6 +23,9 @@ struct HttpClient::Config {
 namespace {
 
 using Outcome = Result<ResponseHead, TransferError>;
+
+// Past the check at the start of a transfer, where a request that finds no library fails.
+const CurlLibrary& curl() { return *curl_library(); }
 using Completion = std::function<void(Outcome)>;
 
 constexpr long max_redirects = 10;
@@ -46,7 +48,7 @@ TransferError error_for(CURLcode code) {
       return {TransferErrorKind::InvalidUrl, "malformed URL"};
     default:
       // The generic text of the code: the detailed buffer can name the URL.
-      return {TransferErrorKind::Transport, curl_easy_strerror(code)};
+      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
   }
 }
 
@@ -75,8 +77,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   BodySink::Resume resume;  // made on the first piece of body
 
   ~Transfer() {
-    if (header_list) curl_slist_free_all(header_list);
-    if (easy) curl_easy_cleanup(easy);
+    if (header_list) curl().slist_free_all(header_list);
+    if (easy) curl().easy_cleanup(easy);
   }
 
   // The one report of the outcome: a cancellation racing the end of the transfer, or the
@@ -93,7 +95,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     if (head_delivered) return !sink_failure;
     head_delivered = true;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     head.status = static_cast<std::uint16_t>(status);
     try {
       auto accepted = sink->on_head(head);
@@ -164,7 +166,7 @@ Result<std::string, TransferError> check_request_url(std::string_view url) {
     if (parsed.code == CURLUE_OUT_OF_MEMORY) {
       return fail(TransferError{TransferErrorKind::Transport, "out of memory"});
     }
-    return fail(TransferError{TransferErrorKind::InvalidUrl, curl_url_strerror(parsed.code)});
+    return fail(TransferError{TransferErrorKind::InvalidUrl, url_error_text(parsed.code)});
   }
   const auto scheme = url_part(parsed.url.get(), CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") {
@@ -196,7 +198,7 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
   const Request& request = transfer.request;
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+    ok = ok && curl().easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, allowed_schemes);
@@ -244,7 +246,7 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 
   curl_slist* list = nullptr;
   auto append = [&](const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
+    curl_slist* grown = curl().slist_append(list, line.c_str());
     if (!grown) {
       ok = false;
       return;
@@ -267,21 +269,21 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 // transfers in flight or waiting, and later ones fail at once.
 class Engine {
  public:
-  Engine() : multi_(curl_multi_init()) {
+  Engine() : multi_(curl().multi_init()) {
     if (!multi_) {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
     // The lanes' turns bound the busy connections; this bounds the idle ones. curl counts the
     // busy connections in the cache too, so a burst keeps at most this many once it has ended.
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
+    curl().multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
       return;
     }
     network_runtime().on_shutdown([this] {
       stopping_.store(true);
-      curl_multi_wakeup(multi_);
+      curl().multi_wakeup(multi_);
     });
   }
 
@@ -297,7 +299,7 @@ class Engine {
       transfer->end(fail(shut_down_error()));
       return;
     }
-    curl_multi_wakeup(multi_);
+    curl().multi_wakeup(multi_);
   }
 
   // From any thread: the transfer goes on, if it is still held back.
@@ -327,7 +329,7 @@ class Engine {
       if (stopped_) return;
       queue.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    curl().multi_wakeup(multi_);
   }
 
   LaneTurns* turns_of(Lane lane) {
@@ -349,11 +351,11 @@ class Engine {
       resume_held();
       start_turns();
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      curl().multi_perform(multi_, &running);
       finish_done();
       // The turns freed go at once: a transfer just handed to curl cuts the poll short.
       start_turns();
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      curl().multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     std::vector<std::shared_ptr<Transfer>> left;
     {
@@ -364,7 +366,7 @@ class Engine {
       cancelled_.clear();
     }
     for (auto& [easy, transfer] : active_) {
-      curl_multi_remove_handle(multi_, easy);
+      curl().multi_remove_handle(multi_, easy);
       left.push_back(std::move(transfer));
     }
     active_.clear();
@@ -414,7 +416,7 @@ class Engine {
       if (transfer->stage == Transfer::Stage::Ended) continue;
       if (transfer->stage == Transfer::Stage::Running) {
         // A connection in the middle of a transfer is closed, not kept for reuse.
-        curl_multi_remove_handle(multi_, transfer->easy);
+        curl().multi_remove_handle(multi_, transfer->easy);
         active_.erase(transfer->easy);
         give_up_turn(*transfer);
       }
@@ -455,7 +457,7 @@ class Engine {
 
   bool start(std::shared_ptr<Transfer> transfer) {
     CURL* easy = transfer->easy;
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    if (curl().multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->end(
           fail(TransferError{TransferErrorKind::Transport, "the transfer could not be started"}));
       return false;
@@ -477,21 +479,21 @@ class Engine {
       if (!transfer->paused || !active_.contains(transfer->easy)) continue;
       transfer->paused = false;
       // The kept piece goes to the sink from within this call, which may hold back again.
-      const CURLcode code = curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+      const CURLcode code = curl().easy_pause(transfer->easy, CURLPAUSE_CONT);
       if (code != CURLE_OK) finish(transfer->easy, code);
     }
   }
 
   void finish_done() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl().multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       finish(message->easy_handle, message->data.result);
     }
   }
 
   void finish(CURL* easy, CURLcode code) {
-    curl_multi_remove_handle(multi_, easy);
+    curl().multi_remove_handle(multi_, easy);
     auto found = active_.find(easy);
     if (found == active_.end()) return;
     std::shared_ptr<Transfer> transfer = std::move(found->second);
@@ -522,10 +524,8 @@ class Engine {
 };
 
 Engine& engine() {
-  static Engine* const instance = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return new Engine();  // never destroyed: its thread runs until the process ends or shutdown
-  }();
+  // Never destroyed: its thread runs until the process ends or shutdown.
+  static Engine* const instance = new Engine();
   return *instance;
 }
 
@@ -536,6 +536,10 @@ void start_transfer(const std::string* user_agent, Lane lane, Request request,
                     Completion complete) {
   if (!user_agent) {
     complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
+    return;
+  }
+  if (!curl_library()) {
+    complete(fail(TransferError{TransferErrorKind::Transport, curl_not_loaded}));
     return;
   }
   Result<std::string, TransferError> host = check_request_url(request.url);
@@ -558,7 +562,7 @@ void start_transfer(const std::string* user_agent, Lane lane, Request request,
   transfer->host = std::move(*host);
   transfer->cancellation = cancellation;
   transfer->complete = std::move(complete);
-  transfer->easy = curl_easy_init();
+  transfer->easy = curl().easy_init();
   if (!transfer->easy || !configure(*transfer, *user_agent)) {
     transfer->end(
         fail(TransferError{TransferErrorKind::Transport, "the transfer could not be set up"}));
@@ -606,7 +610,7 @@ std::optional<std::string_view> ResponseHead::header(std::string_view name) cons
 
 Result<void> check_absolute_url(std::string_view url) {
   const ParsedUrl parsed = parse_url(url);
-  if (!parsed.url) return fail(Error{curl_url_strerror(parsed.code)});
+  if (!parsed.url) return fail(Error{url_error_text(parsed.code)});
   return {};
 }
 

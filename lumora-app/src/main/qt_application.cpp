@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <utility>
+#include <vector>
 
 #include "lumora/app/main/qt_application.hpp"
 #include "uikit/fonts.hpp"
@@ -14,7 +15,6 @@
 #include "uikit/window_context.hpp"
 
 namespace lumora::app {
-
 
 Result<std::vector<std::string>> add_application_fonts(
     std::span<const std::span<const std::byte>> fonts) {
@@ -79,8 +79,8 @@ class QtShellWindow final : public ShellWindow {
     native_.on_bounds_changed(std::move(observer));
   }
   void on_first_paint(std::function<void()> done) override {
-    filter_ = std::make_unique<FirstPaintFilter>(std::move(done));
-    native_.widget()->installEventFilter(filter_.get());
+    first_paint_filters_.push_back(std::make_unique<FirstPaintFilter>(std::move(done)));
+    native_.widget()->installEventFilter(first_paint_filters_.back().get());
   }
   QImage grab() override { return native_.widget()->grab().toImage(); }
   void activate() { native_.activate(); }
@@ -88,7 +88,7 @@ class QtShellWindow final : public ShellWindow {
  private:
   uikit::RenderFn render_;
   uikit::NativeWindow native_;
-  std::unique_ptr<FirstPaintFilter> filter_;
+  std::vector<std::unique_ptr<FirstPaintFilter>> first_paint_filters_;
 };
 
 class QtApplication final : public Application {

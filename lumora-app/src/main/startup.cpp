@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "lumora/api/net/http.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/main_window.hpp"
+#include "lumora/base/library_loads.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/token/credential_store.hpp"
 #include "lumora/core/updates/release_check.hpp"
@@ -16,6 +19,10 @@
 
 namespace lumora::app {
 namespace {
+
+// How long the libraries loaded at run time wait for a first frame that does not come (a
+// window started hidden).
+constexpr std::chrono::seconds library_load_bound{1};
 
 // Each connection, file and pipe takes a descriptor. The usual soft limit of 1,024 is kept for
 // old programs that wait with select(); nothing here does, and the hard limit is what the
@@ -55,6 +62,11 @@ void on_launch(Application& app, const Startup& startup) {
   load_embedded_fonts(app);
   if (startup.register_actions_and_menus) startup.register_actions_and_menus(app);
   open_main_window(app, startup.environment);
+  if (const auto& handle = main_window_handle()) {
+    handle->window->on_first_paint(release_library_loads);
+  } else {
+    release_library_loads();
+  }
   if (startup.after_main_window) startup.after_main_window(app);
   app.activate();
 }
@@ -67,9 +79,11 @@ void app_main(const Startup& startup, const RunLoop& loop) {
   raise_descriptor_limit();
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end
-  // While Qt starts.
+  // While Qt starts; the libraries wait for its first frame.
   uikit::start_loading_font_configuration();
+  hold_library_loads(library_load_bound);
   start_loading_secret_service();
+  net::start_loading_transfer_library();
   const std::unique_ptr<Application> app = startup.make_application(assets);
   std::optional<std::filesystem::path> image_folder;
   if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";

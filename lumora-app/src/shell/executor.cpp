@@ -17,6 +17,7 @@
 #include "lumora/app/shell/actions.hpp"
 #include "lumora/app/shell/hand_back.hpp"
 #include "lumora/app/shell/texts.hpp"
+#include "lumora/base/library_loads.hpp"
 #include "lumora/core/downloads/download.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/downloads/photo_downloads.hpp"
@@ -432,6 +433,7 @@ class RuntimeExecutor final : public ShellExecutor {
   // fails on its own, with one line, and the quit comes all the same.
   void run_step(Lumora& view, step::Quit&) {
     const auto deadline = std::chrono::steady_clock::now() + quit_wait;
+    release_library_loads();  // a quit before the first frame: the keyring's is loaded now
     RunningJobs& jobs = *view.jobs;
     const Services& s = services(view);
     const bool settings_free = ended_by(jobs.settings_write, deadline);

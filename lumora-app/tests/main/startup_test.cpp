@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/main_window.hpp"
 #include "lumora/app/main/qt_application.hpp"
 #include "lumora/app/main/startup.hpp"
+#include "lumora/base/library_loads.hpp"
 #include "support/recording_application.hpp"
 #include "support/temp_home.hpp"
 #include "uikit/actions.hpp"
@@ -110,6 +114,29 @@ TEST(AppMain, RunsTheStartUpOnTheLoopItIsGivenAndEndsTheApplicationAfterIt) {
                                    "add_fonts", "bind_keys 1", "set_menus Lumora Edit Window",
                                    "open_window Lumora", "after window", "activate"));
   EXPECT_FALSE(main_window_handle()->view.alive());
+}
+
+// The keyring's and the transfers' libraries would hold the loader's lock while Qt loads its
+// plugins for the first frame.
+TEST(AppMain, TheLibrariesLoadedAtRunTimeWaitForTheFirstFrame) {
+  TempHome home;
+  std::atomic<bool> loaded{false};
+  std::thread loader;
+  const RunLoop loop = [&](Application& app, const Launch& launch) {
+    auto& recording = dynamic_cast<RecordingApplication&>(app);
+    recording.hold_first_frame = true;
+    launch(app);
+    loader = std::thread([&loaded] {
+      wait_for_library_loads();
+      loaded = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(loaded);
+    recording.window->paint_first_frame();
+    loader.join();
+    EXPECT_TRUE(loaded);
+  };
+  run_startup(home.environment(), &loop);
 }
 
 // A desktop session starts programs with a soft limit of open files far below the hard one.

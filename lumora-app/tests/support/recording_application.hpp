@@ -3,10 +3,12 @@
 // An Application for start-up tests: no event loop, windows are TestWindows on its key map,
 // and every call the start-up makes is written to a log in order.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumora/app/shell/application.hpp"
@@ -32,7 +34,19 @@ class RecordingWindow final : public ShellWindow {
   bool closed() const { return closed_; }
   void on_should_close(std::function<bool()> hook) override { should_close_ = std::move(hook); }
   void on_bounds_changed(std::function<void(uikit::Bounds)>) override {}
-  void on_first_paint(std::function<void()> done) override { done(); }
+  // At once, unless the first frame is held for paint_first_frame().
+  void on_first_paint(std::function<void()> done) override {
+    if (painted_) {
+      done();
+    } else {
+      first_paint_.push_back(std::move(done));
+    }
+  }
+  void hold_first_frame() { painted_ = false; }
+  void paint_first_frame() {
+    painted_ = true;
+    for (auto& done : std::exchange(first_paint_, {})) done();
+  }
   QImage grab() override { return window_.render(); }
 
  private:
@@ -41,6 +55,8 @@ class RecordingWindow final : public ShellWindow {
   std::function<bool()> should_close_;
   bool closed_ = false;
   int minimized_ = 0;
+  bool painted_ = true;
+  std::vector<std::function<void()>> first_paint_;
 };
 
 class NullPlatform final : public uikit::Platform {
@@ -64,6 +80,7 @@ class RecordingApplication final : public Application {
   std::shared_ptr<uikit::HttpClient> http;
   std::unique_ptr<RecordingWindow> window;
   std::function<void(const RecordingApplication&)> on_destroy;  // to look at it afterwards
+  bool hold_first_frame = false;  // the window's first frame comes at paint_first_frame()
 
   ~RecordingApplication() override {
     if (on_destroy) on_destroy(*this);
@@ -104,6 +121,7 @@ class RecordingApplication final : public Application {
     log.push_back("open_window " + options.title);
     opened_options = options;
     window = std::make_unique<RecordingWindow>(options.bounds.value_or(uikit::Bounds{}), &app_);
+    if (hold_first_frame) window->hold_first_frame();
     window->test_window().set_render(build(*window));
     return window.get();
   }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -10,9 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "lumora/api/text/text.hpp"
+#include "lumora/base/library_loads.hpp"
 
 #include "files/file_io.hpp"
 
@@ -24,10 +26,55 @@ constexpr std::string_view magic{"\0LTK\1", 5};
 constexpr std::size_t nonce_size = 12;
 constexpr std::size_t tag_size = 16;
 
+// libcrypto is loaded at run time, by the first seal, unseal or new key (the fallback file's,
+// off the UI thread): linked, binding it came before every start's first frame.
+struct Libcrypto {
+  decltype(&::RAND_bytes) rand_bytes = nullptr;
+  decltype(&::EVP_CIPHER_CTX_new) context_new = nullptr;
+  decltype(&::EVP_CIPHER_CTX_free) context_free = nullptr;
+  decltype(&::EVP_CIPHER_CTX_ctrl) context_ctrl = nullptr;
+  decltype(&::EVP_aes_256_gcm) aes_256_gcm = nullptr;
+  decltype(&::EVP_EncryptInit_ex) encrypt_init = nullptr;
+  decltype(&::EVP_EncryptUpdate) encrypt_update = nullptr;
+  decltype(&::EVP_EncryptFinal_ex) encrypt_final = nullptr;
+  decltype(&::EVP_DecryptInit_ex) decrypt_init = nullptr;
+  decltype(&::EVP_DecryptUpdate) decrypt_update = nullptr;
+  decltype(&::EVP_DecryptFinal_ex) decrypt_final = nullptr;
+
+  // None when the library or one of its functions is missing. The first call loads it; the
+  // others wait for that.
+  static const Libcrypto* get() {
+    static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
+      void* library = load_library("libcrypto.so.3");
+      if (library == nullptr) return std::nullopt;
+      Libcrypto c;
+      const auto bind = [library](const char* name, auto& function) {
+        return bind_function(library, name, function);
+      };
+      if (!bind("RAND_bytes", c.rand_bytes) || !bind("EVP_CIPHER_CTX_new", c.context_new) ||
+          !bind("EVP_CIPHER_CTX_free", c.context_free) ||
+          !bind("EVP_CIPHER_CTX_ctrl", c.context_ctrl) || !bind("EVP_aes_256_gcm", c.aes_256_gcm) ||
+          !bind("EVP_EncryptInit_ex", c.encrypt_init) ||
+          !bind("EVP_EncryptUpdate", c.encrypt_update) ||
+          !bind("EVP_EncryptFinal_ex", c.encrypt_final) ||
+          !bind("EVP_DecryptInit_ex", c.decrypt_init) ||
+          !bind("EVP_DecryptUpdate", c.decrypt_update) ||
+          !bind("EVP_DecryptFinal_ex", c.decrypt_final)) {
+        return std::nullopt;
+      }
+      return c;
+    }();
+    return loaded ? &*loaded : nullptr;
+  }
+};
+
 struct ContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+  void operator()(EVP_CIPHER_CTX* context) const { Libcrypto::get()->context_free(context); }
 };
 using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
+
+// Key material is wiped where the compiler cannot drop the writes.
+void wipe(void* bytes, std::size_t size) { ::explicit_bzero(bytes, size); }
 
 const unsigned char* bytes_of(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());
@@ -69,11 +116,11 @@ std::optional<std::string> read_private_key_file(const std::filesystem::path& pa
       }
       bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    OPENSSL_cleanse(buffer, sizeof buffer);
+    wipe(buffer, sizeof buffer);
   }
   ::close(fd);
   if (!usable || bytes.size() > limit) {
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    wipe(bytes.data(), bytes.size());
     return std::nullopt;
   }
   return bytes;
@@ -81,7 +128,7 @@ std::optional<std::string> read_private_key_file(const std::filesystem::path& pa
 
 }  // namespace
 
-Key::~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+Key::~Key() { wipe(bytes.data(), bytes.size()); }
 
 bool is_sealed(std::string_view bytes) { return !bytes.empty() && bytes.front() == '\0'; }
 
@@ -92,22 +139,23 @@ Result<std::string> seal(std::string_view plain, const Key& key) {
   out.resize(magic.size() + nonce_size + plain.size() + tag_size);
   auto* nonce = reinterpret_cast<unsigned char*>(out.data() + magic.size());
   auto* cipher_text = nonce + nonce_size;
-  if (RAND_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
+  const Libcrypto* crypto = Libcrypto::get();
+  if (!crypto || crypto->rand_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
 
-  Context context(EVP_CIPHER_CTX_new());
+  Context context(crypto->context_new());
   int length = 0;
   if (!context ||
-      EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
+      crypto->encrypt_init(context.get(), crypto->aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
           1 ||
-      EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
-      EVP_EncryptUpdate(context.get(), nullptr, &length, bytes_of(magic), int_size(magic.size())) !=
-          1 ||
-      EVP_EncryptUpdate(context.get(), cipher_text, &length, bytes_of(plain),
-                        int_size(plain.size())) != 1 ||
-      EVP_EncryptFinal_ex(context.get(), cipher_text + length, &length) != 1 ||
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
-                          cipher_text + plain.size()) != 1) {
+      crypto->encrypt_init(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
+      crypto->encrypt_update(context.get(), nullptr, &length, bytes_of(magic),
+                             int_size(magic.size())) != 1 ||
+      crypto->encrypt_update(context.get(), cipher_text, &length, bytes_of(plain),
+                             int_size(plain.size())) != 1 ||
+      crypto->encrypt_final(context.get(), cipher_text + length, &length) != 1 ||
+      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
+                           cipher_text + plain.size()) != 1) {
     return fail(failure);
   }
   return out;
@@ -122,25 +170,28 @@ std::optional<std::string> unseal(std::string_view bytes, const Key& key) {
       bytes.substr(magic.size() + nonce_size, bytes.size() - magic.size() - nonce_size - tag_size);
   std::string tag(bytes.substr(bytes.size() - tag_size));
 
+  const Libcrypto* crypto = Libcrypto::get();
+  if (!crypto) return std::nullopt;
   std::string plain(cipher_text.size(), '\0');
-  Context context(EVP_CIPHER_CTX_new());
+  Context context(crypto->context_new());
   int length = 0;
   const bool opened =
       context &&
-      EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
+      crypto->decrypt_init(context.get(), crypto->aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
           1 &&
-      EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) == 1 &&
-      EVP_DecryptUpdate(context.get(), nullptr, &length, bytes_of(magic), int_size(magic.size())) ==
+      crypto->decrypt_init(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) ==
           1 &&
-      EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                        bytes_of(cipher_text), int_size(cipher_text.size())) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
+      crypto->decrypt_update(context.get(), nullptr, &length, bytes_of(magic),
+                             int_size(magic.size())) == 1 &&
+      crypto->decrypt_update(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+                             bytes_of(cipher_text), int_size(cipher_text.size())) == 1 &&
+      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
           1 &&
-      EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
-                          &length) == 1;
+      crypto->decrypt_final(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
+                            &length) == 1;
   if (!opened) {
-    OPENSSL_cleanse(plain.data(), plain.size());
+    wipe(plain.data(), plain.size());
     return std::nullopt;
   }
   return plain;
@@ -149,19 +200,20 @@ std::optional<std::string> unseal(std::string_view bytes, const Key& key) {
 std::optional<Key> read_key(const std::filesystem::path& path) {
   auto bytes = read_private_key_file(path, key_size);
   if (!bytes || bytes->size() != key_size) {
-    if (bytes) OPENSSL_cleanse(bytes->data(), bytes->size());
+    if (bytes) wipe(bytes->data(), bytes->size());
     return std::nullopt;
   }
   Key key;
   std::copy(bytes->begin(), bytes->end(), key.bytes.begin());
-  OPENSSL_cleanse(bytes->data(), bytes->size());
+  wipe(bytes->data(), bytes->size());
   return key;
 }
 
 Result<Key> read_or_create_key(const std::filesystem::path& path) {
   if (auto key = read_key(path)) return std::move(*key);
   Key key;
-  if (RAND_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
+  const Libcrypto* crypto = Libcrypto::get();
+  if (!crypto || crypto->rand_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
     return fail(Error{"cannot create the token key"});
   }
   if (path.has_parent_path()) {

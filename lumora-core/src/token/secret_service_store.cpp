@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <optional>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "lumora/api/text/text.hpp"
+#include "lumora/base/library_loads.hpp"
 #include "lumora/core/token/credential_store.hpp"
 
 namespace lumora {
@@ -44,15 +44,13 @@ struct Libsecret {
   // others wait for that.
   static const Libsecret* get() {
     static const std::optional<Libsecret> loaded = []() -> std::optional<Libsecret> {
-      // Never closed: the library keeps threads and a bus connection of its own.
-      void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+      void* library = load_library("libsecret-1.so.0");
       if (library == nullptr) return std::nullopt;
-      Libsecret functions{
-          .lookup = reinterpret_cast<Lookup>(::dlsym(library, "secret_password_lookup_sync")),
-          .store = reinterpret_cast<Store>(::dlsym(library, "secret_password_store_sync")),
-          .clear = reinterpret_cast<Clear>(::dlsym(library, "secret_password_clear_sync")),
-          .free = reinterpret_cast<Free>(::dlsym(library, "secret_password_free"))};
-      if (!functions.lookup || !functions.store || !functions.clear || !functions.free) {
+      Libsecret functions;
+      if (!bind_function(library, "secret_password_lookup_sync", functions.lookup) ||
+          !bind_function(library, "secret_password_store_sync", functions.store) ||
+          !bind_function(library, "secret_password_clear_sync", functions.clear) ||
+          !bind_function(library, "secret_password_free", functions.free)) {
         return std::nullopt;
       }
       return functions;

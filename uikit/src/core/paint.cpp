@@ -1,6 +1,8 @@
 #include "core/paint.hpp"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -568,31 +570,29 @@ const QImage& ShadowCache::shadow(Size size, const Corners<float>& radii, const 
   return images_.emplace(key, std::move(image)).first->second;
 }
 
+// Drawn by Qt's SVG image plugin, loaded with the first SVG drawn: linked, the SVG library
+// was bound before every start's first frame.
 const QImage* AssetCache::svg(const AssetSource* source, const std::string& path,
                               QSize device_size) {
   const std::string key =
       path + "@" + std::to_string(device_size.width()) + "x" + std::to_string(device_size.height());
-  if (auto it = svg_images_.find(key); it != svg_images_.end()) return &it->second;
-  auto renderer = renderers_.find(path);
-  if (renderer == renderers_.end()) {
-    std::unique_ptr<QSvgRenderer> loaded;
-    if (source) {
-      if (auto bytes = source->load(path)) {
-        loaded = std::make_unique<QSvgRenderer>(QByteArray::fromRawData(
-            reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())));
-        if (!loaded->isValid()) loaded.reset();
+  auto it = svg_images_.find(key);
+  if (it == svg_images_.end()) {
+    QImage image;
+    if (const auto bytes = source ? source->load(path) : std::nullopt) {
+      QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
+                                                static_cast<qsizetype>(bytes->size()));
+      QBuffer buffer(&data);
+      QImageReader reader(&buffer, "svg");
+      reader.setScaledSize(device_size);
+      image = reader.read();
+      if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
       }
     }
-    renderer = renderers_.emplace(path, std::move(loaded)).first;
+    it = svg_images_.emplace(key, std::move(image)).first;
   }
-  if (!renderer->second) return nullptr;
-  QImage image(device_size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    renderer->second->render(&painter, QRectF(QPointF(0, 0), QSizeF(device_size)));
-  }
-  return &svg_images_.emplace(key, std::move(image)).first->second;
+  return it->second.isNull() ? nullptr : &it->second;
 }
 
 const QImage& AssetCache::scaled_bitmap(const std::string& path, const ScaledBitmapKey& key,

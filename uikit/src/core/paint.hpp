@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QRectF>
-#include <QSvgRenderer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +47,8 @@ struct ScaledBitmapKey {
   bool operator==(const ScaledBitmapKey&) const = default;
 };
 
-// Decoded assets: SVG renderers and their images per device size, bitmaps per path (decoded
-// once) and the bitmaps scaled into their boxes (a few boxes a path).
+// Decoded assets: SVG images per device size, bitmaps per path (decoded once) and the bitmaps
+// scaled into their boxes (a few boxes a path).
 class AssetCache {
  public:
   const QImage* svg(const AssetSource* source, const std::string& path, QSize device_size);
@@ -64,8 +63,7 @@ class AssetCache {
     ScaledBitmapKey key;
     QImage image;
   };
-  std::unordered_map<std::string, std::unique_ptr<QSvgRenderer>> renderers_;
-  std::unordered_map<std::string, QImage> svg_images_;
+  std::unordered_map<std::string, QImage> svg_images_;  // a null one: not an SVG
   std::unordered_map<std::string, QImage> bitmaps_;
   std::unordered_map<std::string, std::vector<ScaledBitmap>> scaled_bitmaps_;
 };

@@ -51,7 +51,7 @@ class ShellWindow {
   virtual void close() = 0;                                      // asks the close hook
   virtual void on_should_close(std::function<bool()> hook) = 0;  // false keeps it open
   virtual void on_bounds_changed(std::function<void(uikit::Bounds)> observer) = 0;
-  virtual void on_first_paint(std::function<void()> done) = 0;  // after the first frame
+  virtual void on_first_paint(std::function<void()> done) = 0;  // each, after the first frame
   virtual QImage grab() = 0;                                    // the window's own pixels
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "lumora/api/net/http.hpp"
@@ -23,6 +24,27 @@ namespace {
 // How long the libraries loaded at run time wait for a first frame that does not come (a
 // window started hidden).
 constexpr std::chrono::seconds library_load_bound{1};
+
+// The blocking pool starts a thread for each job that waits; one heap of their own and the UI
+// thread's keep what they freed from spreading over dozens.
+constexpr int heap_arenas = 2;
+
+// Start-up's passing work (replies read, files loaded, the first previews decoded) leaves freed
+// heap that the C library keeps. Once the start-up jobs are over and a quiet while has passed,
+// it goes back; the wait for them is bounded.
+constexpr std::chrono::milliseconds settle_poll{250};
+constexpr int settle_polls_at_most = 120;
+constexpr std::chrono::seconds quiet_before_heap_release{1};
+
+void release_heap_once_settled(Application& app, std::function<void()> release, int polls_left) {
+  if (!app.startup_jobs().idle() && polls_left > 0) {
+    app.executor().after(settle_poll, [&app, release = std::move(release), polls_left]() mutable {
+      release_heap_once_settled(app, std::move(release), polls_left - 1);
+    });
+    return;
+  }
+  app.executor().after(quiet_before_heap_release, std::move(release));
+}
 
 // Each connection, file and pipe takes a descriptor. The usual soft limit of 1,024 is kept for
 // old programs that wait with select(); nothing here does, and the hard limit is what the
@@ -64,6 +86,11 @@ void on_launch(Application& app, const Startup& startup) {
   open_main_window(app, startup.environment);
   if (const auto& handle = main_window_handle()) {
     handle->window->on_first_paint(release_library_loads);
+    if (startup.release_free_heap) {
+      handle->window->on_first_paint([&app, release = startup.release_free_heap] {
+        release_heap_once_settled(app, release, settle_polls_at_most);
+      });
+    }
   } else {
     release_library_loads();
   }
@@ -76,6 +103,7 @@ void app_main(const Startup& startup) {
 }
 
 void app_main(const Startup& startup, const RunLoop& loop) {
+  uikit::limit_heap_arenas(heap_arenas);
   raise_descriptor_limit();
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end

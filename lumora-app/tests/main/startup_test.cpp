@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,11 +48,13 @@ struct StartupRun {
   std::vector<std::string> user_agents;
 };
 
-StartupRun run_startup(const Environment& environment, const RunLoop* loop = nullptr) {
+StartupRun run_startup(const Environment& environment, const RunLoop* loop = nullptr,
+                       std::function<void()> release_free_heap = nullptr) {
   StartupRun run;
   RecordingApplication* recording = nullptr;
   Startup startup;
   startup.environment = environment;
+  if (release_free_heap) startup.release_free_heap = std::move(release_free_heap);
   startup.make_application = [&](const uikit::AssetSource&) {
     auto app = std::make_unique<RecordingApplication>();
     recording = app.get();
@@ -137,6 +140,32 @@ TEST(AppMain, TheLibrariesLoadedAtRunTimeWaitForTheFirstFrame) {
     EXPECT_TRUE(loaded);
   };
   run_startup(home.environment(), &loop);
+}
+
+// What start-up freed goes back to the system once the window is up, the start-up jobs are
+// over and a quiet while has passed; a job that never ends holds it back only so long.
+TEST(AppMain, GivesTheHeapBackOnceTheStartUpHasSettled) {
+  using namespace std::chrono_literals;
+  TempHome home;
+  int released = 0;
+  const RunLoop loop = [&](Application& app, const Launch& launch) {
+    auto& recording = dynamic_cast<RecordingApplication&>(app);
+    recording.hold_first_frame = true;
+    launch(app);
+    uikit::ManualExecutor& clock = recording.manual_executor();
+    StartupJobs::Token job = app.startup_jobs().begin();
+    clock.advance(5s);
+    EXPECT_EQ(released, 0) << "before the first frame";
+    recording.window->paint_first_frame();
+    clock.advance(5s);
+    EXPECT_EQ(released, 0) << "while a start-up job runs";
+    job.reset();
+    clock.advance(30s);  // the view's own jobs, if any still run, are waited for so long
+    EXPECT_EQ(released, 1);
+    clock.advance(60s);
+    EXPECT_EQ(released, 1) << "once only";
+  };
+  run_startup(home.environment(), &loop, [&released] { ++released; });
 }
 
 // A desktop session starts programs with a soft limit of open files far below the hard one.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/heap.hpp"
+#include "uikit/heap.hpp"
 #include "core/paint.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"

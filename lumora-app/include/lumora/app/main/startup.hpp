@@ -14,6 +14,7 @@
 #include "lumora/app/shell/application.hpp"
 #include "lumora/core/settings/environment.hpp"
 #include "uikit/assets.hpp"
+#include "uikit/heap.hpp"
 #include "uikit/http.hpp"
 
 namespace lumora::app {
@@ -32,6 +33,8 @@ struct Startup {
   std::function<void(Application&)> register_actions_and_menus;
   // Runs after the main window has opened, before activation (the screenshot hangs here).
   std::function<void(Application&)> after_main_window;
+  // Gives the heap that start-up freed back to the system, once it has settled.
+  std::function<void()> release_free_heap = uikit::release_free_heap;
 };
 
 // Runs the application once it is made and has its image client: calls `launch` once the

@@ -23,10 +23,10 @@ struct HttpClient::Config {
 namespace {
 
 using Outcome = Result<ResponseHead, TransferError>;
+using Completion = std::function<void(Outcome)>;
 
 // Past the check at the start of a transfer, where a request that finds no library fails.
 const CurlLibrary& curl() { return *curl_library(); }
-using Completion = std::function<void(Outcome)>;
 
 constexpr long max_redirects = 10;
 constexpr const char* allowed_schemes = "http,https";

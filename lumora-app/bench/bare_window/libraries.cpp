@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <cstdlib>
 
 namespace lumora::bench {
@@ -30,14 +29,16 @@ void read_picture(const char* format) {
   (void)reader.read();
 }
 
+// Through Qt's SVG image plugin, as the program draws its icons.
 void draw_icon() {
-  QSvgRenderer svg(
-      QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
-                 R"(<rect x="2" y="2" width="12" height="12" fill="#007aff"/></svg>)"));
-  QImage icon(16, 16, QImage::Format_ARGB32_Premultiplied);
-  icon.fill(Qt::transparent);
-  QPainter painter(&icon);
-  svg.render(&painter);
+  QByteArray svg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                 R"(<rect x="2" y="2" width="12" height="12" fill="#007aff"/></svg>)");
+  QBuffer bytes(&svg);
+  QImageReader reader(&bytes, "svg");
+  const QImage icon = reader.read();
+  QImage target(16, 16, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::transparent);
+  QPainter(&target).drawImage(0, 0, icon);
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }

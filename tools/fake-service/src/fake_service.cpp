@@ -57,23 +57,31 @@ void raise_listen_backlog(int port) {
   }
 }
 
-void write_body(const Reply& reply, httplib::Response& response) {
-  const auto body = std::make_shared<const std::string>(reply.body);
+// The reply is shared with the route that holds it, so a large body goes out from where it is
+// kept, never copied for each request.
+void write_body(std::shared_ptr<const Reply> reply, httplib::Response& response) {
+  const std::shared_ptr<const std::string> body(reply, &reply->body);
   const std::size_t half = body->size() / 2;
-  const std::size_t chunk = std::max<std::size_t>(reply.chunk_size, 1);
-  switch (reply.delivery) {
+  const std::size_t chunk = std::max<std::size_t>(reply->chunk_size, 1);
+  switch (reply->delivery) {
     case Delivery::Whole:
-      if (reply.content_type.empty()) {
+      if (reply->content_type.empty()) {
         response.body = *body;
+      } else if (body->empty()) {
+        response.set_content(*body, reply->content_type);
       } else {
-        response.set_content(*body, reply.content_type);
+        response.set_content_provider(
+            body->size(), reply->content_type,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+              return sink.write(body->data() + offset, length);
+            });
       }
       return;
     case Delivery::Chunked:
     case Delivery::ChunkedCutOff: {
-      const bool cut = reply.delivery == Delivery::ChunkedCutOff;
+      const bool cut = reply->delivery == Delivery::ChunkedCutOff;
       response.set_chunked_content_provider(
-          reply.content_type,
+          reply->content_type,
           [body, half, chunk, cut](std::size_t offset, httplib::DataSink& sink) {
             const std::size_t end = cut ? half : body->size();
             if (offset >= end) {
@@ -88,7 +96,7 @@ void write_body(const Reply& reply, httplib::Response& response) {
     }
     case Delivery::CutOff:
       response.set_content_provider(
-          body->size(), reply.content_type,
+          body->size(), reply->content_type,
           [body, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset >= half || half == 0) return false;  // closes before the rest
             return sink.write(body->data() + offset, half - offset);
@@ -127,7 +135,12 @@ struct FakeService::State {
 
   mutable std::mutex mutex;
   mutable std::condition_variable request_arrived;
-  std::map<std::pair<std::string, std::string>, Handler> routes;
+  // A route answers with a fixed reply or with a handler's.
+  struct Route {
+    std::shared_ptr<const Reply> fixed;
+    Handler handler;
+  };
+  std::map<std::pair<std::string, std::string>, Route> routes;
   std::vector<RecordedRequest> requests;
   std::vector<std::shared_ptr<Gate>> gates;
   bool stopping = false;
@@ -154,6 +167,7 @@ struct FakeService::State {
 
   void serve(const httplib::Request& request, httplib::Response& response) {
     RecordedRequest recorded = record(request);
+    std::shared_ptr<const Reply> fixed;
     Handler handler;
     {
       std::lock_guard lock(mutex);
@@ -161,28 +175,27 @@ struct FakeService::State {
       client_ports.insert(request.remote_port);
       most_in_progress = std::max(most_in_progress, ++in_progress);
       if (auto found = routes.find({recorded.method, recorded.path}); found != routes.end()) {
-        handler = found->second;
+        fixed = found->second.fixed;
+        handler = found->second.handler;
       }
     }
     request_arrived.notify_all();
 
-    Reply reply;
-    if (handler) {
-      reply = handler(recorded);
-    } else {
-      reply.status = 404;
-      reply.content_type = "text/plain";
-      reply.body = "not found";
+    std::shared_ptr<const Reply> reply = fixed;
+    if (!reply && handler) reply = std::make_shared<const Reply>(handler(recorded));
+    if (!reply) {
+      reply = std::make_shared<const Reply>(
+          Reply{.status = 404, .content_type = "text/plain", .body = "not found"});
     }
-    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
-    if (reply.hold) {
-      remember_gate(reply.hold);
-      reply.hold->wait_for(
+    if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
+    if (reply->hold) {
+      remember_gate(reply->hold);
+      reply->hold->wait_for(
           std::chrono::duration_cast<std::chrono::milliseconds>(options.hold_limit));
     }
-    response.status = reply.status;
-    for (const Header& header : reply.headers) response.set_header(header.name, header.value);
-    write_body(reply, response);
+    response.status = reply->status;
+    for (const Header& header : reply->headers) response.set_header(header.name, header.value);
+    write_body(std::move(reply), response);
     reply_released();
   }
 };
@@ -243,12 +256,15 @@ std::string FakeService::base_url() const {
 
 void FakeService::route(std::string method, std::string path, Reply reply) {
   state_->remember_gate(reply.hold);
-  route(std::move(method), std::move(path), [reply](const RecordedRequest&) { return reply; });
+  std::lock_guard lock(state_->mutex);
+  state_->routes[{std::move(method), std::move(path)}] =
+      State::Route{.fixed = std::make_shared<const Reply>(std::move(reply)), .handler = {}};
 }
 
 void FakeService::route(std::string method, std::string path, Handler handler) {
   std::lock_guard lock(state_->mutex);
-  state_->routes[{std::move(method), std::move(path)}] = std::move(handler);
+  state_->routes[{std::move(method), std::move(path)}] =
+      State::Route{.fixed = {}, .handler = std::move(handler)};
 }
 
 std::vector<RecordedRequest> FakeService::requests() const {

@@ -1,10 +1,14 @@
 // A bulk download of 100 photos of 2 to 5 MB from the loopback fake service: download_items
 // against curl's own parallel mode (--parallel-max 4) fetching the same files into the same
-// file system in the same run. Both sides are warmed by one untimed run each, then timed in
-// interleaved pairs (--pairs=N, 15 by default); reports the median throughput of each side and
-// the min / median / max of the pairs' ratios, judged by the median.
+// file system in the same run. A download is over when its photos are on the disk: ours syncs
+// each file before it moves it into place, so curl's time runs until its files are synced too.
+// Its time at exit, the files still in the page cache, is reported beside it. Both sides are
+// warmed by one untimed run each, then timed in interleaved pairs (--pairs=N, 15 by default);
+// reports the median throughput of each side and the min / median / max of the pairs' ratios,
+// judged by the median.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -96,7 +100,34 @@ std::optional<double> run_lumora(const Photos& set, const fs::path& folder) {
   return seconds;
 }
 
-std::optional<double> run_curl(const Photos& set, const fs::path& folder) {
+// Seconds until curl has exited, and until its files are on the disk.
+struct CurlTimes {
+  double exited = 0;
+  double synced = 0;
+};
+
+// Starts the write-back of every file, then waits for each: the files of this run alone, as
+// fast as they can be made durable.
+bool sync_files(const fs::path& folder) {
+  std::vector<int> files;
+  bool synced = true;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      synced = false;
+      continue;
+    }
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    files.push_back(fd);
+  }
+  for (const int fd : files) {
+    synced = ::fsync(fd) == 0 && synced;
+    ::close(fd);
+  }
+  return synced;
+}
+
+std::optional<CurlTimes> run_curl(const Photos& set, const fs::path& folder) {
   fs::create_directories(folder);
   const fs::path config = folder.parent_path() / "curl.config";
   {
@@ -119,15 +150,21 @@ std::optional<double> run_curl(const Photos& set, const fs::path& folder) {
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     return std::nullopt;
   }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  CurlTimes times;
+  times.exited = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!sync_files(folder)) return std::nullopt;
+  times.synced = std::chrono::duration<double>(Clock::now() - start).count();
+  return times;
 }
 
 // Seconds of each side, the two in turn; the ratio of each pair is ours as a share of curl's
-// throughput.
+// throughput, with its files on the disk and at its exit.
 struct Pairs {
   std::vector<double> ours;
   std::vector<double> theirs;
+  std::vector<double> theirs_at_exit;
   std::vector<double> percents;
+  std::vector<double> percents_at_exit;
 };
 
 double median_of(std::vector<double> values) {
@@ -136,16 +173,27 @@ double median_of(std::vector<double> values) {
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+struct Spread {
+  double min = 0;
+  double median = 0;
+  double max = 0;
+};
+
+Spread spread_of(const std::vector<double>& values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  return {.min = *low, .median = median_of(values), .max = *high};
+}
+
 // One side into a fresh folder. The folder of the run before is removed and the disk brought
 // to rest first, untimed, so that neither side meets the other's write-back.
 template <typename Run>
-std::optional<double> run_side(const Photos& set, const fs::path& root, const char* name, Run run) {
+auto run_side(const Photos& set, const fs::path& root, const char* name, Run run) {
   fs::remove_all(root);
   fs::create_directories(root);
   ::sync();
   const fs::path folder = root / name;
-  std::optional<double> seconds = run(set, folder);
-  if (seconds && bytes_in(folder) != set.total_bytes) return std::nullopt;
+  auto seconds = run(set, folder);
+  if (seconds && bytes_in(folder) != set.total_bytes) seconds.reset();
   return seconds;
 }
 
@@ -170,7 +218,7 @@ void BulkDownloadAgainstCurl(benchmark::State& state) {
     for (std::size_t i = 0; i < pair_count; ++i) {
       // Who goes first alternates, so that neither always follows the other.
       const bool curl_first = i % 2 == 1;
-      std::optional<double> theirs;
+      std::optional<CurlTimes> theirs;
       if (curl_first) theirs = run_side(set, root, "curl", run_curl);
       const std::optional<double> ours = run_side(set, root, "lumora", run_lumora);
       if (!curl_first) theirs = run_side(set, root, "curl", run_curl);
@@ -180,8 +228,10 @@ void BulkDownloadAgainstCurl(benchmark::State& state) {
         break;
       }
       pairs.ours.push_back(*ours);
-      pairs.theirs.push_back(*theirs);
-      pairs.percents.push_back(100 * *theirs / *ours);
+      pairs.theirs.push_back(theirs->synced);
+      pairs.theirs_at_exit.push_back(theirs->exited);
+      pairs.percents.push_back(100 * theirs->synced / *ours);
+      pairs.percents_at_exit.push_back(100 * theirs->exited / *ours);
     }
     if (!pairs.ours.empty()) state.SetIterationTime(median_of(pairs.ours));
   }
@@ -190,21 +240,32 @@ void BulkDownloadAgainstCurl(benchmark::State& state) {
   const double megabytes = double(set.total_bytes) / 1e6;
   const double ours = megabytes / median_of(pairs.ours);
   const double theirs = megabytes / median_of(pairs.theirs);
-  const double percent = median_of(pairs.percents);
-  const auto [low, high] = std::minmax_element(pairs.percents.begin(), pairs.percents.end());
+  const double theirs_at_exit = megabytes / median_of(pairs.theirs_at_exit);
+  const Spread percent = spread_of(pairs.percents);
+  const Spread percent_at_exit = spread_of(pairs.percents_at_exit);
   state.counters["lumora_MB_per_s"] = ours;
   state.counters["curl_MB_per_s"] = theirs;
-  state.counters["percent_of_curl"] = percent;
-  state.counters["percent_min"] = *low;
-  state.counters["percent_max"] = *high;
+  state.counters["percent_of_curl"] = percent.median;
+  state.counters["percent_min"] = percent.min;
+  state.counters["percent_max"] = percent.max;
+  state.counters["curl_at_exit_MB_per_s"] = theirs_at_exit;
+  state.counters["percent_of_curl_at_exit"] = percent_at_exit.median;
+  state.counters["percent_at_exit_min"] = percent_at_exit.min;
+  state.counters["percent_at_exit_max"] = percent_at_exit.max;
   state.counters["pairs"] = double(pairs.percents.size());
   std::printf(
-      "bulk download of %zu photos, %.0f MB, %zu pairs: lumora %.0f MB/s, curl %.0f MB/s "
-      "(medians); lumora as %% of curl min / median / max: %.1f / %.1f / %.1f\n",
-      photo_count, megabytes, pairs.percents.size(), ours, theirs, *low, percent, *high);
+      "bulk download of %zu photos, %.0f MB, %zu pairs (medians): lumora %.0f MB/s, curl %.0f "
+      "MB/s with its files on the disk, %.0f MB/s at its exit; lumora as %% of curl min / median "
+      "/ max: %.1f / %.1f / %.1f on the disk, %.1f / %.1f / %.1f at its exit\n",
+      photo_count, megabytes, pairs.percents.size(), ours, theirs, theirs_at_exit, percent.min,
+      percent.median, percent.max, percent_at_exit.min, percent_at_exit.median,
+      percent_at_exit.max);
   for (std::size_t i = 0; i < pairs.percents.size(); ++i) {
-    std::printf("  pair %2zu: lumora %.3f s, curl %.3f s, %.1f %%\n", i + 1, pairs.ours[i],
-                pairs.theirs[i], pairs.percents[i]);
+    std::printf(
+        "  pair %2zu: lumora %.3f s, curl %.3f s on the disk (%.1f %%), %.3f s at its exit "
+        "(%.1f %%)\n",
+        i + 1, pairs.ours[i], pairs.theirs[i], pairs.percents[i], pairs.theirs_at_exit[i],
+        pairs.percents_at_exit[i]);
   }
 }
 

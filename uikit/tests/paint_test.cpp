@@ -158,6 +158,66 @@ TEST(Paint, RunsOfTextFlowAsOneParagraph) {
   }
 }
 
+// A text cut with an ellipsis keeps to one line and paints nothing beyond its box, beside a
+// sibling that keeps its width; one that fits is drawn whole.
+TEST(Paint, AnEllipsisKeepsATextToOneLineInsideItsBox) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool cut;
+  };
+  std::string long_text;
+  while (long_text.size() < 2000) long_text += "Long way home ";
+  const Row rows[] = {
+      {"fits", "Trip", false},
+      {"a little too long", "Summer in the mountains", true},
+      {"very long", long_text, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestWindow window({300, 100});
+    window.set_render([&](Cx& cx) -> Element& {
+      return cx.div()
+          .id("root")
+          .size_full()
+          .bg(hex(0xffffff))
+          .text_size(20)
+          .line_height_px(30)
+          .text_color(hex(0x000000))
+          .child(cx.div()
+                     .flex_row()
+                     .w(250)
+                     .h(30)
+                     .child(cx.text(row.text).id("title").text_ellipsis())
+                     .child(cx.div().id("button").w(50).h(30).shrink0().bg(hex(0xff0000))));
+    });
+    const QImage image = window.render();
+    const Bounds title = *window.bounds({"title"});
+    EXPECT_EQ(title.size.height, 30) << "one line";
+    const Bounds button = *window.bounds({"button"});
+    EXPECT_EQ(button.size.width, 50) << "the sibling keeps its width";
+    EXPECT_EQ(button.left(), title.right());
+    int beyond = 0, inked_end = 0, below = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() >= 160 || c.green() >= 160 || c.blue() >= 160) continue;  // not the text's
+        if (y >= 30) ++below;
+        if (y < 30 && x >= static_cast<int>(title.right())) ++beyond;  // the red button's not
+        if (y < 30 && x >= static_cast<int>(title.right()) - 12 && x < title.right()) ++inked_end;
+      }
+    }
+    EXPECT_EQ(beyond, 0) << "ink past the box";
+    EXPECT_EQ(below, 0) << "a second line";
+    if (row.cut) {
+      EXPECT_EQ(title.right(), 200);
+      EXPECT_GT(inked_end, 0) << "no ellipsis at the box's end";
+    } else {
+      EXPECT_LT(title.right(), 100) << "as wide as the text";
+    }
+  }
+}
+
 // A run in its own weight is drawn in it: bolder than the same words in the paragraph's.
 TEST(Paint, ARunInItsOwnWeightIsDrawnInIt) {
   TestWindow window({400, 60});

@@ -166,6 +166,70 @@ TEST(ViewHeader, SitsAboveTheColumnsWithTheButtonsAtTheRightEnd) {
   }
 }
 
+// A title longer than the row has room for keeps to the row's one line, cut before the
+// subtitle and the buttons, and the columns stay where they were: up to the name field's limit.
+TEST(ViewHeader, ALongTitleKeepsToTheRowsOneLine) {
+  struct Row {
+    const char* name;
+    std::size_t length;
+    std::uint32_t items;  // the collection's: a subtitle and three buttons when not 0
+    bool source;          // a source's view: the title and "Go to the site"
+  };
+  const Row rows[] = {
+      {"119 characters, with a subtitle", 119, 250, false},
+      {"300 characters, Edit alone", 300, 0, false},
+      {"the name field's limit", 32767, 3, false},
+      {"a source's long title", 300, 0, true},
+  };
+  const auto title_bounds = [](GridFixture& grid) {
+    grid.frame();
+    const DrawnTree tree(grid.window());
+    return tree.at(tree.children(tree.find("main"))[1] + 2).bounds;
+  };
+  GridFixture short_one({1200, 800});
+  short_one.view().core.state.collections = {Collection{.id = 7, .title = "Trip"}};
+  short_one.view().core.state.view_mode = lumora::view::Collection{.id = 7};
+  const uikit::Bounds one_line = title_bounds(short_one);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GridFixture grid({1200, 800});
+    Lumora& view = grid.view();
+    std::string title;
+    while (title.size() < row.length) title += "Long way home ";
+    title.resize(row.length);
+    view.core.state.collections = {Collection{.id = 7, .title = title, .items_count = row.items}};
+    if (row.source) {
+      view.core.state.view_mode = lumora::view::Source{.title = title, .url = {}, .id = 3};
+    } else {
+      view.core.state.view_mode = lumora::view::Collection{.id = 7};
+    }
+    view.core.state.items = testing::listed_photos(row.items == 0 ? 0 : 3);
+    grid.frame();
+    const DrawnTree tree(grid.window());
+    const std::vector<int> children = tree.children(tree.find("main"));
+    ASSERT_GE(children.size(), 3u);
+    const uikit::Bounds header = tree.at(children[1]).bounds;
+    EXPECT_EQ(header, (uikit::Bounds{{230, 66}, {950, 30}}));
+    EXPECT_EQ(tree.at(children[2]).bounds.top(), 96) << "the columns row stays";
+    const int title_at = children[1] + 2;
+    ASSERT_EQ(tree.at(title_at).text, title);
+    const uikit::Bounds drawn = tree.at(title_at).bounds;
+    EXPECT_EQ(drawn.top(), one_line.top());
+    EXPECT_EQ(drawn.size.height, one_line.size.height) << "one line, as a short title";
+    const char* first_button = row.source  ? "visit-source"
+                               : row.items ? "download-collection"
+                                           : "edit-collection";
+    const auto button = grid.window().bounds({first_button});
+    ASSERT_TRUE(button);
+    EXPECT_LE(drawn.right(), button->left() + 0.01f) << "over the buttons";
+    if (row.items != 0) {
+      const uikit::Bounds subtitle = tree.at(title_at + 1).bounds;
+      EXPECT_FLOAT_EQ(subtitle.left(), drawn.right() + 10) << "the subtitle follows the cut title";
+      EXPECT_LE(subtitle.right(), button->left() + 0.01f);
+    }
+  }
+}
+
 // A grid with a download folder whose buttons' jobs are kept.
 struct ActingGrid : GridFixture {
   lumora::testing::TempDir dir;

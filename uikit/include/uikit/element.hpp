@@ -180,6 +180,9 @@ class TextStyled : public Element {
   Self& text_center() {
     return text([&](TextStyle& t) { t.align = TextAlign::Center; });
   }
+  Self& text_ellipsis() {  // one line, cut with "…" where it would leave its box
+    return text([&](TextStyle& t) { t.overflow = TextOverflow::Ellipsis; });
+  }
 
  protected:
   using Element::Element;

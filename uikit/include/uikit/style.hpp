@@ -36,6 +36,9 @@ enum class Justify : std::uint8_t { Start, Center, End, SpaceBetween };
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 enum class ObjectFit : std::uint8_t { Fill, Cover, Contain };
 enum class TextAlign : std::uint8_t { Left, Center };
+// Wrap: lines break at the available width. Ellipsis: one line, cut at the available width
+// with "…" when it does not fit.
+enum class TextOverflow : std::uint8_t { Wrap, Ellipsis };
 
 struct BoxShadow {
   Point offset{};
@@ -65,6 +68,7 @@ struct TextStyle {
   std::optional<Rgba> color{};
   std::optional<LineHeight> line_height{};
   std::optional<TextAlign> align{};
+  std::optional<TextOverflow> overflow{};
   bool operator==(const TextStyle&) const = default;
 };
 
@@ -93,6 +97,7 @@ struct ResolvedText {
   Rgba color = hex(0x000000);
   LineHeight line_height{};
   TextAlign align = TextAlign::Left;
+  TextOverflow overflow = TextOverflow::Wrap;
   bool operator==(const ResolvedText&) const = default;
 };
 

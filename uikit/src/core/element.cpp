@@ -74,6 +74,7 @@ ResolvedText inherit(const ResolvedText& parent, const TextStyle& own) {
   if (own.color) text.color = *own.color;
   if (own.line_height) text.line_height = *own.line_height;
   if (own.align) text.align = *own.align;
+  if (own.overflow) text.overflow = *own.overflow;
   return text;
 }
 

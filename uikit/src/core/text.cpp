@@ -1,6 +1,7 @@
 #include "core/text.hpp"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QList>
 #include <QTextCharFormat>
 #include <QTextOption>
@@ -48,7 +49,8 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
   const float line_height = style.line_height.resolve(style.size);
   const auto same = [&](const Run& run) {
     return run.text == text && run.size == style.size && run.weight == style.weight &&
-           run.line_height == line_height && run.family == style.family &&
+           run.line_height == line_height && run.overflow == style.overflow &&
+           run.family == style.family &&
            std::equal(run.spans.begin(), run.spans.end(), spans.begin(), spans.end());
   };
   if (last_ && same(*last_)) {
@@ -59,6 +61,7 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
   hash = mix_in(hash_bytes(hash, style.family), std::bit_cast<std::uint32_t>(style.size));
   hash = mix_in(hash, static_cast<std::uint64_t>(style.weight));
   hash = mix_in(hash, std::bit_cast<std::uint32_t>(line_height));
+  hash = mix_in(hash, static_cast<std::uint64_t>(style.overflow));
   for (const TextSpan& span : spans) {
     hash = mix_in(hash, (std::uint64_t{span.from} << 32) | span.length);
     hash = mix_in(hash, static_cast<std::uint64_t>(span.weight));
@@ -77,6 +80,7 @@ TextShaper::Run& TextShaper::find(std::string_view text, const ResolvedText& sty
   run->size = style.size;
   run->weight = style.weight;
   run->line_height = line_height;
+  run->overflow = style.overflow;
   run->style = style;
   run->style.family = run->family;
   run->spans.assign(spans.begin(), spans.end());
@@ -132,11 +136,14 @@ const ShapedText& TextShaper::shape_exactly(Run& run, float wrap_width) {
   shaped.line_height = run.line_height;
 
   QTextLayout& layout = shaped.layout;
-  layout.setText(QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())));
+  const bool elide = run.overflow == TextOverflow::Ellipsis && wrap_width != no_wrap;
+  layout.setText(elide
+                     ? elided(run, wrap_width)
+                     : QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size())));
   layout.setFont(make_font(run.style));
   if (!run.spans.empty()) layout.setFormats(span_formats(run));
   QTextOption option;
-  option.setWrapMode(wrap_width == no_wrap ? QTextOption::NoWrap : QTextOption::WordWrap);
+  option.setWrapMode(wrap_width == no_wrap || elide ? QTextOption::NoWrap : QTextOption::WordWrap);
   option.setUseDesignMetrics(true);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
@@ -158,6 +165,21 @@ const ShapedText& TextShaper::shape_exactly(Run& run, float wrap_width) {
   layout.endLayout();
   shaped.height = y;
   return shaped;
+}
+
+QString TextShaper::elided(Run& run, float width) {
+  // Measured on the unwrapped line itself, so the cut agrees with what is painted.
+  const QTextLine line = run.single->layout.lineAt(0);
+  const QString text = run.single->layout.text();
+  const QString ellipsis(QChar(0x2026));
+  const float room =
+      width - static_cast<float>(QFontMetricsF(make_font(run.style)).horizontalAdvance(ellipsis));
+  int end = room > 0 ? line.xToCursor(room, QTextLine::CursorBetweenCharacters) : 0;
+  // The nearest boundary may lie just past the room: step back until the glyphs fit.
+  while (end > 0 && line.cursorToX(end) > room)
+    end = run.single->layout.previousCursorPosition(end);
+  while (end > 0 && text[end - 1].isSpace()) --end;
+  return text.left(end) + ellipsis;
 }
 
 void TextShaper::end_frame() {

@@ -53,6 +53,7 @@ class TextShaper {
     float size = 0;
     int weight = 0;
     float line_height = 0;
+    TextOverflow overflow = TextOverflow::Wrap;
     ResolvedText style;
     std::vector<TextSpan> spans;
     std::uint64_t used = 0;
@@ -62,6 +63,7 @@ class TextShaper {
 
  private:
   const ShapedText& shape_exactly(Run& run, float wrap_width);
+  QString elided(Run& run, float width);  // the text cut to fit `width` with its "…"
   std::unordered_map<std::uint64_t, std::vector<std::unique_ptr<Run>>> runs_;  // by hash
   Run* last_ = nullptr;  // the last run found: a grid's texts repeat one after another
   std::uint64_t frame_ = 1;

@@ -126,12 +126,15 @@ uikit::Element* build_view_header(Cx& cx, const Lumora& view, const ThemePalette
 
 Div& build_grid_section_header(Cx& cx, const ThemePalette& palette, std::string title,
                                std::optional<std::string> subtitle) {
-  // A title too long for the row wraps inside the title block; the buttons keep their width.
+  // A title too long for the row keeps to one line, cut with an ellipsis: the row keeps its
+  // height, so wrapped lines would grow out of it under the top bar. The buttons keep their
+  // width.
   Div& title_block = cx.div().flex_row().gap(10).items_end().min_w(0).child(
       cx.text(std::move(title))
           .text_size(25)
           .font_weight(900)
-          .text_color(palette.header_title_text));
+          .text_color(palette.header_title_text)
+          .text_ellipsis());
   if (subtitle) {
     title_block.child(cx.div()
                           .pb(4)

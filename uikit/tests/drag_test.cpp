@@ -29,9 +29,11 @@ struct Board {
   std::vector<std::vector<std::uint64_t>> dropped;
   int other_drops = 0;
   int card_clicks = 0;
+  int root_keys = 0;  // keys that reached the root
 
   Element& render(Cx& cx) {
-    Div& root = cx.div().id("root").size(600, 400);
+    Div& root = cx.div().id("root").size(600, 400).on_key_down(
+        [this](const KeyDownEvent&, EventCx&) { ++root_keys; });
     Div& card =
         cx.div().id(id("card", 42)).absolute().left(20).top(20).size(100, 100).bg(hex(0xcccccc));
     card.on_drag<Payload>(payload,
@@ -68,6 +70,15 @@ struct Board {
             .bg(hex(0xffffff))
             .drag_over<OtherPayload>({.background = hex(0x00ff00)})
             .on_drop<OtherPayload>([this](const OtherPayload&, EventCx&) { ++other_drops; }));
+    // Lit by the pointer alone: it takes no drop.
+    root.child(cx.div()
+                   .id("plain")
+                   .absolute()
+                   .left(300)
+                   .top(180)
+                   .size(150, 30)
+                   .bg(hex(0xffffff))
+                   .hover({.background = hex(0xffff00)}));
     return root;
   }
 };
@@ -178,6 +189,140 @@ TEST(Drag, TheWindowDrawsThePreviewUntilTheDragLeavesIt) {
   const Point middle = f.window.center_of({"favorites"});
   EXPECT_EQ(frame.pixelColor(static_cast<int>(middle.x), static_cast<int>(middle.y)).rgba(),
             QColor(255, 255, 255).rgba());
+  EXPECT_EQ(platform_drags, 1);
+}
+
+// Escape while the window draws the drag ends it as the platform's drag would: no preview, no
+// target lit, no drop and no click at the release; nothing else hears the key, until the
+// button comes up and Escape is an ordinary key again.
+TEST(Drag, EscapeEndsTheWindowsDragAndDoesNothingElse) {
+  struct Row {
+    const char* name;
+    int escapes;
+    bool from_the_platform;  // out of the window and back before Escape
+    IdPath release_over;
+  };
+  const Row rows[] = {
+      {"once", 1, false, {"favorites"}},
+      {"twice, released over the card", 2, false, {id("card", 42)}},
+      {"once the drag came back from the platform", 1, true, {"favorites"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DragFixture f;
+    int platform_drags = 0, taken_back = 0;
+    f.window.on_platform_drag([&] { ++platform_drags; }, [&] { ++taken_back; });
+    const Point start = f.window.center_of({id("card", 42)});
+    f.window.mouse_down(start, MouseButton::Left);
+    f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+    if (row.from_the_platform) {
+      f.window.mouse_move(Point{610, 250});
+      f.window.platform_drag_over(f.window.center_of({"root"}));
+    }
+    f.window.move_to({"favorites"});
+    ASSERT_EQ(f.background("favorites"), hex(0xff0000));
+    for (int i = 0; i < row.escapes; ++i) EXPECT_TRUE(f.window.press_keys("escape"));
+    EXPECT_EQ(f.background("favorites"), hex(0xffffff)) << "no target lit";
+    EXPECT_FALSE(f.window.is_hovered({"favorites"})) << "nor hovered while the button is down";
+    const Point middle = f.window.center_of({"favorites"});
+    EXPECT_EQ(f.window.render().pixelColor(middle.x, middle.y).rgba(), QColor(Qt::white).rgba())
+        << "no preview";
+    f.window.mouse_move(f.window.center_of(row.release_over));
+    f.window.release(row.release_over);
+    EXPECT_TRUE(f.board.dropped.empty());
+    EXPECT_EQ(f.board.card_clicks, 0);
+    EXPECT_EQ(f.board.root_keys, 0) << "the key went further";
+    EXPECT_EQ(taken_back, row.from_the_platform ? 1 : 0);
+    EXPECT_EQ(platform_drags, taken_back);
+
+    f.window.press_keys("escape");
+    EXPECT_EQ(f.board.root_keys, 1) << "after the release Escape is the window's again";
+    f.window.move_to({"plain"});
+    EXPECT_EQ(f.background("plain"), hex(0xffff00)) << "and the pointer lights what it is over";
+  }
+}
+
+// A drag that the platform carried out of the window is the window's own again once it comes
+// back: the window draws its preview and lights the target under it, and the release over a
+// lit target drops there, whatever the road.
+TEST(Drag, ADragBackFromThePlatformIsTheWindowsOwnAgain) {
+  enum class By { Pointer, Platform };  // the window's own pointer, or the platform's report
+  struct Step {
+    By by;
+    IdPath over;  // empty: out of the window
+  };
+  struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    int platform_drags;
+  };
+  const Step out{By::Pointer, {}};
+  const Row rows[] = {
+      {"straight back onto the target", {out, {By::Platform, {"favorites"}}}, 1},
+      {"back over the rest first",
+       {out, {By::Platform, {"root"}}, {By::Pointer, {"plain"}}, {By::Pointer, {"favorites"}}},
+       1},
+      {"out and back twice",
+       {out,
+        {By::Platform, {"root"}},
+        out,
+        {By::Platform, {"plain"}},
+        {By::Pointer, {"favorites"}}},
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DragFixture f;
+    int platform_drags = 0, taken_back = 0;
+    f.window.on_platform_drag([&] { ++platform_drags; }, [&] { ++taken_back; });
+    const Point start = f.window.center_of({id("card", 42)});
+    f.window.mouse_down(start, MouseButton::Left);
+    f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+    for (const Step& step : row.steps) {
+      const Point at = step.over.empty() ? Point{610, 250} : f.window.center_of(step.over);
+      if (step.by == By::Platform) {
+        f.window.platform_drag_over(at);
+      } else {
+        f.window.mouse_move(at);
+      }
+      if (!step.over.empty()) {
+        EXPECT_EQ(f.background("plain"), hex(0xffffff)) << "nothing but a target lights up";
+      }
+    }
+    EXPECT_EQ(platform_drags, row.platform_drags) << "a platform's drag each time it leaves";
+    EXPECT_EQ(taken_back, row.platform_drags);
+    EXPECT_EQ(f.background("favorites"), hex(0xff0000));
+    const Point middle = f.window.center_of({"favorites"});
+    const QColor drawn = f.window.render().pixelColor(middle.x, middle.y);
+    EXPECT_GT(drawn.blue(), 200) << "the window draws the preview";
+    EXPECT_GT(drawn.red(), 20) << "and the target shows through it";
+    f.window.release({"favorites"});
+    EXPECT_EQ(f.board.dropped, (std::vector<std::vector<std::uint64_t>>{{42, 7}}));
+    EXPECT_EQ(f.background("favorites"), hex(0xffffff));
+  }
+}
+
+// Where the platform cannot end its drag early, it draws the drag over the window too; its
+// reports light the target under it and its drop lands there.
+TEST(Drag, APlatformDragRunsToItsDropWhereItCannotBeTakenBack) {
+  DragFixture f;
+  int platform_drags = 0;
+  f.window.on_platform_drag([&] { ++platform_drags; });
+  const Point start = f.window.center_of({id("card", 42)});
+  f.window.mouse_down(start, MouseButton::Left);
+  f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+  f.window.mouse_move(Point{610, 250});
+  ASSERT_EQ(platform_drags, 1);
+  const Point favorites = f.window.center_of({"favorites"});
+  f.window.platform_drag_over(favorites);
+  EXPECT_EQ(f.background("favorites"), hex(0xff0000));
+  EXPECT_EQ(f.window.render().pixelColor(favorites.x, favorites.y).rgba(), QColor(Qt::red).rgba())
+      << "the platform draws the preview";
+  f.window.platform_drag_left();
+  EXPECT_EQ(f.background("favorites"), hex(0xffffff));
+  f.window.platform_drag_over(favorites);
+  EXPECT_TRUE(f.window.platform_drop(favorites));
+  EXPECT_EQ(f.board.dropped, (std::vector<std::vector<std::uint64_t>>{{42, 7}}));
   EXPECT_EQ(platform_drags, 1);
 }
 

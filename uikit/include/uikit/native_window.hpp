@@ -39,7 +39,9 @@ class NativeWindow : public Window {
   QWidget* widget() const;
 
  private:
+  enum class PlatformDrag { None, Running, TakenBack };
   std::unique_ptr<CanvasWidget> canvas_;
+  PlatformDrag platform_drag_ = PlatformDrag::None;  // the platform's drag of this window
 };
 
 }  // namespace uikit

@@ -60,7 +60,8 @@ void Window::update_hover() {
   Interaction& state = impl_->interaction;
   std::vector<std::uint64_t> hovered;
   std::vector<std::string> groups;
-  if (impl_->pointer) {
+  // A drag lights only its drop targets, and only while it runs.
+  if (impl_->pointer && !drag_hides_hover(*this)) {
     for (const Element* e : impl_->hit_test(*impl_->pointer)) {
       hovered.push_back(element_key(*e));
       const detail::Extras* x = extras(*e);
@@ -178,7 +179,9 @@ void Window::mouse_up(Point position, MouseButton button, Modifiers modifiers) {
     impl_->scrollbar_drag.reset();
     return;
   }
-  if (drag_release(*this, position)) {  // a drop, not a click
+  const bool dropped = drag_release(*this, position);
+  update_hover();  // a drag hid it
+  if (dropped) {   // a drop, not a click
     impl_->pending_click.clear();
     impl_->interaction.active.clear();
     repaint();
@@ -229,6 +232,9 @@ void Window::wheel(Point position, WheelDelta delta) {
 bool Window::key_down(const KeyDownEvent& event) {
   ensure_frame();
   const Dispatching guard(dispatching_);
+  // Escape ends a drag that the window draws, as the platform's drag would, and does nothing
+  // else: no binding, no listener hears it.
+  if (event.key == "escape" && drag_escape(*this)) return true;
   const Element* focused = focused_element(root_, focused_);
   if (!focused) focused = root_;
   if (!focused) return false;

@@ -112,6 +112,7 @@ void clear_preview(Window& window, DragState& state) {
   state.hot_spot = Point{};
   state.drawn_at.reset();
   state.platform_running = false;
+  state.handing_back = false;
 }
 
 void set_drag_over(Window& window, std::optional<std::uint64_t> key) {
@@ -119,6 +120,21 @@ void set_drag_over(Window& window, std::optional<std::uint64_t> key) {
   if (state.drag_over == key) return;
   state.drag_over = key;
   window.notify();  // a repaint would do; a frame keeps the hitboxes current too
+}
+
+// The window draws the drag itself: the preview at the pointer, the drop target beneath lit.
+void draw_own_drag(Window& window, DragState& state, Point at) {
+  state.drawn_at = at;
+  WindowAccess::repaint(window);
+  const Element* target = drop_target_at(window, at, state.active->type, nullptr);
+  set_drag_over(window, target ? std::optional(element_key(*target)) : std::nullopt);
+}
+
+void end_drag(Window& window, DragState& state) {
+  state.pending.reset();
+  state.active.reset();
+  clear_preview(window, state);
+  set_drag_over(window, std::nullopt);
 }
 
 }  // namespace
@@ -140,6 +156,7 @@ DragState& drag_state(Window& window) {
 void drag_press(Window& window, const Element* source, Point at) {
   DragState& state = drag_state(window);
   state.pending.reset();
+  state.spent = false;
   if (!source) return;
   const detail::Extras* x = extras(*source);
   if (!x || !x->drag || !x->drag->type) return;
@@ -163,30 +180,27 @@ bool drag_move(Window& window, Point at) {
     state.hot_spot = preview.hot_spot;
   }
   if (!state.active) return false;
-  if (!state.platform_running) {
-    const Size size = window.viewport();
-    const bool inside = at.x >= 0 && at.y >= 0 && at.x < size.width && at.y < size.height;
-    if (!inside && state.platform) {
-      // Out of the window: the platform's drag takes over (files for the desktop), and reports
-      // back through drag_move / drag_release as it goes, until it ends.
-      state.platform_running = true;
-      state.drawn_at.reset();
-      set_drag_over(window, std::nullopt);  // the platform reports an entry only
-      WindowAccess::repaint(window);
-      state.platform(state.preview, state.hot_spot, make_drag_mime_data(state.active->files));
-      return true;
-    }
-    state.drawn_at = at;
+  if (state.platform_running) return true;  // the platform's drag reports for itself
+  const Size size = window.viewport();
+  const bool inside = at.x >= 0 && at.y >= 0 && at.x < size.width && at.y < size.height;
+  if (!inside && state.platform) {
+    // Out of the window: the platform's drag takes over (files for the desktop), and reports
+    // back while it is over the window, until it ends or the window takes it back.
+    state.platform_running = true;
+    state.drawn_at.reset();
+    set_drag_over(window, std::nullopt);
     WindowAccess::repaint(window);
+    state.platform(state.preview, state.hot_spot, make_drag_mime_data(state.active->files));
+    return true;
   }
-  const Element* target = drop_target_at(window, at, state.active->type, nullptr);
-  set_drag_over(window, target ? std::optional(element_key(*target)) : std::nullopt);
+  draw_own_drag(window, state, at);
   return true;
 }
 
 bool drag_release(Window& window, Point at) {
   DragState& state = drag_state(window);
   state.pending.reset();
+  state.spent = false;
   if (!state.active) return false;
   const DragSource drag = std::move(*state.active);
   state.active.reset();
@@ -201,12 +215,66 @@ bool drag_release(Window& window, Point at) {
   return true;
 }
 
-void drag_cancel(Window& window) {
+bool drag_escape(Window& window) {
   DragState& state = drag_state(window);
-  state.pending.reset();
-  state.active.reset();
-  clear_preview(window, state);
-  set_drag_over(window, std::nullopt);
+  // While the platform's drag runs, Escape is its to take.
+  if (state.active && !state.platform_running) {
+    end_drag(window, state);
+    state.spent = true;
+    // The press was the drag's: its release clicks nothing.
+    auto& impl = WindowAccess::impl(window);
+    impl.pending_click.clear();
+    impl.interaction.active.clear();
+    return true;
+  }
+  return state.spent;
+}
+
+bool drag_hides_hover(Window& window) {
+  const WindowServices* services = WindowServicesAccess::find(window);
+  if (!services || !services->drag) return false;
+  return services->drag->active || services->drag->spent;
+}
+
+void drag_cancel(Window& window) { end_drag(window, drag_state(window)); }
+
+void platform_drag_over(Window& window, Point at) {
+  DragState& state = drag_state(window);
+  if (!state.active || !state.platform_running) return;
+  if (state.take_back) {
+    // Back over the window, which draws the drag itself again: its preview lets the row
+    // beneath it read, and its release and Escape are the window's own.
+    if (!state.handing_back) {
+      state.handing_back = true;
+      state.take_back();
+    }
+    if (state.active) draw_own_drag(window, state, at);
+    return;
+  }
+  const Element* target = drop_target_at(window, at, state.active->type, nullptr);
+  set_drag_over(window, target ? std::optional(element_key(*target)) : std::nullopt);
+}
+
+void platform_drag_left(Window& window) {
+  const DragState& state = drag_state(window);
+  // Handing back, the leave is the platform's drag ending over the window.
+  if (state.platform_running && !state.handing_back) set_drag_over(window, std::nullopt);
+}
+
+bool platform_drop(Window& window, Point at) {
+  if (!drag_state(window).platform_running) return false;
+  return drag_release(window, at);
+}
+
+void platform_drag_ended(Window& window, PlatformDragEnd end) {
+  DragState& state = drag_state(window);
+  if (!state.active || !state.platform_running) return;
+  if (end == PlatformDragEnd::TakenBack && state.handing_back) {
+    state.platform_running = false;
+    state.handing_back = false;
+    return;
+  }
+  drag_cancel(window);
 }
 
 void paint_drag_preview(Window& window, QPainter& painter) {

@@ -135,10 +135,21 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (auto button = button_of(event->button())) {
     window_.mouse_up(point_of(event->position()), *button, modifiers_of(event->modifiers()));
   }
+  // Held since a drag came back from the platform's; a release ends what it was held for.
+  if (event->button() == Qt::LeftButton && mouseGrabber() == this) releaseMouse();
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
-  window_.mouse_move(point_of(event->position()), modifiers_of(event->modifiers()));
+  const Point at = point_of(event->position());
+  const Modifiers modifiers = modifiers_of(event->modifiers());
+  // A release while the platform's drag was handing the pointer back reached neither: the
+  // drag ends where the button came up, as near as the window knows.
+  const DragState& drag = drag_state(window_);
+  if (drag.active && !drag.platform_running && !event->buttons().testFlag(Qt::LeftButton)) {
+    window_.mouse_up(drag.drawn_at.value_or(at), MouseButton::Left, modifiers);
+    if (mouseGrabber() == this) releaseMouse();
+  }
+  window_.mouse_move(at, modifiers);
 }
 
 void CanvasWidget::leaveEvent(QEvent*) { window_.mouse_leave(); }
@@ -199,17 +210,15 @@ void CanvasWidget::dragEnterEvent(QDragEnterEvent* event) {
 
 void CanvasWidget::dragMoveEvent(QDragMoveEvent* event) {
   if (!is_own_drag(window_, event->mimeData())) return event->ignore();
-  drag_move(window_, point_of(event->position()));
+  platform_drag_over(window_, point_of(event->position()));
   event->acceptProposedAction();
 }
 
-void CanvasWidget::dragLeaveEvent(QDragLeaveEvent*) {
-  if (drag_state(window_).active) drag_move(window_, Point{-1, -1});  // over nothing
-}
+void CanvasWidget::dragLeaveEvent(QDragLeaveEvent*) { platform_drag_left(window_); }
 
 void CanvasWidget::dropEvent(QDropEvent* event) {
   if (!is_own_drag(window_, event->mimeData())) return event->ignore();
-  drag_release(window_, point_of(event->position()));
+  if (!platform_drop(window_, point_of(event->position()))) return event->ignore();
   event->acceptProposedAction();
 }
 

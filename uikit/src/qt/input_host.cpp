@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/access.hpp"
+#include "core/drag_state.hpp"
 #include "core/input_access.hpp"
 #include "core/paint.hpp"
 #include "core/text.hpp"
@@ -80,6 +81,11 @@ class EmbeddedLineEdit : public QLineEdit {
         event->accept();
         return;
       case Qt::Key_Escape:
+        // A drag the window draws takes it first, as it does from any other focus.
+        if (drag_escape(window_)) {
+          event->accept();
+          return;
+        }
         // The kit's action, from the input up the tree; the line edit never sees the key.
         if (!input_.is_focused(window_)) input_.focus(window_);
         window_.dispatch_action(input::Escape{});

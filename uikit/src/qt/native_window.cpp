@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
+#include <QTimer>
 
 #include "core/drag_state.hpp"
 #include "core/window_services.hpp"
@@ -36,9 +37,30 @@ NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn rend
     drag->setMimeData(mime.release());
     if (!preview.isNull()) drag->setPixmap(QPixmap::fromImage(preview));
     drag->setHotSpot(QPoint(static_cast<int>(hot_spot.x), static_cast<int>(hot_spot.y)));
+    platform_drag_ = PlatformDrag::Running;
     drag->exec(Qt::CopyAction);
-    if (drag_state(*this).active) drag_cancel(*this);  // ended outside, or given up
+    const bool taken_back = platform_drag_ == PlatformDrag::TakenBack;
+    platform_drag_ = PlatformDrag::None;
+    platform_drag_ended(*this, taken_back ? PlatformDragEnd::TakenBack : PlatformDragEnd::Ended);
+    if (taken_back && drag_state(*this).active) {
+      // The window carries the drag on: held, the pointer tells it of the drag leaving again
+      // and of the button coming up anywhere.
+      canvas_->grabMouse();
+    } else if (QWidget::mouseGrabber() == canvas_.get()) {
+      canvas_->releaseMouse();
+    }
   };
+  // Qt ends its drag early on X. Asked from inside the drag's own report, it would answer that
+  // report after ending and keep its drag cursor: the end waits for the next pass of the loop.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    drag_state(*this).take_back = [this] {
+      QTimer::singleShot(0, canvas_.get(), [this] {
+        if (platform_drag_ != PlatformDrag::Running) return;  // it ended by itself meanwhile
+        platform_drag_ = PlatformDrag::TakenBack;
+        QDrag::cancel();
+      });
+    };
+  }
   set_render(std::move(render));
   canvas_->show();
 }

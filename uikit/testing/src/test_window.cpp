@@ -74,9 +74,30 @@ QImage TestWindow::render(float device_pixel_ratio) {
   return image;
 }
 
-void TestWindow::on_platform_drag(std::function<void()> started) {
+void TestWindow::on_platform_drag(std::function<void()> started, std::function<void()> taken_back) {
   drag_state(*this).platform = [started = std::move(started)](
                                    const QImage&, Point, std::unique_ptr<QMimeData>) { started(); };
+  if (!taken_back) {
+    drag_state(*this).take_back = {};
+    return;
+  }
+  // As if the platform ended its drag at once.
+  drag_state(*this).take_back = [this, taken_back = std::move(taken_back)] {
+    taken_back();
+    platform_drag_ended(*this, PlatformDragEnd::TakenBack);
+  };
+}
+
+void TestWindow::platform_drag_over(Point at) {
+  if (dirty()) frame();
+  uikit::platform_drag_over(*this, at);
+}
+
+void TestWindow::platform_drag_left() { uikit::platform_drag_left(*this); }
+
+bool TestWindow::platform_drop(Point at) {
+  if (dirty()) frame();
+  return uikit::platform_drop(*this, at);
 }
 
 QLineEdit* TestWindow::input_widget(const TextInput& input) {

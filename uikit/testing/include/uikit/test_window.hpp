@@ -47,8 +47,14 @@ class TestWindow : public Window {
   QImage render(float device_pixel_ratio = 1);  // the last frame (a dirty window runs one)
 
   // Stands in for the platform's drag, which a drag hands over to when it leaves the window;
-  // it returns at once, and the drag goes on through the window's own events.
-  void on_platform_drag(std::function<void()> started);
+  // it returns at once, and the drag goes on through what the platform reports below. With
+  // `taken_back`, the platform can end its drag early, and hears it when the window takes the
+  // drag back.
+  void on_platform_drag(std::function<void()> started, std::function<void()> taken_back = {});
+  // What the platform's drag reports while it runs over the window.
+  void platform_drag_over(Point at);
+  void platform_drag_left();
+  bool platform_drop(Point at);
 
   // The line edit of an input in the last frame (null when it is not in the tree), and keys
   // and text sent to it as Qt events.

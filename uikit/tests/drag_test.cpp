@@ -92,8 +92,18 @@ struct DragFixture {
     window.layout();
     return *window.style({name})->style.background;
   }
+  // The card pressed and moved past the drag distance, with a platform's drag that the window
+  // can take back, counted.
+  void start_drag() {
+    window.on_platform_drag([this] { ++platform_drags; }, [this] { ++taken_back; });
+    const Point start = window.center_of({id("card", 42)});
+    window.mouse_down(start, MouseButton::Left);
+    window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+  }
   Board board;
   TestWindow window{{600, 400}};
+  int platform_drags = 0;
+  int taken_back = 0;
 };
 
 TEST(Drag, StartsBeyondTheDragDistanceAndDropsOnlyOnItsType) {
@@ -210,11 +220,7 @@ TEST(Drag, EscapeEndsTheWindowsDragAndDoesNothingElse) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     DragFixture f;
-    int platform_drags = 0, taken_back = 0;
-    f.window.on_platform_drag([&] { ++platform_drags; }, [&] { ++taken_back; });
-    const Point start = f.window.center_of({id("card", 42)});
-    f.window.mouse_down(start, MouseButton::Left);
-    f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+    f.start_drag();
     if (row.from_the_platform) {
       f.window.mouse_move(Point{610, 250});
       f.window.platform_drag_over(f.window.center_of({"root"}));
@@ -232,8 +238,8 @@ TEST(Drag, EscapeEndsTheWindowsDragAndDoesNothingElse) {
     EXPECT_TRUE(f.board.dropped.empty());
     EXPECT_EQ(f.board.card_clicks, 0);
     EXPECT_EQ(f.board.root_keys, 0) << "the key went further";
-    EXPECT_EQ(taken_back, row.from_the_platform ? 1 : 0);
-    EXPECT_EQ(platform_drags, taken_back);
+    EXPECT_EQ(f.taken_back, row.from_the_platform ? 1 : 0);
+    EXPECT_EQ(f.platform_drags, f.taken_back);
 
     f.window.press_keys("escape");
     EXPECT_EQ(f.board.root_keys, 1) << "after the release Escape is the window's again";
@@ -273,11 +279,7 @@ TEST(Drag, ADragBackFromThePlatformIsTheWindowsOwnAgain) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     DragFixture f;
-    int platform_drags = 0, taken_back = 0;
-    f.window.on_platform_drag([&] { ++platform_drags; }, [&] { ++taken_back; });
-    const Point start = f.window.center_of({id("card", 42)});
-    f.window.mouse_down(start, MouseButton::Left);
-    f.window.mouse_move(Point{start.x + drag_distance() + 1, start.y});
+    f.start_drag();
     for (const Step& step : row.steps) {
       const Point at = step.over.empty() ? Point{610, 250} : f.window.center_of(step.over);
       if (step.by == By::Platform) {
@@ -289,8 +291,8 @@ TEST(Drag, ADragBackFromThePlatformIsTheWindowsOwnAgain) {
         EXPECT_EQ(f.background("plain"), hex(0xffffff)) << "nothing but a target lights up";
       }
     }
-    EXPECT_EQ(platform_drags, row.platform_drags) << "a platform's drag each time it leaves";
-    EXPECT_EQ(taken_back, row.platform_drags);
+    EXPECT_EQ(f.platform_drags, row.platform_drags) << "a platform's drag each time it leaves";
+    EXPECT_EQ(f.taken_back, row.platform_drags);
     EXPECT_EQ(f.background("favorites"), hex(0xff0000));
     const Point middle = f.window.center_of({"favorites"});
     const QColor drawn = f.window.render().pixelColor(middle.x, middle.y);

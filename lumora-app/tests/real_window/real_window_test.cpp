@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -591,9 +592,15 @@ TEST_F(RealWindow, TheSearchBoxTakesTheFocusOnlyFromTheUser) {
 }
 
 // The same program in either theme; pictures real-window-<test>-<theme>-NN-step.png.
-class RealWindowThemes : public RealWindow, public ::testing::WithParamInterface<Theme> {
+struct ShownTheme {
+  Theme theme;
+  const char* name;
+};
+void PrintTo(const ShownTheme& shown, std::ostream* out) { *out << shown.name; }
+
+class RealWindowThemes : public RealWindow, public ::testing::WithParamInterface<ShownTheme> {
  protected:
-  Theme theme() const override { return GetParam(); }
+  Theme theme() const override { return GetParam().theme; }
   std::string shot_prefix() const override {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     return "real-window-" + test.substr(0, test.find('/')) + "-" + theme_name() + "-";
@@ -737,9 +744,11 @@ TEST_P(RealWindowThemes, ALongCollectionNameStaysInsideItsHeader) {
       << "the title reaches down over the grid";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothThemes, RealWindowThemes, ::testing::Values(Theme::Dark, Theme::White),
-                         [](const ::testing::TestParamInfo<Theme>& info) {
-                           return info.param == Theme::White ? "White" : "Dark";
+INSTANTIATE_TEST_SUITE_P(BothThemes, RealWindowThemes,
+                         ::testing::Values(ShownTheme{Theme::Dark, "Dark"},
+                                           ShownTheme{Theme::White, "White"}),
+                         [](const ::testing::TestParamInfo<ShownTheme>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/api/client/replies.hpp"
 #include "lumora/api/json/reader.hpp"
+#include "lumora/api/net/bounded_body.hpp"
 
 namespace {
 
@@ -159,7 +160,7 @@ void send_body(const Shape& shape, const std::vector<std::string>& blocks, Take 
 // The reply as the service client reads one: the body collected within the bound, parsed once,
 // judged by its status, then read as the record.
 bool read_as_the_client_does(const Shape& shape, const std::vector<std::string>& blocks) {
-  lumora::ReplyBody sink;
+  lumora::net::BoundedBody sink(lumora::max_reply_body_bytes);
   (void)sink.on_head(lumora::net::ResponseHead{.status = 200, .headers = {}});
   send_body(shape, blocks, [&](std::string_view piece) { return sink.on_data(piece).has_value(); });
   const lumora::ParsedBody body = lumora::parse_body(std::move(sink).body());

@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "lumora/api/net/bounded_body.hpp"
 #include "lumora/api/text/text.hpp"
 #include "net/curl_library.hpp"
 #include "net/url.hpp"
@@ -573,22 +574,6 @@ void start_transfer(const std::string* user_agent, Lane lane, Request request,
   engine().submit(std::move(transfer));
 }
 
-// Collects the whole body within the bound.
-class WholeBody final : public BodySink {
- public:
-  Result<void> on_head(const ResponseHead&) override { return {}; }
-  Result<void> on_data(std::string_view bytes) override {
-    if (bytes.size() > max_whole_body - body.size()) {
-      too_large = true;
-      return fail(Error{"the response body is too large"});
-    }
-    body.append(bytes);
-    return {};
-  }
-  std::string body;
-  bool too_large = false;
-};
-
 }  // namespace
 
 bool is_token(std::string_view text) {
@@ -654,16 +639,16 @@ Task<Result<Response, TransferError>> HttpClient::fetch(Request request) const {
 
 Task<Result<Response, TransferError>> HttpClient::fetch(Request request,
                                                         Cancellation cancellation) const {
-  auto body = std::make_shared<WholeBody>();
+  auto body = std::make_shared<BoundedBody>(max_whole_body);
   auto head = co_await fetch_to(std::move(request), body, cancellation);
   if (!head) {
-    if (body->too_large) {
+    if (body->over_bound()) {
       co_return fail(
           TransferError{TransferErrorKind::BodyTooLarge, "the response body is too large"});
     }
     co_return fail(std::move(head).error());
   }
-  co_return Response{.head = std::move(*head), .body = std::move(body->body)};
+  co_return Response{.head = std::move(*head), .body = std::move(*body).body()};
 }
 
 }  // namespace lumora::net

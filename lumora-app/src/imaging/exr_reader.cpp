@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -157,14 +158,17 @@ std::optional<std::size_t> exr_value_size(std::string_view type, std::size_t dec
 
 // One header, up to and including its terminating NUL, walked as the library walks it: each
 // attribute starts where the library stopped reading the one before. Every declared size and
-// every value lies inside the file.
+// every value lies inside the file, and no attribute is named twice: the library reads every
+// value it is given, adding a second channel list to the first and replacing other values.
 Result<ExrHeader> scan_exr_header(std::span<const std::byte> bytes, std::size_t& at) {
   ExrHeader header;
   bool has_window = false;
+  std::unordered_set<std::string_view> names;
   while (true) {
     const auto name = exr_name(bytes, at);
     if (!name) return fail(Error{"undecodable image"});
     if (name->empty()) break;
+    if (!names.insert(*name).second) return fail(Error{"undecodable image"});
     const auto type = exr_name(bytes, at);
     if (!type || bytes.size() - at < 4) return fail(Error{"undecodable image"});
     const std::int32_t size = little_i32(bytes, at);

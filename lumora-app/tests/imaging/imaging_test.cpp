@@ -20,6 +20,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(co
 
 #include <ImfHeader.h>
 #include <ImfStringAttribute.h>
+#include <ImfTiledRgbaFile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -334,6 +335,19 @@ Allocations record_allocations(F&& run) {
 }
 #endif
 
+// Nothing near the size a refused header claims is ever asked for, where that can be seen.
+void expect_refused_without_claiming_much(const std::string& bytes) {
+  Result<RgbaImage> image = fail(Error{"not run"});
+#ifdef LUMORA_ALLOCATION_HOOKS
+  const Allocations allocations = record_allocations([&] { image = decode_rgba(as_bytes(bytes)); });
+  EXPECT_LT(allocations.largest, std::int64_t{1} << 20);
+#else
+  image = decode_rgba(as_bytes(bytes));
+#endif
+  ASSERT_FALSE(image) << image->width << " x " << image->height;
+  EXPECT_EQ(image.error().message, "undecodable image");
+}
+
 // A small EXR with one more attribute, a text whose size field then claims 2 GiB.
 std::string exr_claiming_a_huge_attribute() {
   Imf::Header header(4, 2);
@@ -394,7 +408,76 @@ std::string exr_of_luminance_and_chroma() {
   return out.bytes;
 }
 
+// An attribute as a header holds it: its name, its type, the value's size and the value.
+std::string exr_attribute(std::string_view name, std::string_view type, std::string_view value) {
+  std::string bytes = std::string(name) + '\0' + std::string(type) + '\0';
+  append_little(bytes, static_cast<std::uint32_t>(value.size()), 4);
+  return bytes + std::string(value);
+}
+
+// The attribute of that name and type in the file's first header, whole.
+std::string exr_attribute_of(const std::string& exr, std::string_view name, std::string_view type) {
+  const std::string head = std::string(name) + '\0' + std::string(type) + '\0';
+  const std::size_t at = exr.find(head);
+  EXPECT_NE(at, std::string::npos) << name;
+  std::uint32_t size = 0;
+  std::memcpy(&size, exr.data() + at + head.size(), 4);
+  return exr.substr(at, head.size() + 4 + size);
+}
+
+// The file of one part with `attribute` before every other of its header, the chunks' offsets
+// moved along.
+std::string with_exr_attribute_first(std::string exr, const std::string& attribute) {
+  std::size_t at = 8;
+  while (exr[at] != '\0') {
+    at = exr.find('\0', exr.find('\0', at) + 1) + 1;  // the name, the type
+    std::uint32_t size = 0;
+    std::memcpy(&size, exr.data() + at, 4);
+    at += 4 + size;
+  }
+  const std::size_t table = at + 1;
+  std::uint64_t first = 0;
+  std::memcpy(&first, exr.data() + table, 8);
+  for (std::size_t entry = table; entry < first; entry += 8) {
+    std::uint64_t offset = 0;
+    std::memcpy(&offset, exr.data() + entry, 8);
+    offset += attribute.size();
+    std::memcpy(exr.data() + entry, &offset, 8);
+  }
+  exr.insert(8, attribute);
+  return exr;
+}
+
+// A channel list of the given names, each of 32-bit floats.
+std::string exr_float_channels(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    list += name + '\0';
+    append_little(list, 2, 4);     // float
+    list += std::string(4, '\0');  // linear, reserved
+    append_little(list, 1, 4);     // sampling
+    append_little(list, 1, 4);
+  }
+  return exr_attribute("channels", "chlist", list + '\0');
+}
+
+// 4 x 2 in tiles of 2 x 2.
+std::string exr_tiled_image() {
+  std::vector<Imf::Rgba> pixels(8, Imf::Rgba(0.5f, 0.5f, 0.5f, 1.0f));
+  MemoryOut out;
+  {
+    Imf::TiledRgbaOutputFile file(out, Imf::Header(4, 2), Imf::WRITE_RGBA, 2, 2, Imf::ONE_LEVEL);
+    file.setFrameBuffer(pixels.data(), 1, 4);
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+  }
+  return out.bytes;
+}
+
 TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
+  std::vector<std::string> names;
+  for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
+  for (char c = '0'; c <= '5'; ++c) names.push_back(std::string("f") + c);
+  const std::string many_floats = exr_float_channels(names);
   std::string cut_jpeg = jpeg_claiming_square(8000);
   cut_jpeg.resize(cut_jpeg.size() - 2);  // without its end-of-image marker
   ASSERT_TRUE(decode_rgba(as_bytes(exr_of_luminance_and_chroma())));
@@ -415,6 +498,10 @@ TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
       // Its filter keeps some 30 rows of the width, twice.
       {"an EXR of 100000 x 2 in luminance and chroma",
        exr_with_window(exr_of_luminance_and_chroma(), 99999, 1), "image too large"},
+      // The library reads both lists: its buffers for a chunk take 142 MB, not 8 MB.
+      {"an EXR of 65536 x 16 whose channel list, given twice, first holds 32 floats",
+       with_exr_attribute_first(exr_with_window(exr_image(), 65535, 15), many_floats),
+       "undecodable image"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -430,6 +517,43 @@ TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
 #endif
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().message, row.error);
+  }
+}
+
+// The library reads an attribute each time the header names it, adding to a channel list and
+// replacing other values, while the check of its bounds would read one: a header that names
+// any attribute twice is refused.
+TEST(DecodeRgba, AnExrHeaderThatNamesAnAttributeTwiceIsUndecodable) {
+  const std::string scan_lines = exr_image();
+  const std::string tiled = exr_tiled_image();
+  std::string one_chunk(4, '\0');
+  one_chunk[0] = 1;
+  struct Row {
+    const char* name;
+    std::string once;  // a file that holds the attribute once
+    std::string attribute;
+  };
+  const auto held = [](const char* name, const std::string& exr, std::string_view type) {
+    return Row{name, exr, exr_attribute_of(exr, name, type)};
+  };
+  const auto added = [](const char* name, const std::string& exr, const std::string& attribute) {
+    return Row{name, with_exr_attribute_first(exr, attribute), attribute};
+  };
+  const Row rows[] = {
+      held("channels", scan_lines, "chlist"),
+      held("dataWindow", scan_lines, "box2i"),
+      held("compression", scan_lines, "compression"),
+      held("tiles", tiled, "tiledesc"),
+      added("chunkCount", scan_lines, exr_attribute("chunkCount", "int", one_chunk)),
+      added("type", scan_lines, exr_attribute("type", "string", "scanlineimage")),
+      added("an attribute of its own", scan_lines, exr_attribute("note", "string", "x")),
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<RgbaImage> once = decode_rgba(as_bytes(row.once));
+    ASSERT_TRUE(once) << once.error().message;
+    EXPECT_EQ(once->width, 4u);
+    expect_refused_without_claiming_much(with_exr_attribute_first(row.once, row.attribute));
   }
 }
 

@@ -110,6 +110,10 @@ JpegOutcome run_jpeg(JpegRead& read, std::span<const std::byte> bytes, std::int6
                static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);
+  // The arithmetic decoder fills a scan whose data stops early or meets a marker with grey and
+  // gives no warning, so a cut picture would pass unseen; common viewers do not show that
+  // coding either.
+  if (info.arith_code) return JpegOutcome::undecodable;
   read.orientation = exif_orientation(info);  // the saved segments go with the read
   if (!rgba_fits(info.image_width, info.image_height, max_bytes)) return JpegOutcome::too_large;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

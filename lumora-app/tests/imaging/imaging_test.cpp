@@ -177,16 +177,31 @@ TEST(DecodeRgba, ToneMapsOpenExrToSrgbBytes) {
   EXPECT_EQ(pixel_at(*image, 3, 0), (std::array<int, 4>{0, 0, 0, 128}));
 }
 
+// The JPEG whose frame header, of any coding, claims side x side.
+std::string with_frame_claiming(std::string jpeg, std::uint16_t side) {
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && static_cast<std::uint8_t>(jpeg[at]) == 0xFF) {
+    const auto marker = static_cast<std::uint8_t>(jpeg[at + 1]);
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      const std::string big_endian_side{static_cast<char>(side >> 8), static_cast<char>(side)};
+      jpeg.replace(at + 5, 2, big_endian_side);
+      jpeg.replace(at + 7, 2, big_endian_side);
+      return jpeg;
+    }
+    at += 2 + (std::size_t{static_cast<std::uint8_t>(jpeg[at + 2])} << 8 |
+               static_cast<std::uint8_t>(jpeg[at + 3]));
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
 // A JPEG encoded by Qt, 16 x 16, whose frame header then claims side x side: a few hundred
 // bytes whose scan stops long before the rows it claims.
 std::string jpeg_claiming_square(std::uint16_t side) {
-  std::string jpeg = encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg");
-  const std::size_t frame = jpeg.find("\xFF\xC0");
-  EXPECT_NE(frame, std::string::npos);
-  const std::string big_endian_side{static_cast<char>(side >> 8), static_cast<char>(side)};
-  jpeg.replace(frame + 5, 2, big_endian_side);
-  jpeg.replace(frame + 7, 2, big_endian_side);
-  return jpeg;
+  return with_frame_claiming(encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg"),
+                             side);
 }
 
 // Its first Huffman table claims 255 codes of every length.
@@ -585,18 +600,45 @@ TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
   }
 }
 
-// libjpeg fills a scan that stops early with grey when the end-of-image marker follows it.
-TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
+// 64 x 48 of colours that change in every block.
+QImage gradient_qimage() {
   QImage picture(64, 48, QImage::Format_RGBA8888);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) picture.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
   }
-  // Half of what follows the first scan's header is kept, then the end-of-image marker.
+  return picture;
+}
+
+// Where the entropy-coded data of the JPEG's first scan starts.
+std::size_t first_scan_data(const std::string& jpeg) {
+  const std::size_t scan = jpeg.find("\xFF\xDA");
+  EXPECT_NE(scan, std::string::npos);
+  return scan + 2 +
+         (std::size_t{static_cast<std::uint8_t>(jpeg[scan + 2])} << 8 |
+          static_cast<std::uint8_t>(jpeg[scan + 3]));
+}
+
+// Half of what follows the first scan's header is kept, then the end-of-image marker.
+std::string cut_inside_its_scan(const std::string& whole) {
+  const std::size_t scan = whole.find("\xFF\xDA");
+  return whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9";
+}
+
+// A restart marker half-way through the first scan's data, where no restart interval was set.
+std::string with_a_marker_inside_its_scan(std::string whole) {
+  const std::size_t data = first_scan_data(whole);
+  std::size_t middle = data + (whole.size() - data) / 2;
+  if (whole[middle - 1] == '\xFF') ++middle;  // not between a byte and its stuffing
+  whole.insert(middle, "\xFF\xD0");
+  return whole;
+}
+
+// libjpeg fills a scan that stops early with grey when the end-of-image marker follows it.
+TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
+  const QImage picture = gradient_qimage();
   const auto cut_in_half = [](const std::string& whole) {
     EXPECT_TRUE(decode_rgba(as_bytes(whole)));
-    const std::size_t scan = whole.find("\xFF\xDA");
-    EXPECT_NE(scan, std::string::npos);
-    return whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9";
+    return cut_inside_its_scan(whole);
   };
   struct Row {
     const char* name;
@@ -608,6 +650,8 @@ TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
        cut_in_half(encoded_with_qt(picture, "jpeg"))},
       {"a progressive JPEG cut inside a scan, its end marker after the cut",
        cut_in_half(encoded_with_qt(picture, "jpeg", true))},
+      {"a JPEG with a marker inside its scan",
+       with_a_marker_inside_its_scan(encoded_with_qt(picture, "jpeg"))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -661,8 +705,16 @@ std::string with_exif_orientation(std::string jpeg, int orientation) {
   return jpeg;
 }
 
-// Adobe's inverted CMYK, as libjpeg writes it, every pixel the given inks.
-std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
+// How libjpeg is asked to code a picture; Huffman-coded in one scan by default.
+struct JpegCoding {
+  bool arithmetic = false;
+  bool progressive = false;
+  bool scan_a_component = false;  // sequential, one scan for each component
+};
+
+// What libjpeg writes for rows of `components` samples a pixel in `space`.
+std::string libjpeg_encoded(int width, int height, int components, J_COLOR_SPACE space,
+                            const std::vector<std::uint8_t>& samples, JpegCoding coding = {}) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -672,14 +724,24 @@ std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
+  info.arith_code = coding.arithmetic ? TRUE : FALSE;
+  if (coding.progressive) jpeg_simple_progression(&info);
+  std::vector<jpeg_scan_info> scans;
+  if (coding.scan_a_component) {
+    for (int c = 0; c < info.num_components; ++c) {
+      scans.push_back(
+          {.comps_in_scan = 1, .component_index = {c}, .Ss = 0, .Se = 63, .Ah = 0, .Al = 0});
+    }
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row;
-  for (int x = 0; x < width; ++x) row.insert(row.end(), inks.begin(), inks.end());
+  const std::size_t row_bytes = std::size_t(width) * components;
   while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {row.data()};
+    JSAMPROW rows[] = {const_cast<std::uint8_t*>(samples.data()) + row_bytes * info.next_scanline};
     jpeg_write_scanlines(&info, rows, 1);
   }
   jpeg_finish_compress(&info);
@@ -687,6 +749,23 @@ std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
   std::string bytes(reinterpret_cast<const char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// Adobe's inverted CMYK, as libjpeg writes it, every pixel the given inks.
+std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
+  std::vector<std::uint8_t> samples;
+  for (int i = 0; i < width * height; ++i) samples.insert(samples.end(), inks.begin(), inks.end());
+  return libjpeg_encoded(width, height, 4, JCS_CMYK, samples);
+}
+
+// A colour picture as libjpeg codes it.
+std::string encoded_with_libjpeg(const QImage& picture, JpegCoding coding) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < rgb.height(); ++y) {
+    samples.insert(samples.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+  }
+  return libjpeg_encoded(rgb.width(), rgb.height(), 3, JCS_RGB, samples, coding);
 }
 
 // JPEGs were read by Qt's reader, turned by their Exif orientation: they still show the same.
@@ -731,6 +810,37 @@ TEST(DecodeRgba, AJpegShowsAsQtsReaderShowsIt) {
         worst = std::max(worst, std::abs(got[i] - expected[i]));
     }
     EXPECT_LE(worst, 1);
+  }
+}
+
+// The arithmetic decoder says nothing when its data ends early or meets a marker, so the check
+// that a scan ran to its end cannot hold for it: that coding is refused, as common viewers do.
+TEST(DecodeRgba, AnArithmeticCodedJpegIsUndecodable) {
+  const QImage picture = gradient_qimage();
+  const QImage small = solid_qimage(16, 16, QColor(200, 30, 30));
+  const std::string sequential = encoded_with_libjpeg(picture, {.arithmetic = true});
+  const std::string claiming =
+      with_frame_claiming(encoded_with_libjpeg(small, {.arithmetic = true}), 8000);
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"sequential", sequential},
+      {"progressive", encoded_with_libjpeg(picture, {.arithmetic = true, .progressive = true})},
+      {"a scan for each component",
+       encoded_with_libjpeg(picture, {.arithmetic = true, .scan_a_component = true})},
+      {"16 x 16 claiming 8000 x 8000", claiming},
+      {"claiming 8000 x 8000, turned by its Exif orientation", with_exif_orientation(claiming, 6)},
+      {"progressive, claiming 8000 x 8000",
+       with_frame_claiming(encoded_with_libjpeg(small, {.arithmetic = true, .progressive = true}),
+                           8000)},
+      {"cut inside its scan, its end marker after the cut", cut_inside_its_scan(sequential)},
+      {"a marker inside its scan", with_a_marker_inside_its_scan(sequential)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    expect_refused_without_claiming_much(row.bytes);
   }
 }
 

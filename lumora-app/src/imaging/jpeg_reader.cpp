@@ -16,6 +16,10 @@ namespace lumora::app::imaging {
 
 namespace {
 
+// Each scan is decoded over the whole picture: a few kilobytes repeating one would cost as
+// much work as the memory bound allows pictures. Encoders write about ten.
+constexpr std::size_t max_jpeg_scans = 100;
+
 // libjpeg ends a read by a jump back to the call that began it: an error, or the warning that
 // the data ended early. It fills the rest of a scan whose data stops before its last block
 // with grey, also at an end-of-image marker, and only warns; that warning, not a log line,
@@ -178,22 +182,32 @@ RgbaImage oriented(RgbaImage stored, int orientation) {
   return shown;
 }
 
-}  // namespace
+// What a walk of a JPEG's segments finds: whether they and their scans run to an end-of-image
+// marker, and the scans up to where it stopped.
+struct JpegOutline {
+  bool whole = false;
+  std::size_t scans = 0;
+};
 
-bool jpeg_is_whole(std::span<const std::byte> bytes) {
+JpegOutline outline_of(std::span<const std::byte> bytes) {
+  JpegOutline outline;
   std::size_t at = 2;
   while (at < bytes.size()) {
-    if (byte_at(bytes, at) != 0xFF) return false;
+    if (byte_at(bytes, at) != 0xFF) return outline;
     while (at < bytes.size() && byte_at(bytes, at) == 0xFF) ++at;  // fill bytes
-    if (at >= bytes.size()) return false;
+    if (at >= bytes.size()) return outline;
     const std::uint8_t marker = byte_at(bytes, at++);
-    if (marker == 0xD9) return true;
+    if (marker == 0xD9) {
+      outline.whole = true;
+      return outline;
+    }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (bytes.size() - at < 2) return false;
+    if (bytes.size() - at < 2) return outline;
     const std::size_t length = std::size_t{byte_at(bytes, at)} << 8 | byte_at(bytes, at + 1);
-    if (length < 2 || length > bytes.size() - at) return false;
+    if (length < 2 || length > bytes.size() - at) return outline;
     at += length;
     if (marker != 0xDA) continue;
+    ++outline.scans;
     // Entropy-coded data: a marker is 0xFF followed by anything but 0x00 (a stuffed byte),
     // a restart marker or another 0xFF.
     while (at + 1 < bytes.size()) {
@@ -204,12 +218,17 @@ bool jpeg_is_whole(std::span<const std::byte> bytes) {
       }
       ++at;
     }
-    if (at + 1 >= bytes.size()) return false;
+    if (at + 1 >= bytes.size()) return outline;
   }
-  return false;
+  return outline;
 }
 
+}  // namespace
+
+bool jpeg_is_whole(std::span<const std::byte> bytes) { return outline_of(bytes).whole; }
+
 Result<RgbaImage> decode_jpeg(std::span<const std::byte> bytes, std::int64_t max_bytes) {
+  if (outline_of(bytes).scans > max_jpeg_scans) return fail(Error{"undecodable image"});
   JpegRead read;
   switch (run_jpeg(read, bytes, max_bytes)) {
     case JpegOutcome::decoded:

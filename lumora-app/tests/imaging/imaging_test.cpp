@@ -813,6 +813,23 @@ TEST(DecodeRgba, AJpegShowsAsQtsReaderShowsIt) {
   }
 }
 
+// The JPEG with its first scan repeated after itself until it holds `scans` scans: a scan that
+// sets coefficients rather than refining them reads the same data each time.
+std::string with_a_scan_repeated(std::string jpeg, std::size_t scans) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos;
+       at = jpeg.find("\xFF\xDA", at + 2)) {
+    starts.push_back(at);
+  }
+  EXPECT_GE(starts.size(), 2u);
+  EXPECT_LE(starts.size(), scans);
+  const std::string scan = jpeg.substr(starts[0], starts[1] - starts[0]);
+  std::string repeated;
+  for (std::size_t i = starts.size(); i < scans; ++i) repeated += scan;
+  jpeg.insert(starts[1], repeated);
+  return jpeg;
+}
+
 // The arithmetic decoder says nothing when its data ends early or meets a marker, so the check
 // that a scan ran to its end cannot hold for it: that coding is refused, as common viewers do.
 TEST(DecodeRgba, AnArithmeticCodedJpegIsUndecodable) {
@@ -841,6 +858,29 @@ TEST(DecodeRgba, AnArithmeticCodedJpegIsUndecodable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     expect_refused_without_claiming_much(row.bytes);
+  }
+}
+
+// Each scan is a pass over the whole picture: a few kilobytes repeating one would hold a
+// decoding thread for minutes. Encoders write about ten.
+TEST(DecodeRgba, AJpegOfMoreScansThanAnyPhotoIsUndecodable) {
+  const QImage picture = gradient_qimage();
+  struct Row {
+    const char* name;
+    JpegCoding coding;
+  };
+  const Row rows[] = {
+      {"progressive", {.progressive = true}},
+      {"sequential, a scan for each component", {.scan_a_component = true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string whole = encoded_with_libjpeg(picture, row.coding);
+    const Result<RgbaImage> most = decode_rgba(as_bytes(with_a_scan_repeated(whole, 100)));
+    ASSERT_TRUE(most) << most.error().message;
+    EXPECT_EQ(most->width, 64u);
+    const Result<RgbaImage> over = decode_rgba(as_bytes(with_a_scan_repeated(whole, 101)));
+    EXPECT_EQ(over ? "decoded" : over.error().message, "undecodable image");
   }
 }
 

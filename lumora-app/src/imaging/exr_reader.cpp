@@ -288,6 +288,14 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
   return {};
 }
 
+// The library finds pixel (x, y) at base + x + y * width. With the window's corner far from
+// the origin the base lies far outside the strip, where pointer arithmetic is undefined: it is
+// formed as a number, and only the library's sums bring it back inside.
+Imf::Rgba* strip_base(std::vector<Imf::Rgba>& strip, std::int64_t first_pixel) {
+  const auto offset = static_cast<std::uintptr_t>(first_pixel) * sizeof(Imf::Rgba);
+  return reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(strip.data()) - offset);
+}
+
 }  // namespace
 
 Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes) {
@@ -311,7 +319,7 @@ Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_
     for (std::int64_t first = 0; first < height; first += strip) {
       const std::int64_t rows = std::min(strip, height - first);
       const std::int64_t top = window.min.y + first;
-      file.setFrameBuffer(halves.data() - window.min.x - top * width, 1,
+      file.setFrameBuffer(strip_base(halves, window.min.x + top * width), 1,
                           static_cast<std::size_t>(width));
       file.readPixels(static_cast<int>(top), static_cast<int>(top + rows - 1));
       for (std::int64_t i = 0; i < rows * width; ++i, out += 4) {

@@ -572,6 +572,48 @@ TEST(DecodeRgba, AnExrHeaderThatNamesAnAttributeTwiceIsUndecodable) {
   }
 }
 
+// Width x 2 pixels of linear 0.5 grey, the data window's corner at (min_x, min_y).
+std::string exr_at(std::int32_t min_x, std::int32_t min_y, std::int32_t width) {
+  const Imath::Box2i window({min_x, min_y}, {min_x + width - 1, min_y + 1});
+  std::vector<Imf::Rgba> pixels(std::size_t(width) * 2, Imf::Rgba(0.5f, 0.5f, 0.5f, 1.0f));
+  // The library finds a pixel at base + x + y * width: the base lies outside the pixels, so it
+  // is formed as a number.
+  const auto offset = static_cast<std::uintptr_t>(min_x + std::int64_t{min_y} * width);
+  auto* const base = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(pixels.data()) -
+                                                  offset * sizeof(Imf::Rgba));
+  MemoryOut out;
+  {
+    Imf::RgbaOutputFile file(out, Imf::Header(window, window), Imf::WRITE_RGBA);
+    file.setFrameBuffer(base, 1, static_cast<std::size_t>(width));
+    file.writePixels(2);
+  }
+  return out.bytes;
+}
+
+// The corner of the picture may lie as far from the origin as the library lets a window lie
+// (2^30).
+TEST(DecodeRgba, AnExrFarFromTheOriginDecodes) {
+  struct Row {
+    const char* name;
+    std::int32_t min_x, min_y, width;
+  };
+  const Row rows[] = {
+      {"10^9 rows down", 0, 1'000'000'000, 65536},
+      {"10^9 rows up", 0, -1'000'000'000, 65536},
+      {"10^9 columns right", 1'000'000'000, 0, 65536},
+      {"10^9 columns left and 10^9 rows down", -1'000'000'000, 1'000'000'000, 4096},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<RgbaImage> image = decode_rgba(as_bytes(exr_at(row.min_x, row.min_y, row.width)));
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->width, std::uint32_t(row.width));
+    EXPECT_EQ(image->height, 2u);
+    EXPECT_EQ(pixel_at(*image, std::uint32_t(row.width) - 1, 1),
+              (std::array<int, 4>{188, 188, 188, 255}));
+  }
+}
+
 TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
   const QImage picture = solid_qimage(64, 48, QColor(40, 120, 200));
   const std::string gif(

@@ -41,10 +41,19 @@ std::string_view trim_http_space(std::string_view text) {
   return text;
 }
 
-TransferError error_for(CURLcode code) {
+// `url` is where the transfer ended, after its redirects.
+TransferError error_for(CURLcode code, std::string_view url) {
   switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      // Also a reply with no status line: the scheme check's text only where a redirect led
+      // to another scheme.
+      const ParsedUrl parsed = parse_url(url);
+      const auto scheme = parsed.url ? url_part(parsed.url.get(), CURLUPART_SCHEME) : std::nullopt;
+      if (scheme != "http" && scheme != "https") {
+        return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
+      }
+      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
+    }
     case CURLE_URL_MALFORMAT:
       return {TransferErrorKind::InvalidUrl, "malformed URL"};
     default:
@@ -508,7 +517,9 @@ class Engine {
     if (transfer.sink_failure) {
       return fail(TransferError{TransferErrorKind::Stopped, *transfer.sink_failure});
     }
-    return fail(error_for(code));
+    const char* url = nullptr;
+    curl().easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
+    return fail(error_for(code, url ? url : ""));
   }
 
   CURLM* multi_;

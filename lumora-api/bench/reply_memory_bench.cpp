@@ -1,8 +1,9 @@
 // The memory that reading a hostile service reply takes, in the shapes that cost the most: the
 // body taken in 16 KiB pieces as the client takes it (within its bound), decoded and parsed
-// once, judged by its status and read as an items page. For each shape it reports the most heap
-// alive at once (counted by this program's own operator new and delete) and the most resident
-// memory, both above what the process held before, and whether the page was accepted.
+// once, judged by its status and read as its record (an items page, or the user's library). For
+// each shape it reports the most heap alive at once (counted by this program's own operator new
+// and delete) and the most resident memory, both above what the process held before, and
+// whether the reply was read.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "lumora/api/client/api_client.hpp"
 #include "lumora/api/client/replies.hpp"
 #include "lumora/api/json/reader.hpp"
+#include "lumora/api/net/bounded_body.hpp"
 
 namespace {
 
@@ -68,6 +71,7 @@ struct Run {
 struct Shape {
   const char* name;
   std::vector<Run> runs;
+  bool (*read)(const lumora::ParsedBody&) = nullptr;  // the reader the client reads it with
 };
 
 std::size_t body_size(const Shape& shape) {
@@ -76,19 +80,60 @@ std::size_t body_size(const Shape& shape) {
   return size;
 }
 
-// The values a reply of `items` holds besides `pad`: the root, "items" and each item's object
-// and its members.
-constexpr std::size_t values_per_item = 6;
-
 std::string item_with_description(std::string_view description) {
   return R"({"id":1,"extension":"jpg","preview_url":"p","full_url":"f","description":")" +
          std::string(description) + R"("})";
 }
 
+// The body of a shape whole, to probe the readers with.
+std::string text_of(const Shape& shape) {
+  std::string text;
+  text.reserve(body_size(shape));
+  for (const Run& run : shape.runs) {
+    for (std::size_t i = 0; i < run.times; ++i) text += run.text;
+  }
+  return text;
+}
+
+// The shape of make(n) for the largest n up to `most` that `read` still accepts: the worst a
+// reply of that shape costs, whatever bound stops it.
+Shape largest_read(const std::function<Shape(std::size_t)>& make, std::size_t most,
+                   const std::function<bool(const lumora::ParsedBody&)>& read) {
+  const auto accepted = [&](std::size_t n) { return read(lumora::parse_text(text_of(make(n)))); };
+  std::size_t low = 1, high = most;
+  if (accepted(high)) return make(high);
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    (accepted(middle) ? low : high) = middle;
+  }
+  return make(low);
+}
+
+bool read_page(const lumora::ParsedBody& body) { return lumora::read_items_page(body).has_value(); }
+bool read_library(const lumora::ParsedBody& body) {
+  return lumora::read_user_data(body).has_value();
+}
+
+// A signed-in user's library of `ids` photo ids of 8 digits, as lists: `collections` of them
+// share half, the favourites hold the rest.
+std::vector<Run> library_of(std::size_t ids, std::size_t collections) {
+  const std::size_t favourites = collections == 0 ? ids : ids / 2;
+  const std::size_t each = collections == 0 ? 0 : (ids - favourites) / collections;
+  std::vector<Run> runs{{R"({"collections":[)"}};
+  for (std::size_t c = 0; c < collections; ++c) {
+    runs.push_back({std::string(c == 0 ? "" : ",") + R"({"id":)" + std::to_string(c + 1) +
+                    R"(,"title":"Collection","items_flat":[12345678)"});
+    runs.push_back({",12345678", each - 1});
+    runs.push_back({R"(],"items_count":)" + std::to_string(each) + "}"});
+  }
+  runs.push_back({R"(],"favorites":[12345678)"});
+  runs.push_back({",12345678", favourites - 1});
+  runs.push_back({R"(],"favorites_count":)" + std::to_string(favourites) + "}"});
+  return runs;
+}
+
 std::vector<Shape> shapes() {
   using lumora::max_reply_body_bytes;
-  using lumora::max_reply_values;
-  const std::size_t at_budget = max_reply_values - 3;  // the root, "items" and "pad"
   // 126 arrays inside the root object and "pad": as deep as the reader goes.
   const std::size_t depth = lumora::json::max_depth - 2;
   const std::string nest = std::string(depth, '[') + std::string(depth, ']');
@@ -98,37 +143,78 @@ std::vector<Shape> shapes() {
     const std::string item = item_with_description(description) + ",";
     return Run{item, (left - 64) / item.size()};
   };
+  const std::size_t just_under_the_bound = max_reply_body_bytes - 16;
 
   std::vector<Shape> all;
-  all.push_back({"small values read to the end",
-                 {{R"({"items":[],"pad":[0)"}, {",0", at_budget - 1}, {"]}"}}});
-  all.push_back({"small members read to the end",
-                 {{R"({"items":[],"pad":{"":0)"}, {R"(,"":0)", at_budget - 1}, {"}}"}}});
-  all.push_back({"deep nesting read to the end",
-                 {{R"({"items":[],"pad":[)" + nest}, {"," + nest, at_budget / depth - 1}, {"]}"}}});
+  all.push_back(largest_read(
+      [](std::size_t n) {
+        return Shape{"small values read to the end",
+                     {{R"({"items":[],"pad":[0)"}, {",0", n - 1}, {"]}"}},
+                     read_page};
+      },
+      max_reply_body_bytes / 2, read_page));
+  all.push_back(largest_read(
+      [](std::size_t n) {
+        return Shape{"small members read to the end",
+                     {{R"({"items":[],"pad":{"":0)"}, {R"(,"":0)", n - 1}, {"}}"}},
+                     read_page};
+      },
+      max_reply_body_bytes / 5, read_page));
+  all.push_back(largest_read(
+      [&](std::size_t n) {
+        return Shape{"deep nesting read to the end",
+                     {{R"({"items":[],"pad":[)" + nest}, {"," + nest, n - 1}, {"]}"}},
+                     read_page};
+      },
+      max_reply_body_bytes / (nest.size() + 1), read_page));
+  // Items with only the members they need, each a record beside the document.
+  const std::string small_item = R"({"id":1,"extension":"","preview_url":"","full_url":""})";
+  all.push_back(largest_read(
+      [&](std::size_t n) {
+        return Shape{"small items read to the end",
+                     {{R"({"items":[)" + small_item}, {"," + small_item, n - 1}, {"]}"}},
+                     read_page};
+      },
+      max_reply_body_bytes / (small_item.size() + 1), read_page));
+  all.push_back({"8 MB of small values just under the byte bound",
+                 {{R"({"items":[],"pad":[0)"}, {",0", (just_under_the_bound - 24) / 2}, {"]}"}},
+                 read_page});
+  all.push_back(
+      {"8 MB of small members just under the byte bound",
+       {{R"({"items":[],"pad":{"":0)"}, {R"(,"":0)", (just_under_the_bound - 28) / 5}, {"}}"}},
+       read_page});
   // The issue's own: 250 MiB of 4 KiB strings in a member nobody reads.
   all.push_back({"250 MiB of 4 KiB strings",
                  {{R"({"items":[],"pad":[")" + strings_4k},
                   {R"(",")" + strings_4k, (std::size_t{250} << 20) / 4099 - 1},
-                  {R"("]})"}}});
+                  {R"("]})"}},
+                 read_page});
   // Strings that the page's records copy, up to the bound.
-  Shape strings{"4 KiB descriptions to the bound", {{R"({"items":[)"}}};
+  Shape strings{"4 KiB descriptions to the bound", {{R"({"items":[)"}}, read_page};
   strings.runs.push_back(items_to_the_bound(strings_4k, max_reply_body_bytes));
   strings.runs.push_back({item_with_description("") + "]}"});
   all.push_back(std::move(strings));
-  Shape invalid{"4 KiB descriptions of invalid bytes to the bound", {{R"({"items":[)"}}};
+  Shape invalid{"4 KiB descriptions of invalid bytes to the bound", {{R"({"items":[)"}}, read_page};
   invalid.runs.push_back(items_to_the_bound(invalid_4k, max_reply_body_bytes));
   invalid.runs.push_back({item_with_description("") + "]}"});
   all.push_back(std::move(invalid));
-  // Both bounds at once: small members up to the budget, invalid descriptions to the bound.
-  const Run items = items_to_the_bound(invalid_4k, max_reply_body_bytes - 5 * at_budget);
-  const std::size_t members = at_budget - 1 - values_per_item * (items.times + 1);
-  all.push_back({"small members, then invalid descriptions to the bound",
-                 {{R"({"pad":{"":0)"},
-                  {R"(,"":0)", members - 1},
-                  {R"(},"items":[)"},
-                  items,
-                  {item_with_description("") + "]}"}}});
+  // Both bounds at once: as many small members as the document takes beside invalid
+  // descriptions to the bound.
+  all.push_back(largest_read(
+      [&](std::size_t members) {
+        const Run items = items_to_the_bound(invalid_4k, max_reply_body_bytes - 5 * members - 32);
+        return Shape{"small members, then invalid descriptions to the bound",
+                     {{R"({"pad":{"":0)"},
+                      {R"(,"":0)", members - 1},
+                      {R"(},"items":[)"},
+                      items,
+                      {item_with_description("") + "]}"}},
+                     read_page};
+      },
+      max_reply_body_bytes / 10, read_page));
+  // A real user's library, read as the start reads it.
+  all.push_back({"a library of 250,000 ids", library_of(250'000, 10), read_library});
+  all.push_back({"a collection of 500,000 ids", library_of(500'000, 1), read_library});
   return all;
 }
 
@@ -157,16 +243,14 @@ void send_body(const Shape& shape, const std::vector<std::string>& blocks, Take 
 }
 
 // The reply as the service client reads one: the body collected within the bound, parsed once,
-// judged by its status, then read as the record.
+// judged by its status, then read as its record.
 bool read_as_the_client_does(const Shape& shape, const std::vector<std::string>& blocks) {
-  lumora::ReplyBody sink;
+  lumora::net::BoundedBody sink(lumora::max_reply_body_bytes);
   (void)sink.on_head(lumora::net::ResponseHead{.status = 200, .headers = {}});
   send_body(shape, blocks, [&](std::string_view piece) { return sink.on_data(piece).has_value(); });
   const lumora::ParsedBody body = lumora::parse_body(std::move(sink).body());
   if (!lumora::check_response(200, body)) return false;
-  const auto page = lumora::read_items_page(body);
-  benchmark::DoNotOptimize(page);
-  return page.has_value();
+  return shape.read(body);
 }
 
 // VmHWM or VmRSS of this process, in bytes.

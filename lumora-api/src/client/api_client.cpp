@@ -2,11 +2,10 @@
 
 #include "lumora/api/client/secret_mask.hpp"
 #include "lumora/api/json/reader.hpp"
+#include "lumora/api/net/bounded_body.hpp"
 #include "lumora/api/text/text.hpp"
 #include "lumora/base/overloaded.hpp"
 
-#include <algorithm>
-#include <bit>
 #include <memory>
 #include <vector>
 
@@ -53,7 +52,7 @@ net::Task<Result<net::Response, ApiError>> fetch_reply(ApiClient client, Method 
       .headers = {{.name = "Accept", .value = std::string(accept_header_value)}},
       .body = std::nullopt,
   };
-  auto sink = std::make_shared<ReplyBody>();
+  auto sink = std::make_shared<net::BoundedBody>(max_reply_body_bytes);
   Result<net::ResponseHead, net::TransferError> head =
       co_await client.http.fetch_to(std::move(request), sink);
   if (!head && !sink->over_bound()) {
@@ -68,25 +67,6 @@ net::Task<Result<net::Response, ApiError>> fetch_reply(ApiClient client, Method 
 }
 
 }  // namespace
-
-Result<void> ReplyBody::on_head(const net::ResponseHead& head) {
-  status_ = head.status;
-  return {};
-}
-
-Result<void> ReplyBody::on_data(std::string_view bytes) {
-  constexpr std::size_t most = max_reply_body_bytes + 1;
-  const std::string_view kept = bytes.substr(0, most - body_.size());
-  // Room in powers of two below the bound, then the bound and its one byte more: the string's
-  // own growth would double the room even for that byte.
-  if (body_.size() + kept.size() > body_.capacity()) {
-    const std::size_t room = std::bit_ceil(std::max(body_.size() + kept.size(), min_room));
-    body_.reserve(room >= max_reply_body_bytes ? most : room);
-  }
-  body_.append(kept);
-  if (over_bound()) return fail(Error{"the reply body is too large"});
-  return {};
-}
 
 net::Task<Result<RawResponse, ApiError>> send_request(ApiClient client, Method method,
                                                       std::string url, QueryParams params) {

@@ -126,7 +126,8 @@ constexpr std::size_t start_bytes = decode_body_limit * 4 + 4;
 
 ParsedBody parsed(std::string_view text) {
   return ParsedBody{.start = std::string(text.substr(0, start_bytes)),
-                    .document = json::parse_strict(text, max_reply_values)};
+                    .document = json::parse_strict(
+                        text, json::DocumentBudget{.bytes = max_reply_document_bytes})};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "lumora/api/net/bounded_body.hpp"
 #include "lumora/api/text/text.hpp"
 #include "net/curl_library.hpp"
 #include "net/url.hpp"
@@ -40,10 +41,19 @@ std::string_view trim_http_space(std::string_view text) {
   return text;
 }
 
-TransferError error_for(CURLcode code) {
+// `url` is where the transfer ended, after its redirects.
+TransferError error_for(CURLcode code, std::string_view url) {
   switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      // Also a reply with no status line: the scheme check's text only where a redirect led
+      // to another scheme.
+      const ParsedUrl parsed = parse_url(url);
+      const auto scheme = parsed.url ? url_part(parsed.url.get(), CURLUPART_SCHEME) : std::nullopt;
+      if (scheme != "http" && scheme != "https") {
+        return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
+      }
+      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
+    }
     case CURLE_URL_MALFORMAT:
       return {TransferErrorKind::InvalidUrl, "malformed URL"};
     default:
@@ -507,7 +517,9 @@ class Engine {
     if (transfer.sink_failure) {
       return fail(TransferError{TransferErrorKind::Stopped, *transfer.sink_failure});
     }
-    return fail(error_for(code));
+    const char* url = nullptr;
+    curl().easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
+    return fail(error_for(code, url ? url : ""));
   }
 
   CURLM* multi_;
@@ -572,22 +584,6 @@ void start_transfer(const std::string* user_agent, Lane lane, Request request,
   cancellation.on_cancel([weak = transfer->weak_from_this()] { engine().cancel(weak); });
   engine().submit(std::move(transfer));
 }
-
-// Collects the whole body within the bound.
-class WholeBody final : public BodySink {
- public:
-  Result<void> on_head(const ResponseHead&) override { return {}; }
-  Result<void> on_data(std::string_view bytes) override {
-    if (bytes.size() > max_whole_body - body.size()) {
-      too_large = true;
-      return fail(Error{"the response body is too large"});
-    }
-    body.append(bytes);
-    return {};
-  }
-  std::string body;
-  bool too_large = false;
-};
 
 }  // namespace
 
@@ -654,16 +650,16 @@ Task<Result<Response, TransferError>> HttpClient::fetch(Request request) const {
 
 Task<Result<Response, TransferError>> HttpClient::fetch(Request request,
                                                         Cancellation cancellation) const {
-  auto body = std::make_shared<WholeBody>();
+  auto body = std::make_shared<BoundedBody>(max_whole_body);
   auto head = co_await fetch_to(std::move(request), body, cancellation);
   if (!head) {
-    if (body->too_large) {
+    if (body->over_bound()) {
       co_return fail(
           TransferError{TransferErrorKind::BodyTooLarge, "the response body is too large"});
     }
     co_return fail(std::move(head).error());
   }
-  co_return Response{.head = std::move(*head), .body = std::move(body->body)};
+  co_return Response{.head = std::move(*head), .body = std::move(*body).body()};
 }
 
 }  // namespace lumora::net

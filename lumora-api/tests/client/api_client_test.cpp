@@ -405,20 +405,39 @@ TEST(ApiClientStalledHost, HungPreviewsHoldUpNoServiceCallAndNoImageOnceLetGo) {
   never->open();
 }
 
-// On the runtime's blocking pool too, where a body above the blocking bound is read.
-TEST_F(ApiClientLoopback, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
-  // The root, the meta, its count, the note, the pad and its values.
-  std::string body = R"({"meta":{"count":7},"note":")" +
-                     std::string(blocking_parse_threshold, 'n') + R"(","pad":[0)";
-  for (std::size_t i = 6; i < max_reply_values; ++i) body += ",0";
-  ASSERT_GT(body.size(), blocking_parse_threshold);
-  service_->route("GET", "/at-budget", Reply{.body = body + "]}"});
-  service_->route("GET", "/over", Reply{.body = body + ",0]}"});
+// On the runtime's blocking pool, where a body above the blocking bound is read: the start's
+// library and the answer to creating or deleting a collection are read however many photo ids
+// they list, while small values to the byte bound are a Decode error.
+TEST_F(ApiClientLoopback, ALargeLibraryIsReadAndSmallValuesToTheBoundAreADecodeError) {
+  std::string ids = "12345678";
+  for (int i = 1; i < 250'000; ++i) ids += ",12345678";
+  const std::string collections = R"({"collections":[{"id":7,"title":"All","items_flat":[)" + ids +
+                                  R"(],"items_count":250000}])";
+  ASSERT_GT(collections.size(), blocking_parse_threshold);
+  service_->route("GET", "/api/v2/endpoint/user.json",
+                  Reply{.body = collections + R"(,"favorites":[)" + ids + "]}"});
+  service_->route("POST", "/api/v2/collections.json", Reply{.body = collections + "}"});
+  service_->route("DELETE", "/api/v2/collections/7.json", Reply{.body = collections + "}"});
+  std::string small = R"({"items":[],"pad":[0)";
+  while (small.size() + 4 <= max_reply_body_bytes) small += ",0";
+  service_->route("GET", "/small", Reply{.body = small + "]}"});
 
-  auto page = request_page("/at-budget");
-  ASSERT_TRUE(page) << debug_string(page.error());
-  EXPECT_EQ(page->meta.count, 7u);
-  auto over = request_page("/over");
+  const std::size_t joined = 250'000 * 9 - 1;  // 8 digits and a comma each
+  auto library = lumora::testing::run_task(api_fetch_user_data(client_, "token-1"));
+  ASSERT_TRUE(library);
+  ASSERT_TRUE(library->has_value()) << debug_string(library->error());
+  EXPECT_EQ(library->value().favorites.size(), joined);
+  ASSERT_EQ(library->value().collections.size(), 1u);
+  EXPECT_EQ(library->value().collections[0].items_flat.size(), joined);
+  for (auto* change :
+       {+[](ApiClient client) { return api_create_collection(client, "token-1", "All"); },
+        +[](ApiClient client) { return api_delete_collection(client, "token-1", 7); }}) {
+    auto list = lumora::testing::run_task(change(client_));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->has_value()) << debug_string(list->error());
+    EXPECT_EQ(list->value().collections.at(0).items_flat.size(), joined);
+  }
+  auto over = request_page("/small");
   ASSERT_FALSE(over);
   const auto* decode = std::get_if<api_error::Decode>(&over.error());
   ASSERT_TRUE(decode) << debug_string(over.error());

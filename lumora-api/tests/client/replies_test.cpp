@@ -250,33 +250,85 @@ TEST(ReplyReaders, KeepTheFirst500ScalarValuesOfAFailingBody) {
   }
 }
 
-// An items page whose unknown member holds small values, so that the page holds `values`.
-std::string page_holding(std::size_t values) {
-  std::string body = R"({"items":[],"pad":[)";
-  for (std::size_t i = 3; i < values; ++i) body += i == 3 ? "0" : ",0";
-  return body + "]}";
+// `count` photo ids of 8 digits as a list, numbers or strings.
+std::string id_list(std::size_t count, bool as_strings = false) {
+  const std::string id = as_strings ? R"("12345678")" : "12345678";
+  std::string list = "[" + id;
+  for (std::size_t i = 1; i < count; ++i) list += "," + id;
+  return list + "]";
 }
 
-TEST(ReplyReaders, AReplyOfMoreValuesThanTheBudgetIsADecodeError) {
-  const std::string at_budget = page_holding(max_reply_values);
-  const std::string over = page_holding(max_reply_values + 1);
+std::string collection_of(std::size_t ids, bool as_strings = false) {
+  return R"({"id":7,"title":"All","items_flat":)" + id_list(ids, as_strings) +
+         R"(,"items_count":)" + std::to_string(ids) + "}";
+}
+
+// A real user's library is read however many photos its lists hold: the document is bounded by
+// what it costs in memory, not by a count of values.
+TEST(ReplyReaders, ALibraryAsLargeAsARealUsersIsRead) {
+  // What the reader gives back of the ids: their text, joined by commas.
+  using Read = Result<std::size_t, ApiError> (*)(std::string_view);
+  const Read library_ids = [](std::string_view body) -> Result<std::size_t, ApiError> {
+    auto library = read_user_data(body);
+    if (!library) return fail(std::move(library).error());
+    std::size_t length = library->favorites.size();
+    for (const Collection& collection : library->collections)
+      length += collection.items_flat.size();
+    return length;
+  };
+  const Read listed_ids = [](std::string_view body) -> Result<std::size_t, ApiError> {
+    auto list = read_collections_list(body);
+    if (!list) return fail(std::move(list).error());
+    return list->collections.at(0).items_flat.size();
+  };
   struct Row {
     const char* name;
-    Result<ItemsPage, ApiError> (*read)(std::string_view);
+    std::string body;
+    Read read;
+    std::size_t ids;
   };
   const Row rows[] = {
-      {"the body as given", [](std::string_view body) { return read_items_page(body); }},
-      {"the body as received",
-       [](std::string_view body) { return read_items_page(parse_body(std::string(body))); }},
+      {"250,000 favourites", R"({"collections":[],"favorites":)" + id_list(250'000) + "}",
+       library_ids, 250'000},
+      {"250,000 favourites as strings",
+       R"({"collections":[],"favorites":)" + id_list(250'000, true) + "}", library_ids, 250'000},
+      {"a collection of 500,000", R"({"collections":[)" + collection_of(500'000) + "]}",
+       library_ids, 500'000},
+      {"a collection of 500,000 once one is created or deleted",
+       R"({"collections":[)" + collection_of(500'000) + "]}", listed_ids, 500'000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_TRUE(row.read(at_budget).has_value());
-    const auto reply = row.read(over);
+    const auto joined = row.read(row.body);
+    ASSERT_TRUE(joined) << debug_string(joined.error());
+    EXPECT_EQ(*joined, row.ids * 9 - 1);  // 8 digits and a comma each
+  }
+}
+
+// The values that cost most for their bytes, up to the body bound: refused by the document's
+// memory bound, which the Decode error names.
+TEST(ReplyReaders, SmallValuesToTheByteBoundAreADecodeError) {
+  const auto padded = [](std::string_view open, std::string_view value, std::string_view close) {
+    std::string body(open);
+    while (body.size() + value.size() + close.size() <= max_reply_body_bytes) body += value;
+    return body + std::string(close);
+  };
+  struct Row {
+    const char* name;
+    std::string body;
+  };
+  const Row rows[] = {
+      {"small values", padded(R"({"items":[],"pad":[0)", ",0", "]}")},
+      {"small members", padded(R"({"items":[],"pad":{"":0)", R"(,"":0)", "}}")},
+      {"empty arrays", padded(R"({"items":[],"pad":[[])", ",[]", "]}")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto reply = read_items_page(parse_body(row.body));
     ASSERT_FALSE(reply.has_value());
     const auto* decode = std::get_if<api_error::Decode>(&reply.error());
     ASSERT_NE(decode, nullptr) << debug_string(reply.error());
-    EXPECT_NE(decode->source.find("more than " + std::to_string(max_reply_values) + " values"),
+    EXPECT_NE(decode->source.find(std::to_string(max_reply_document_bytes) + " bytes"),
               std::string::npos)
         << decode->source;
   }

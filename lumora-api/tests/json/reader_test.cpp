@@ -75,24 +75,40 @@ TEST(ParseStrict, NestingStopsAtTheLimitWithoutExhaustingTheStack) {
   EXPECT_NE(hostile.error().message.find("at byte 128"), std::string::npos);
 }
 
-TEST(ParseStrict, ABudgetOfValuesCountsElementsMembersAndTheRoot) {
+// The budget is what the document holds in memory: a value is some tens of bytes wherever it
+// is, and a long string, name or number literal its own length besides.
+TEST(ParseStrict, ABudgetOfBytesBoundsWhatTheDocumentHolds) {
+  const std::string mebibyte(1 << 20, 'x');
+  std::string small_values = "[0";
+  for (int i = 1; i < 100'000; ++i) small_values += ",0";
+  small_values += "]";
+  std::string small_members = "{\"\":0";
+  for (int i = 1; i < 100'000; ++i) small_members += ",\"\":0";
+  small_members += "}";
+  std::string nested;
+  for (int i = 0; i < 1000; ++i) nested += std::string(100, '[') + std::string(100, ']') + ",";
+  nested = "[" + nested + "0]";
   struct Row {
-    const char* text;
-    std::size_t values;  // what the document holds
+    const char* name;
+    std::string text;
+    std::size_t fits;       // a budget that takes it
+    std::size_t too_small;  // one that does not
   };
   const Row rows[] = {
-      {"0", 1},
-      {"[]", 1},
-      {"[0,[1,2]]", 5},
-      {R"({"a":0,"b":{"c":[]}})", 4},
+      {"100,000 small values", small_values, 16 << 20, 4 << 20},
+      {"100,000 small members", small_members, 24 << 20, 8 << 20},
+      {"100,000 nested arrays", nested, 24 << 20, 6 << 20},
+      {"a string of 1 MiB", "\"" + mebibyte + "\"", 2 << 20, 1 << 20},
+      {"a member name of 1 MiB", "{\"" + mebibyte + "\":0}", 2 << 20, 1 << 20},
+      {"a number of 1 MiB of digits", "0." + std::string(1 << 20, '1'), 2 << 20, 1 << 20},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_TRUE(parse_strict(row.text, row.values).has_value());
-    const auto over = parse_strict(row.text, row.values - 1);
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(parse_strict(row.text, DocumentBudget{.bytes = row.fits}).has_value());
+    const auto over = parse_strict(row.text, DocumentBudget{.bytes = row.too_small});
     ASSERT_FALSE(over.has_value());
-    EXPECT_EQ(over.error().message,
-              "invalid JSON: more than " + std::to_string(row.values - 1) + " values");
+    EXPECT_EQ(over.error().message, "invalid JSON: the document would hold more than " +
+                                        std::to_string(row.too_small) + " bytes");
   }
 }
 

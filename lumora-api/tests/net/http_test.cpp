@@ -1,6 +1,11 @@
 #include "lumora/api/net/http.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <memory>
@@ -165,6 +170,76 @@ TEST_F(HttpTransfer, OnlyHttpAndHttpsAreFetchedAlsoAcrossRedirects) {
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, row.kind);
     EXPECT_EQ(response.error().message.find("hostname"), std::string::npos);
+  }
+}
+
+// Answers the first connection on 127.0.0.1 with `reply` as it stands, then closes it.
+class RawReply {
+ public:
+  explicit RawReply(std::string reply) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const auto* any = reinterpret_cast<sockaddr*>(&address);
+    if (::bind(listener_, any, size) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, reply = std::move(reply)] { serve(reply); });
+  }
+  ~RawReply() {
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+
+ private:
+  void serve(const std::string& reply) {
+    pollfd waiting{.fd = listener_, .events = POLLIN, .revents = 0};
+    if (::poll(&waiting, 1, 10'000) != 1) return;
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return;
+    // The request's head, within a bounded wait, then the reply whatever it asked.
+    std::string request;
+    pollfd reading{.fd = connection, .events = POLLIN, .revents = 0};
+    char piece[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && ::poll(&reading, 1, 5'000) == 1) {
+      const ssize_t got = ::read(connection, piece, sizeof piece);
+      if (got <= 0) break;
+      request.append(piece, static_cast<std::size_t>(got));
+    }
+    (void)!::write(connection, reply.data(), reply.size());
+    ::close(connection);
+  }
+
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// Without a status line a reply is not HTTP, whatever its scheme: curl's own text says so, and
+// the scheme check's text stays with redirects, the other road to the same code.
+TEST_F(HttpTransfer, AReplyWithoutAStatusLineIsATransportErrorInCurlsWords) {
+  const std::string reply = "no status line here\r\n\r\nbody";
+  RawReply direct(reply);
+  RawReply redirected(reply);
+  service_->route("GET", "/to-raw",
+                  Reply{.status = 302, .headers = {{"Location", redirected.url()}}});
+  struct Row {
+    const char* name;
+    std::string url;
+  };
+  const Row rows[] = {{"asked for", direct.url()}, {"after a redirect", url("/to-raw")}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto response = fetch(Request{.method = Method::Get, .url = row.url});
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, TransferErrorKind::Transport);
+    EXPECT_EQ(response.error().message, "Unsupported protocol");
   }
 }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "lumora/api/net/bounded_body.hpp"
+
 namespace lumora::app::http {
 namespace {
 
@@ -37,22 +39,6 @@ net::Method method_by_name(std::string_view name) {
   if (name == "HEAD") return net::Method::Head;
   return net::Method::Other;
 }
-
-// Collects the body within the image bound.
-class BoundedBody final : public net::BodySink {
- public:
-  Result<void> on_head(const net::ResponseHead&) override { return {}; }
-  Result<void> on_data(std::string_view bytes) override {
-    if (bytes.size() > max_image_body - body.size()) {
-      too_large = true;
-      return fail(Error{"the response body is too large"});
-    }
-    body.append(bytes);
-    return {};
-  }
-  std::string body;
-  bool too_large = false;
-};
 
 std::string nanosecond_stamp() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -125,18 +111,18 @@ net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job)
   }
   if (!job.body.empty()) request.body = std::move(job.body);
 
-  auto sink = std::make_shared<BoundedBody>();
+  auto sink = std::make_shared<net::BoundedBody>(max_image_body);
   Result<net::ResponseHead, net::TransferError> head =
       co_await job.http.fetch_to(std::move(request), sink, job.cancellation);
   if (!head) {
-    if (sink->too_large) {
+    if (sink->over_bound()) {
       co_return fail(net::TransferError{net::TransferErrorKind::BodyTooLarge,
                                         "the response body is too large"});
     }
     co_return fail(std::move(head).error());
   }
 
-  FetchReply reply{.status = head->status, .headers = {}, .body = std::move(sink->body)};
+  FetchReply reply{.status = head->status, .headers = {}, .body = std::move(*sink).body()};
   reply.headers.reserve(head->headers.size());
   for (net::Header& header : head->headers) {
     reply.headers.emplace_back(std::move(header.name), std::move(header.value));

@@ -20,6 +20,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(co
 
 #include <ImfHeader.h>
 #include <ImfStringAttribute.h>
+#include <ImfTiledRgbaFile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -176,16 +177,31 @@ TEST(DecodeRgba, ToneMapsOpenExrToSrgbBytes) {
   EXPECT_EQ(pixel_at(*image, 3, 0), (std::array<int, 4>{0, 0, 0, 128}));
 }
 
+// The JPEG whose frame header, of any coding, claims side x side.
+std::string with_frame_claiming(std::string jpeg, std::uint16_t side) {
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && static_cast<std::uint8_t>(jpeg[at]) == 0xFF) {
+    const auto marker = static_cast<std::uint8_t>(jpeg[at + 1]);
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      const std::string big_endian_side{static_cast<char>(side >> 8), static_cast<char>(side)};
+      jpeg.replace(at + 5, 2, big_endian_side);
+      jpeg.replace(at + 7, 2, big_endian_side);
+      return jpeg;
+    }
+    at += 2 + (std::size_t{static_cast<std::uint8_t>(jpeg[at + 2])} << 8 |
+               static_cast<std::uint8_t>(jpeg[at + 3]));
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
 // A JPEG encoded by Qt, 16 x 16, whose frame header then claims side x side: a few hundred
 // bytes whose scan stops long before the rows it claims.
 std::string jpeg_claiming_square(std::uint16_t side) {
-  std::string jpeg = encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg");
-  const std::size_t frame = jpeg.find("\xFF\xC0");
-  EXPECT_NE(frame, std::string::npos);
-  const std::string big_endian_side{static_cast<char>(side >> 8), static_cast<char>(side)};
-  jpeg.replace(frame + 5, 2, big_endian_side);
-  jpeg.replace(frame + 7, 2, big_endian_side);
-  return jpeg;
+  return with_frame_claiming(encoded_with_qt(solid_qimage(16, 16, QColor(200, 30, 30)), "jpeg"),
+                             side);
 }
 
 // Its first Huffman table claims 255 codes of every length.
@@ -334,6 +350,19 @@ Allocations record_allocations(F&& run) {
 }
 #endif
 
+// Nothing near the size a refused header claims is ever asked for, where that can be seen.
+void expect_refused_without_claiming_much(const std::string& bytes) {
+  Result<RgbaImage> image = fail(Error{"not run"});
+#ifdef LUMORA_ALLOCATION_HOOKS
+  const Allocations allocations = record_allocations([&] { image = decode_rgba(as_bytes(bytes)); });
+  EXPECT_LT(allocations.largest, std::int64_t{1} << 20);
+#else
+  image = decode_rgba(as_bytes(bytes));
+#endif
+  ASSERT_FALSE(image) << image->width << " x " << image->height;
+  EXPECT_EQ(image.error().message, "undecodable image");
+}
+
 // A small EXR with one more attribute, a text whose size field then claims 2 GiB.
 std::string exr_claiming_a_huge_attribute() {
   Imf::Header header(4, 2);
@@ -394,7 +423,76 @@ std::string exr_of_luminance_and_chroma() {
   return out.bytes;
 }
 
+// An attribute as a header holds it: its name, its type, the value's size and the value.
+std::string exr_attribute(std::string_view name, std::string_view type, std::string_view value) {
+  std::string bytes = std::string(name) + '\0' + std::string(type) + '\0';
+  append_little(bytes, static_cast<std::uint32_t>(value.size()), 4);
+  return bytes + std::string(value);
+}
+
+// The attribute of that name and type in the file's first header, whole.
+std::string exr_attribute_of(const std::string& exr, std::string_view name, std::string_view type) {
+  const std::string head = std::string(name) + '\0' + std::string(type) + '\0';
+  const std::size_t at = exr.find(head);
+  EXPECT_NE(at, std::string::npos) << name;
+  std::uint32_t size = 0;
+  std::memcpy(&size, exr.data() + at + head.size(), 4);
+  return exr.substr(at, head.size() + 4 + size);
+}
+
+// The file of one part with `attribute` before every other of its header, the chunks' offsets
+// moved along.
+std::string with_exr_attribute_first(std::string exr, const std::string& attribute) {
+  std::size_t at = 8;
+  while (exr[at] != '\0') {
+    at = exr.find('\0', exr.find('\0', at) + 1) + 1;  // the name, the type
+    std::uint32_t size = 0;
+    std::memcpy(&size, exr.data() + at, 4);
+    at += 4 + size;
+  }
+  const std::size_t table = at + 1;
+  std::uint64_t first = 0;
+  std::memcpy(&first, exr.data() + table, 8);
+  for (std::size_t entry = table; entry < first; entry += 8) {
+    std::uint64_t offset = 0;
+    std::memcpy(&offset, exr.data() + entry, 8);
+    offset += attribute.size();
+    std::memcpy(exr.data() + entry, &offset, 8);
+  }
+  exr.insert(8, attribute);
+  return exr;
+}
+
+// A channel list of the given names, each of 32-bit floats.
+std::string exr_float_channels(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    list += name + '\0';
+    append_little(list, 2, 4);     // float
+    list += std::string(4, '\0');  // linear, reserved
+    append_little(list, 1, 4);     // sampling
+    append_little(list, 1, 4);
+  }
+  return exr_attribute("channels", "chlist", list + '\0');
+}
+
+// 4 x 2 in tiles of 2 x 2.
+std::string exr_tiled_image() {
+  std::vector<Imf::Rgba> pixels(8, Imf::Rgba(0.5f, 0.5f, 0.5f, 1.0f));
+  MemoryOut out;
+  {
+    Imf::TiledRgbaOutputFile file(out, Imf::Header(4, 2), Imf::WRITE_RGBA, 2, 2, Imf::ONE_LEVEL);
+    file.setFrameBuffer(pixels.data(), 1, 4);
+    file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+  }
+  return out.bytes;
+}
+
 TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
+  std::vector<std::string> names;
+  for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
+  for (char c = '0'; c <= '5'; ++c) names.push_back(std::string("f") + c);
+  const std::string many_floats = exr_float_channels(names);
   std::string cut_jpeg = jpeg_claiming_square(8000);
   cut_jpeg.resize(cut_jpeg.size() - 2);  // without its end-of-image marker
   ASSERT_TRUE(decode_rgba(as_bytes(exr_of_luminance_and_chroma())));
@@ -415,6 +513,10 @@ TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
       // Its filter keeps some 30 rows of the width, twice.
       {"an EXR of 100000 x 2 in luminance and chroma",
        exr_with_window(exr_of_luminance_and_chroma(), 99999, 1), "image too large"},
+      // The library reads both lists: its buffers for a chunk take 142 MB, not 8 MB.
+      {"an EXR of 65536 x 16 whose channel list, given twice, first holds 32 floats",
+       with_exr_attribute_first(exr_with_window(exr_image(), 65535, 15), many_floats),
+       "undecodable image"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -430,6 +532,85 @@ TEST(DecodeRgba, RefusesASmallHeaderThatClaimsALot) {
 #endif
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().message, row.error);
+  }
+}
+
+// The library reads an attribute each time the header names it, adding to a channel list and
+// replacing other values, while the check of its bounds would read one: a header that names
+// any attribute twice is refused.
+TEST(DecodeRgba, AnExrHeaderThatNamesAnAttributeTwiceIsUndecodable) {
+  const std::string scan_lines = exr_image();
+  const std::string tiled = exr_tiled_image();
+  std::string one_chunk(4, '\0');
+  one_chunk[0] = 1;
+  struct Row {
+    const char* name;
+    std::string once;  // a file that holds the attribute once
+    std::string attribute;
+  };
+  const auto held = [](const char* name, const std::string& exr, std::string_view type) {
+    return Row{name, exr, exr_attribute_of(exr, name, type)};
+  };
+  const auto added = [](const char* name, const std::string& exr, const std::string& attribute) {
+    return Row{name, with_exr_attribute_first(exr, attribute), attribute};
+  };
+  const Row rows[] = {
+      held("channels", scan_lines, "chlist"),
+      held("dataWindow", scan_lines, "box2i"),
+      held("compression", scan_lines, "compression"),
+      held("tiles", tiled, "tiledesc"),
+      added("chunkCount", scan_lines, exr_attribute("chunkCount", "int", one_chunk)),
+      added("type", scan_lines, exr_attribute("type", "string", "scanlineimage")),
+      added("an attribute of its own", scan_lines, exr_attribute("note", "string", "x")),
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<RgbaImage> once = decode_rgba(as_bytes(row.once));
+    ASSERT_TRUE(once) << once.error().message;
+    EXPECT_EQ(once->width, 4u);
+    expect_refused_without_claiming_much(with_exr_attribute_first(row.once, row.attribute));
+  }
+}
+
+// Width x 2 pixels of linear 0.5 grey, the data window's corner at (min_x, min_y).
+std::string exr_at(std::int32_t min_x, std::int32_t min_y, std::int32_t width) {
+  const Imath::Box2i window({min_x, min_y}, {min_x + width - 1, min_y + 1});
+  std::vector<Imf::Rgba> pixels(std::size_t(width) * 2, Imf::Rgba(0.5f, 0.5f, 0.5f, 1.0f));
+  // The library finds a pixel at base + x + y * width: the base lies outside the pixels, so it
+  // is formed as a number.
+  const auto offset = static_cast<std::uintptr_t>(min_x + std::int64_t{min_y} * width);
+  auto* const base = reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(pixels.data()) -
+                                                  offset * sizeof(Imf::Rgba));
+  MemoryOut out;
+  {
+    Imf::RgbaOutputFile file(out, Imf::Header(window, window), Imf::WRITE_RGBA);
+    file.setFrameBuffer(base, 1, static_cast<std::size_t>(width));
+    file.writePixels(2);
+  }
+  return out.bytes;
+}
+
+// The corner of the picture may lie as far from the origin as the library lets a window lie
+// (2^30).
+TEST(DecodeRgba, AnExrFarFromTheOriginDecodes) {
+  struct Row {
+    const char* name;
+    std::int32_t min_x, min_y, width;
+  };
+  const Row rows[] = {
+      {"10^9 rows down", 0, 1'000'000'000, 65536},
+      {"10^9 rows up", 0, -1'000'000'000, 65536},
+      {"10^9 columns right", 1'000'000'000, 0, 65536},
+      {"10^9 columns left and 10^9 rows down", -1'000'000'000, 1'000'000'000, 4096},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<RgbaImage> image = decode_rgba(as_bytes(exr_at(row.min_x, row.min_y, row.width)));
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(image->width, std::uint32_t(row.width));
+    EXPECT_EQ(image->height, 2u);
+    EXPECT_EQ(pixel_at(*image, std::uint32_t(row.width) - 1, 1),
+              (std::array<int, 4>{188, 188, 188, 255}));
   }
 }
 
@@ -461,18 +642,45 @@ TEST(DecodeRgba, APictureWhoseDataEndsEarlyIsUndecodable) {
   }
 }
 
-// libjpeg fills a scan that stops early with grey when the end-of-image marker follows it.
-TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
+// 64 x 48 of colours that change in every block.
+QImage gradient_qimage() {
   QImage picture(64, 48, QImage::Format_RGBA8888);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) picture.setPixelColor(x, y, QColor(x * 4, y * 5, (x * y) % 256));
   }
-  // Half of what follows the first scan's header is kept, then the end-of-image marker.
+  return picture;
+}
+
+// Where the entropy-coded data of the JPEG's first scan starts.
+std::size_t first_scan_data(const std::string& jpeg) {
+  const std::size_t scan = jpeg.find("\xFF\xDA");
+  EXPECT_NE(scan, std::string::npos);
+  return scan + 2 +
+         (std::size_t{static_cast<std::uint8_t>(jpeg[scan + 2])} << 8 |
+          static_cast<std::uint8_t>(jpeg[scan + 3]));
+}
+
+// Half of what follows the first scan's header is kept, then the end-of-image marker.
+std::string cut_inside_its_scan(const std::string& whole) {
+  const std::size_t scan = whole.find("\xFF\xDA");
+  return whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9";
+}
+
+// A restart marker half-way through the first scan's data, where no restart interval was set.
+std::string with_a_marker_inside_its_scan(std::string whole) {
+  const std::size_t data = first_scan_data(whole);
+  std::size_t middle = data + (whole.size() - data) / 2;
+  if (whole[middle - 1] == '\xFF') ++middle;  // not between a byte and its stuffing
+  whole.insert(middle, "\xFF\xD0");
+  return whole;
+}
+
+// libjpeg fills a scan that stops early with grey when the end-of-image marker follows it.
+TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
+  const QImage picture = gradient_qimage();
   const auto cut_in_half = [](const std::string& whole) {
     EXPECT_TRUE(decode_rgba(as_bytes(whole)));
-    const std::size_t scan = whole.find("\xFF\xDA");
-    EXPECT_NE(scan, std::string::npos);
-    return whole.substr(0, scan + (whole.size() - scan) / 2) + "\xFF\xD9";
+    return cut_inside_its_scan(whole);
   };
   struct Row {
     const char* name;
@@ -484,6 +692,8 @@ TEST(DecodeRgba, AJpegWhoseScanStopsBeforeItsEndMarkerIsUndecodable) {
        cut_in_half(encoded_with_qt(picture, "jpeg"))},
       {"a progressive JPEG cut inside a scan, its end marker after the cut",
        cut_in_half(encoded_with_qt(picture, "jpeg", true))},
+      {"a JPEG with a marker inside its scan",
+       with_a_marker_inside_its_scan(encoded_with_qt(picture, "jpeg"))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -537,8 +747,16 @@ std::string with_exif_orientation(std::string jpeg, int orientation) {
   return jpeg;
 }
 
-// Adobe's inverted CMYK, as libjpeg writes it, every pixel the given inks.
-std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
+// How libjpeg is asked to code a picture; Huffman-coded in one scan by default.
+struct JpegCoding {
+  bool arithmetic = false;
+  bool progressive = false;
+  bool scan_a_component = false;  // sequential, one scan for each component
+};
+
+// What libjpeg writes for rows of `components` samples a pixel in `space`.
+std::string libjpeg_encoded(int width, int height, int components, J_COLOR_SPACE space,
+                            const std::vector<std::uint8_t>& samples, JpegCoding coding = {}) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -548,14 +766,24 @@ std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
+  info.arith_code = coding.arithmetic ? TRUE : FALSE;
+  if (coding.progressive) jpeg_simple_progression(&info);
+  std::vector<jpeg_scan_info> scans;
+  if (coding.scan_a_component) {
+    for (int c = 0; c < info.num_components; ++c) {
+      scans.push_back(
+          {.comps_in_scan = 1, .component_index = {c}, .Ss = 0, .Se = 63, .Ah = 0, .Al = 0});
+    }
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row;
-  for (int x = 0; x < width; ++x) row.insert(row.end(), inks.begin(), inks.end());
+  const std::size_t row_bytes = std::size_t(width) * components;
   while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[] = {row.data()};
+    JSAMPROW rows[] = {const_cast<std::uint8_t*>(samples.data()) + row_bytes * info.next_scanline};
     jpeg_write_scanlines(&info, rows, 1);
   }
   jpeg_finish_compress(&info);
@@ -563,6 +791,23 @@ std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
   std::string bytes(reinterpret_cast<const char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// Adobe's inverted CMYK, as libjpeg writes it, every pixel the given inks.
+std::string cmyk_jpeg(int width, int height, std::array<std::uint8_t, 4> inks) {
+  std::vector<std::uint8_t> samples;
+  for (int i = 0; i < width * height; ++i) samples.insert(samples.end(), inks.begin(), inks.end());
+  return libjpeg_encoded(width, height, 4, JCS_CMYK, samples);
+}
+
+// A colour picture as libjpeg codes it.
+std::string encoded_with_libjpeg(const QImage& picture, JpegCoding coding) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < rgb.height(); ++y) {
+    samples.insert(samples.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+  }
+  return libjpeg_encoded(rgb.width(), rgb.height(), 3, JCS_RGB, samples, coding);
 }
 
 // JPEGs were read by Qt's reader, turned by their Exif orientation: they still show the same.
@@ -607,6 +852,77 @@ TEST(DecodeRgba, AJpegShowsAsQtsReaderShowsIt) {
         worst = std::max(worst, std::abs(got[i] - expected[i]));
     }
     EXPECT_LE(worst, 1);
+  }
+}
+
+// The JPEG with its first scan repeated after itself until it holds `scans` scans: a scan that
+// sets coefficients rather than refining them reads the same data each time.
+std::string with_a_scan_repeated(std::string jpeg, std::size_t scans) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos;
+       at = jpeg.find("\xFF\xDA", at + 2)) {
+    starts.push_back(at);
+  }
+  EXPECT_GE(starts.size(), 2u);
+  EXPECT_LE(starts.size(), scans);
+  const std::string scan = jpeg.substr(starts[0], starts[1] - starts[0]);
+  std::string repeated;
+  for (std::size_t i = starts.size(); i < scans; ++i) repeated += scan;
+  jpeg.insert(starts[1], repeated);
+  return jpeg;
+}
+
+// The arithmetic decoder says nothing when its data ends early or meets a marker, so the check
+// that a scan ran to its end cannot hold for it: that coding is refused, as common viewers do.
+TEST(DecodeRgba, AnArithmeticCodedJpegIsUndecodable) {
+  const QImage picture = gradient_qimage();
+  const QImage small = solid_qimage(16, 16, QColor(200, 30, 30));
+  const std::string sequential = encoded_with_libjpeg(picture, {.arithmetic = true});
+  const std::string claiming =
+      with_frame_claiming(encoded_with_libjpeg(small, {.arithmetic = true}), 8000);
+  struct Row {
+    const char* name;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"sequential", sequential},
+      {"progressive", encoded_with_libjpeg(picture, {.arithmetic = true, .progressive = true})},
+      {"a scan for each component",
+       encoded_with_libjpeg(picture, {.arithmetic = true, .scan_a_component = true})},
+      {"16 x 16 claiming 8000 x 8000", claiming},
+      {"claiming 8000 x 8000, turned by its Exif orientation", with_exif_orientation(claiming, 6)},
+      {"progressive, claiming 8000 x 8000",
+       with_frame_claiming(encoded_with_libjpeg(small, {.arithmetic = true, .progressive = true}),
+                           8000)},
+      {"cut inside its scan, its end marker after the cut", cut_inside_its_scan(sequential)},
+      {"a marker inside its scan", with_a_marker_inside_its_scan(sequential)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    expect_refused_without_claiming_much(row.bytes);
+  }
+}
+
+// Each scan is a pass over the whole picture: a few kilobytes repeating one would hold a
+// decoding thread for minutes. Encoders write about ten.
+TEST(DecodeRgba, AJpegOfMoreScansThanAnyPhotoIsUndecodable) {
+  const QImage picture = gradient_qimage();
+  struct Row {
+    const char* name;
+    JpegCoding coding;
+  };
+  const Row rows[] = {
+      {"progressive", {.progressive = true}},
+      {"sequential, a scan for each component", {.scan_a_component = true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string whole = encoded_with_libjpeg(picture, row.coding);
+    const Result<RgbaImage> most = decode_rgba(as_bytes(with_a_scan_repeated(whole, 100)));
+    ASSERT_TRUE(most) << most.error().message;
+    EXPECT_EQ(most->width, 64u);
+    const Result<RgbaImage> over = decode_rgba(as_bytes(with_a_scan_repeated(whole, 101)));
+    EXPECT_EQ(over ? "decoded" : over.error().message, "undecodable image");
   }
 }
 

@@ -25,8 +25,9 @@ bool is_web_link(std::string_view url) {
 
 // A value from the service as one line of plain text: C0 controls (CR LF as one), DEL, C1
 // controls and the Unicode line and paragraph separators each become one space, so a name
-// can neither start a fake credit line nor send escape sequences to a terminal; bidirectional
-// controls are dropped, so a name reads in the order it is written ("gpj.exe" stays so).
+// can neither start a fake credit line nor send escape sequences to a terminal; embeddings,
+// overrides and isolates are dropped, so a name reads in the order it is written ("gpj.exe"
+// stays so). Direction marks stay: they open nothing, and a right-to-left name may need them.
 std::string one_line(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -38,6 +39,9 @@ std::string one_line(std::string_view text) {
       ++i;
     } else if (byte < 0x20 || byte == 0x7F) {
       out += ' ';
+    } else if (const std::size_t mark = direction_mark_length(rest)) {
+      out += rest.substr(0, mark);
+      i += mark - 1;
     } else if (const std::size_t bidi = bidi_control_length(rest)) {
       i += bidi - 1;
     } else if (const std::size_t control =

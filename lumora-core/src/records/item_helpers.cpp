@@ -44,13 +44,17 @@ std::optional<std::string> trimmed_non_empty(std::string_view text) {
 }  // namespace
 
 std::size_t bidi_control_length(std::string_view text) {
+  if (const std::size_t mark = direction_mark_length(text)) return mark;
   const auto at = [&](std::size_t i) { return byte_at(text, i); };
-  if (at(0) == 0xD8 && at(1) == 0x9C) return 2;  // U+061C
-  if (at(0) == 0xE2 && at(1) == 0x80) {
-    if (at(2) == 0x8E || at(2) == 0x8F) return 3;  // U+200E, U+200F
-    if (at(2) >= 0xAA && at(2) <= 0xAE) return 3;  // U+202A to U+202E
-  }
+  if (at(0) == 0xE2 && at(1) == 0x80 && at(2) >= 0xAA && at(2) <= 0xAE) return 3;  // U+202A-E
   if (at(0) == 0xE2 && at(1) == 0x81 && at(2) >= 0xA6 && at(2) <= 0xA9) return 3;  // U+2066-9
+  return 0;
+}
+
+std::size_t direction_mark_length(std::string_view text) {
+  const auto at = [&](std::size_t i) { return byte_at(text, i); };
+  if (at(0) == 0xD8 && at(1) == 0x9C) return 2;                                      // U+061C
+  if (at(0) == 0xE2 && at(1) == 0x80 && (at(2) == 0x8E || at(2) == 0x8F)) return 3;  // U+200E-F
   return 0;
 }
 

@@ -177,25 +177,36 @@ TEST(BoardDocuments, KeepEveryValueOnOneLineWithoutControls) {
   EXPECT_EQ(html.find("\u009b"), std::string::npos);
 }
 
-// A name keeps the order it is written in: no control may turn "gpj.exe" round.
-TEST(BoardDocuments, DropTheBidirectionalControls) {
-  const char* const controls[] = {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
-                                  "\u2067", "\u2068", "\u2069", "\u200e", "\u200f", "\u061c"};
-  for (const char* const control : controls) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(control)));
-    const std::string c = control;
+// A name keeps the order it is written in: no embedding, override or isolate may turn "gpj.exe"
+// round. The marks open nothing, and a right-to-left name needs them to read as written.
+TEST(BoardDocuments, DropTheBidirectionalControlsAndKeepTheMarks) {
+  struct Row {
+    const char* control;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"\u202a", false}, {"\u202b", false}, {"\u202c", false}, {"\u202d", false},
+      {"\u202e", false}, {"\u2066", false}, {"\u2067", false}, {"\u2068", false},
+      {"\u2069", false}, {"\u200e", true},  {"\u200f", true},  {"\u061c", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(row.control)));
+    const std::string c = row.control;
+    const std::string k = row.kept ? c : "";
     const BoardPhoto photo{.file_name = "1.jpg",
                            .credit = {.url = "https://x/" + c + "1",
                                       .author = "Photo by " + c + "gpj.exe" + c,
                                       .source = "Si" + c + "te",
                                       .license = c + "CC"}};
-    const std::string line = "Photo by Photo by gpj.exe on Site (CC) \u2014 https://x/1";
-    EXPECT_EQ(build_board_credits(c + "Board", {&photo, 1}), "Board\n\n" + line + "\n");
+    const std::string line = "Photo by Photo by " + k + "gpj.exe" + k + " on Si" + k + "te (" + k +
+                             "CC) \u2014 https://x/" + k + "1";
+    EXPECT_EQ(build_board_credits(c + "Board", {&photo, 1}), k + "Board\n\n" + line + "\n");
     const std::string html = build_board_html(c + "Board", {&photo, 1});
-    EXPECT_NE(html.find("<title>Board</title>"), std::string::npos);
-    EXPECT_NE(html.find("alt=\"Photo by gpj.exe on Site\">"), std::string::npos);
+    EXPECT_NE(html.find("<title>" + k + "Board</title>"), std::string::npos);
+    EXPECT_NE(html.find("alt=\"Photo by " + k + "gpj.exe" + k + " on Si" + k + "te\">"),
+              std::string::npos);
     EXPECT_NE(html.find(">" + line + "</a>"), std::string::npos);
-    EXPECT_EQ(html.find(c), std::string::npos);
+    EXPECT_EQ(html.find(c) != std::string::npos, row.kept);
   }
 }
 

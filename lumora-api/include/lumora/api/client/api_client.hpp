@@ -35,24 +35,6 @@ struct RawResponse {
   bool operator==(const RawResponse&) const = default;
 };
 
-// Collects the body of a service reply: at most max_reply_body_bytes + 1 bytes, the last of
-// which stops the transfer (parse_body then refuses the body). Keeps the status, which a
-// stopped transfer does not hand back.
-class ReplyBody final : public net::BodySink {
- public:
-  Result<void> on_head(const net::ResponseHead& head) override;
-  Result<void> on_data(std::string_view bytes) override;
-
-  std::uint16_t status() const { return status_; }
-  bool over_bound() const { return body_.size() > max_reply_body_bytes; }
-  std::string body() && { return std::move(body_); }
-
- private:
-  static constexpr std::size_t min_room = std::size_t{16} << 10;
-  std::uint16_t status_ = 0;
-  std::string body_;
-};
-
 // A client failing to build is Offline with the builder's error.
 Result<ApiClient, ApiError> new_api_client(std::string_view user_agent);
 Result<ApiClient, ApiError> new_api_client_with_base(std::string_view base_url,

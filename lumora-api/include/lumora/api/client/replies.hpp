@@ -72,16 +72,17 @@ struct ItemsPage {
 };
 
 // The bounds of one service reply; past either it is a Decode error, read no further. The
-// largest real replies (a page of items, a user's collections and favourites) have some hundreds
-// of KiB and some thousands of values; images and downloads have bounds of their own.
+// largest real replies are a user's collections and favourites: a few MiB for some hundreds of
+// thousands of photo ids (a list of 500,000 takes 36 MiB as a document); images and downloads
+// have bounds of their own.
 //
-// So a reply costs some 100 MiB at most, whatever its shape: its text (the body as received,
+// So a reply costs some 150 MiB at most, whatever its shape: its text (the body as received,
 // or a copy in which each invalid byte takes three), dropped once parsed; a document of at most
-// max_reply_values values, under 50 MiB even when all are members of one object, whose strings
-// take what they take in the text; and the record's copies of those strings. The reply-memory
-// benchmark measures the worst shapes.
+// max_reply_document_bytes (json::DocumentBudget), and half of that more for a moment while a
+// list grows; and the records read from it, whose strings copy the document's. The
+// reply-memory benchmark measures the worst shapes.
 inline constexpr std::size_t max_reply_body_bytes = std::size_t{8} << 20;  // as received
-inline constexpr std::size_t max_reply_values = 200'000;  // elements, members' values, root
+inline constexpr std::size_t max_reply_document_bytes = std::size_t{48} << 20;
 
 // A reply body decoded lossily and parsed once; the status check and the reader share it.
 struct ParsedBody {

@@ -17,9 +17,16 @@ inline constexpr std::size_t max_depth = 128;  // arrays and objects, counted to
 // The error message names the byte offset of the fault.
 Result<Value> parse_strict(std::string_view text);
 
-// The same with a budget for text from elsewhere: past max_values values (elements, members'
-// values and the root alike) the text fails, before the document holds more; that message
-// names the budget, not an offset.
-Result<Value> parse_strict(std::string_view text, std::size_t max_values);
+// What a document may hold in memory, in bytes: the room of its arrays' elements and its
+// objects' members as they grow, and the buffers of strings, names and number literals too long
+// to be kept in place, each with the allocator's header. A list that grows holds its old room
+// beside the new one for a moment.
+struct DocumentBudget {
+  std::size_t bytes = 0;
+};
+
+// The same with a budget for text from elsewhere: a document that would hold more fails before
+// it does; that message names the budget, not an offset.
+Result<Value> parse_strict(std::string_view text, DocumentBudget budget);
 
 }  // namespace lumora::json

@@ -1,8 +1,9 @@
 #pragma once
 
-// Decoding any image the service may send: JPEG through libjpeg, PNG, GIF, BMP, WebP and TIFF
-// through the UI kit's decoder, OpenEXR (linear light, tone-mapped to 8-bit sRGB) through
-// libopenexr. The size is checked from the header before any pixel is decoded. Thread-safe.
+// Decoding any image the service may send: JPEG through libjpeg (Huffman-coded, in at most 100
+// scans: arithmetic coding is undecodable), PNG, GIF, BMP, WebP and TIFF through the UI kit's
+// decoder, OpenEXR (linear light, tone-mapped to 8-bit sRGB) through libopenexr. The size is
+// checked from the header before any pixel is decoded. Thread-safe.
 
 #include <cstddef>
 #include <cstdint>

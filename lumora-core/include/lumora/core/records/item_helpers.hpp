@@ -44,6 +44,11 @@ std::vector<std::string> item_tags(const Item& item);
 // they could make "5.gpj" + U+202E + "exe" show as an .exe.
 std::size_t bidi_control_length(std::string_view text);
 
+// The byte length of a direction mark (U+061C, U+200E, U+200F) at the start of the text, 0
+// for anything else: a mark is an invisible letter of one direction, which opens nothing that
+// could turn the text after it round.
+std::size_t direction_mark_length(std::string_view text);
+
 // The byte length of a C1 control (U+0080..U+009F) or a bidirectional control at the start of
 // the text, 0 for anything else.
 std::size_t control_sequence_length(std::string_view text);

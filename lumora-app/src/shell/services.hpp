@@ -4,7 +4,6 @@
 // to, and the jobs it keeps track of while they run. Views never see this header, so they
 // compile without the network runtime.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "lumora/core/records/ledger_entries.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/token/token_store.hpp"
+#include "shell/keyring_calls.hpp"
 #include "shell/serial_jobs.hpp"
 #include "shell/serial_tasks.hpp"
 #include "uikit/platform.hpp"
@@ -84,13 +84,7 @@ struct RunningJobs {
   std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
   bool window_save_pending = false;
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
-  // The keyring's token calls are numbered as they are pushed (UI thread); the queue stores
-  // the number of the last one that settled the token, a clear or a save that succeeded. A
-  // clear pushed after it is not confirmed: the quit leaves the sign-out marker for it.
-  std::uint64_t keyring_calls = 0;
-  std::uint64_t last_clear = 0;
-  std::shared_ptr<std::atomic<std::uint64_t>> keyring_settled =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
+  KeyringCalls keyring_calls{};
   std::shared_ptr<SerialTasks> metadata_writes = std::make_shared<SerialTasks>();
   CoalescedWrite<Settings> settings_write{};
   CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts

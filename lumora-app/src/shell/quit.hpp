@@ -1,0 +1,22 @@
+#pragma once
+
+// The quit, which every road out of the program ends with. The process ends without waiting
+// for running jobs, so what is pending is written first: the writes and keyring calls running
+// are waited for, bounded in all, then a Log Out the keyring has not confirmed is kept for the
+// next start, and the newest waiting settings and ledger are written. A write still running at
+// the bound keeps its file to itself: two writers never share its temporary file. Each of
+// these writes fails on its own, with one line, and the quit comes all the same.
+
+#include <chrono>
+
+namespace lumora::app {
+
+struct Lumora;
+
+// How long quitting waits, in all, for the writes and keyring calls still running.
+inline constexpr std::chrono::seconds quit_wait{2};
+
+// UI thread; ends with the application's quit.
+void quit_program(Lumora& view);
+
+}  // namespace lumora::app

@@ -1,42 +1,74 @@
 #include "shell/keyring_calls.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "lumora/api/net/runtime.hpp"
 #include "lumora/core/token/sign_out_marker.hpp"
 #include "shell/guarded_writes.hpp"
 #include "shell/services.hpp"
 
 namespace lumora::app {
+namespace {
+
+using Marker = std::optional<std::filesystem::path>;
+
+// Written off the UI thread, before the keyring hears of the Log Out: from then on it is kept
+// for the next start, however the process ends.
+std::shared_future<void> mark_sign_out(const Marker& marker, std::shared_ptr<std::mutex> lock) {
+  auto written = std::make_shared<std::promise<void>>();
+  std::shared_future<void> ended = written->get_future().share();
+  const bool spawned =
+      marker && net::network_runtime().spawn_blocking([marker = *marker, lock, written] {
+        {
+          const std::lock_guard held(*lock);
+          guarded("failed to keep the Log Out for the next start",
+                  [&] { return mark_sign_out_pending(marker); });
+        }
+        written->set_value();
+      });
+  if (!spawned) written->set_value();  // no marker, or no runtime left to write it
+  return ended;
+}
+
+// The token is settled by call `call`: a Log Out still pending is done with, unless a later one
+// waits for its own clear.
+void settle(const Marker& marker, const KeyringCalls& calls, std::uint64_t call) {
+  if (!marker) return;
+  const std::lock_guard held(*calls.marker_lock);
+  if (call >= calls.last_clear->load()) (void)unmark_sign_out_pending(*marker);
+}
+
+}  // namespace
 
 // The keyring's calls run on its own queue, in order: saved before cleared, so a record
 // carrying both leaves the store cleared, and a sign-out's clear comes after the sign-in's
-// save. Each call that succeeds settles the token, and a Log Out an earlier run left pending
-// is done with. A failed save is one line (the sign-in holds for this run); a clear not
-// settled by the quit is kept for the next start.
+// save. A Log Out's marker is written first, and its clear waits for that; it goes once a
+// call has settled the token. A failed save is one line (the sign-in holds for this run).
 void push_token_calls(RunningJobs& jobs, const Services& services, const Effects& effects) {
   const std::shared_ptr<TokenStore> store = services.token_store;
+  if (!store) return;
   KeyringCalls& calls = jobs.keyring_calls;
-  const auto settle = [settled = calls.settled,
-                       marker = services.sign_out_marker](std::uint64_t call) {
-    settled->store(call);
-    if (marker) (void)unmark_sign_out_pending(*marker);
-  };
-  if (store && effects.token_to_store) {
+  const Marker& marker = services.sign_out_marker;
+  if (effects.token_to_store) {
     jobs.keyring->push(
-        [store, token = *effects.token_to_store, settle, call = ++calls.pushed] {
+        [store, token = *effects.token_to_store, marker, calls, call = ++calls.pushed] {
           if (guarded("failed to save the token", [&] { return store->save(token); })) {
-            settle(call);
+            settle(marker, calls, call);
           }
         },
         "saving the token");
   }
-  if (store && effects.clear_token) {
-    calls.last_clear = ++calls.pushed;
+  if (effects.clear_token) {
+    const std::uint64_t call = ++calls.pushed;
+    calls.last_clear->store(call);
+    calls.marked = mark_sign_out(marker, calls.marker_lock);
     jobs.keyring->push(
-        [store, settle, call = calls.last_clear] {
-          if (store->clear()) settle(call);
+        [store, marker, calls, call] {
+          calls.marked.wait();
+          if (store->clear()) settle(marker, calls, call);
         },
         "clearing the token");
   }
@@ -55,14 +87,12 @@ void push_token_load(RunningJobs& jobs, const Services& services, const HandBack
       "reading the token", [hand_back, running] { hand_back.post(msg::TokenLoaded{}); });
 }
 
-void finish_keyring_calls(RunningJobs& jobs, const Services& services,
-                          std::chrono::steady_clock::time_point deadline) {
-  if (!jobs.keyring->wait_until_idle(deadline)) print_line("quit before the keyring answered");
-  if (services.sign_out_marker &&
-      jobs.keyring_calls.last_clear > jobs.keyring_calls.settled->load()) {
-    guarded("failed to keep the Log Out for the next start",
-            [&] { return mark_sign_out_pending(*services.sign_out_marker); });
+void finish_keyring_calls(RunningJobs& jobs, std::chrono::steady_clock::time_point deadline) {
+  const std::shared_future<void>& marked = jobs.keyring_calls.marked;
+  if (marked.valid() && marked.wait_until(deadline) != std::future_status::ready) {
+    print_line("quit before the Log Out was kept for the next start");
   }
+  if (!jobs.keyring->wait_until_idle(deadline)) print_line("quit before the keyring answered");
 }
 
 }  // namespace lumora::app

@@ -51,7 +51,7 @@ void quit_program(Lumora& view) {
   const Services& s = *view.services;
   const bool settings_free = ended_by(jobs.settings_write, deadline);
   const bool ledger_free = ended_by(jobs.ledger_write, deadline);
-  finish_keyring_calls(jobs, s, deadline);
+  finish_keyring_calls(jobs, deadline);
   if (jobs.settings_write.next && s.settings_path) {
     if (settings_free) {
       write_settings(settings_writer(s), *jobs.settings_write.next, *s.settings_path);

@@ -2,10 +2,11 @@
 
 // The quit, which every road out of the program ends with. The process ends without waiting
 // for running jobs, so what is pending is written first: the writes and keyring calls running
-// are waited for, bounded in all, then a Log Out the keyring has not confirmed is kept for the
-// next start, and the newest waiting settings and ledger are written. A write still running at
-// the bound keeps its file to itself: two writers never share its temporary file. Each of
-// these writes fails on its own, with one line, and the quit comes all the same.
+// are waited for, bounded in all (a Log Out's marker is written before its clear, so a Log Out
+// the keyring has not confirmed stays for the next start), and the newest waiting settings and
+// ledger are written. A write still running at the bound keeps its file to itself: two
+// writers never share its temporary file. Each of these writes fails on its own, with one
+// line, and the quit comes all the same.
 
 #include <chrono>
 

@@ -40,7 +40,8 @@ struct Services {
   std::shared_ptr<TokenStore> token_store{};
   std::optional<std::filesystem::path> settings_path{};
   std::optional<std::filesystem::path> ledger_path{};
-  std::optional<std::filesystem::path> sign_out_marker{};  // written at a quit, see RunningJobs
+  // Kept from a Log Out until the keyring confirms it (shell/keyring_calls.hpp).
+  std::optional<std::filesystem::path> sign_out_marker{};
   std::optional<std::filesystem::path> drag_out_dir{};
   http::CacheFolder image_cache_folder{};  // the disk cache of images; null without one
   // The window the view is drawn in (null when it is drawn nowhere), the application's window

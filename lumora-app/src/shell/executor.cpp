@@ -326,14 +326,18 @@ class RuntimeExecutor final : public ShellExecutor {
     return future;
   }
 
-  // One write at a time; nothing waits for them, and a write prints its own failure.
+  // One write at a time, each printing its own failure; the quit waits for them.
   void run_step(Lumora& view, step::WriteMetadata& step) {
+    RunningJobs& jobs = *view.jobs;
     std::function<net::Task<void>(Entry, std::string)> writer = services(view).metadata_writer;
     if (!writer) writer = write_download_metadata;
-    view.jobs->metadata_writes->push(
-        [writer = std::move(writer), entry = std::move(step.entry),
-         site_url = services(view).api_client.base_url]() mutable {
-          return writer(std::move(entry), std::move(site_url));
+    std::optional<fs::path> sweep = step.entry.path.parent_path();
+    if (!jobs.metadata_folders.insert(*sweep).second) sweep.reset();
+    jobs.metadata_writes->push(
+        [sweep = std::move(sweep), started = jobs.started, writer = std::move(writer),
+         entry = std::move(step.entry), site_url = services(view).api_client.base_url]() mutable {
+          return jobs::write_metadata(std::move(sweep), started, std::move(writer),
+                                      std::move(entry), std::move(site_url));
         },
         "writing a metadata file");
   }

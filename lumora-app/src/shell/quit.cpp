@@ -1,5 +1,8 @@
 #include "shell/quit.hpp"
 
+#include <fmt/format.h>
+
+#include <cstddef>
 #include <future>
 #include <optional>
 
@@ -63,6 +66,12 @@ void quit_program(Lumora& view) {
   if (jobs.ledger_write.next && s.ledger_path) {
     guarded(ledger_failed, [&] { return write_ledger_at_quit(view, ledger_free, deadline); });
     jobs.ledger_write.next.reset();
+  }
+  // The metadata files of what the ledger holds go in turn; none is asked for after this.
+  if (!jobs.metadata_writes->wait_until_idle(deadline)) {
+    if (const std::size_t left = jobs.metadata_writes->unfinished(); left > 0) {
+      print_line(fmt::format("quit before {} metadata files were written", left));
+    }
   }
   if (Application* app = s.application) app->quit();
 }

@@ -4,9 +4,9 @@
 // for running jobs, so what is pending is written first: the writes and keyring calls running
 // are waited for, bounded in all (a Log Out's marker is written before its clear, so a Log Out
 // the keyring has not confirmed stays for the next start), and the newest waiting settings and
-// ledger are written. A write still running at the bound keeps its file to itself: two
-// writers never share its temporary file. Each of these writes fails on its own, with one
-// line, and the quit comes all the same.
+// ledger are written, then the metadata files of the photos recorded are waited for. A write
+// still running at the bound keeps its file to itself: two writers never share its temporary
+// file. Each of these writes fails on its own, with one line, and the quit comes all the same.
 
 #include <chrono>
 

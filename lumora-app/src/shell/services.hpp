@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "lumora/api/client/api_client.hpp"
@@ -87,6 +88,10 @@ struct RunningJobs {
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
   KeyringCalls keyring_calls{};
   std::shared_ptr<SerialTasks> metadata_writes = std::make_shared<SerialTasks>();
+  // The folders this run has written metadata files to: its first write into each removes the
+  // temporaries that killed writes left there before the run started.
+  std::set<std::filesystem::path> metadata_folders{};
+  std::chrono::system_clock::time_point started = std::chrono::system_clock::now();
   CoalescedWrite<Settings> settings_write{};
   CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts
   // The ledger's writes keep their own copy of it, brought up to date with the batches

@@ -396,16 +396,22 @@ class RuntimeExecutor final : public ShellExecutor {
         std::move(step.folder));
   }
 
+  // Numbered and kept until its outcome is applied, for a quit that comes before.
   void run_step(Lumora& view, step::DownloadPhotos& step) {
+    RunningJobs& jobs = *view.jobs;
+    const std::uint64_t bulk = ++jobs.bulk_downloads_started;
+    auto stop = std::make_shared<BulkDownloadStop>();
+    jobs.bulk_downloads.emplace(bulk, stop);
     hand_back_.spawn(
-        [](Result<BulkDownloadResult> outcome) -> Msg {
-          if (!outcome.has_value()) return msg::PhotosDownloaded{.ended = false};
+        [bulk](Result<BulkDownloadResult> outcome) -> Msg {
+          if (!outcome.has_value()) return msg::PhotosDownloaded{.ended = false, .bulk = bulk};
           return msg::PhotosDownloaded{.downloaded = std::move(outcome->downloaded),
                                        .succeeded = outcome->succeeded,
-                                       .failed = outcome->failed};
+                                       .failed = outcome->failed,
+                                       .bulk = bulk};
         },
         download_items, services(view).download_client, std::move(step.items),
-        std::move(step.folder));
+        std::move(step.folder), std::move(stop));
   }
 
   void run_step(Lumora& view, step::FetchPhotoFile& step) {

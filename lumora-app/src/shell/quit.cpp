@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <future>
+#include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "lumora/base/library_loads.hpp"
 #include "shell/guarded_writes.hpp"
@@ -45,9 +48,29 @@ Result<void> write_ledger_at_quit(Lumora& view, bool ledger_free, Deadline deadl
                                        *view.services->ledger_path);
 }
 
+// Stops every bulk download still running: from here on none moves a photo into place. The
+// photos they moved before, in order.
+std::vector<std::pair<Item, std::filesystem::path>> stop_downloads(RunningJobs& jobs) {
+  std::vector<std::pair<Item, std::filesystem::path>> placed;
+  for (auto& [bulk, stop] : std::exchange(jobs.bulk_downloads, {})) {
+    std::vector<std::pair<Item, std::filesystem::path>> some = stop->stop();
+    placed.insert(placed.end(), std::make_move_iterator(some.begin()),
+                  std::make_move_iterator(some.end()));
+    jobs.stopped_downloads.push_back(std::move(stop));
+  }
+  return placed;
+}
+
 }  // namespace
 
 void quit_program(Lumora& view) {
+  // The downloads stop before the ledger's last write, so that no photo gets into place after
+  // it; what they placed is recorded first (DownloadsStopped), and the quit comes again.
+  if (std::vector<std::pair<Item, std::filesystem::path>> placed = stop_downloads(*view.jobs);
+      !placed.empty() && view.controls.send.alive()) {
+    view.controls.send(msg::DownloadsStopped{std::move(placed)});
+    return;
+  }
   const auto deadline = std::chrono::steady_clock::now() + quit_wait;
   release_library_loads();  // a quit before the first frame: the keyring's is loaded now
   RunningJobs& jobs = *view.jobs;
@@ -55,6 +78,14 @@ void quit_program(Lumora& view) {
   const bool settings_free = ended_by(jobs.settings_write, deadline);
   const bool ledger_free = ended_by(jobs.ledger_write, deadline);
   finish_keyring_calls(jobs, deadline);
+  // A stopped transfer removes its partial file as it ends.
+  for (const std::shared_ptr<BulkDownloadStop>& stopped :
+       std::exchange(jobs.stopped_downloads, {})) {
+    if (!stopped->wait_until_ended(deadline)) {
+      print_line("quit before a stopped download had removed its partial files");
+      break;
+    }
+  }
   if (jobs.settings_write.next && s.settings_path) {
     if (settings_free) {
       write_settings(settings_writer(s), *jobs.settings_write.next, *s.settings_path);

@@ -22,6 +22,7 @@
 #include "lumora/app/shell/application.hpp"
 #include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
+#include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/records/ledger_entries.hpp"
 #include "lumora/core/settings/settings.hpp"
@@ -87,6 +88,11 @@ struct RunningJobs {
   bool window_save_pending = false;
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
   KeyringCalls keyring_calls{};
+  // The bulk downloads whose outcome has not been applied, by number: the quit stops them and
+  // records what they moved into place, then waits for them to end.
+  std::uint64_t bulk_downloads_started = 0;
+  std::map<std::uint64_t, std::shared_ptr<BulkDownloadStop>> bulk_downloads{};
+  std::vector<std::shared_ptr<BulkDownloadStop>> stopped_downloads{};
   std::shared_ptr<SerialTasks> metadata_writes = std::make_shared<SerialTasks>();
   // The folders this run has written metadata files to: its first write into each removes the
   // temporaries that killed writes left there before the run started.

@@ -1,6 +1,7 @@
 // What a quit leaves in the download folder agrees with the ledger: every photo in place has its
-// entry and its metadata file, as the metadata of a batch that has just ended is written before
-// the quit; and what killed metadata writes left behind goes at a run's first write there.
+// entry and its metadata file, whatever moment of a bulk download the quit comes at; the
+// metadata of a batch that has just ended is written before the quit; no partial file stays;
+// and what killed metadata writes left behind goes at a run's first write there.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,57 @@ void expect_agrees_with_its_ledger(const fs::path& folder, const fs::path& ledge
   for (const fs::path& photo : files.photos) described.insert(metadata_sidecar_path(photo));
   EXPECT_EQ(files.metadata, described);
   EXPECT_TRUE(files.partial.empty()) << files.partial.size() << " partial files";
+}
+
+constexpr std::size_t held_body_bytes = std::size_t{1} << 20;  // half of it is on disk
+
+// Ctrl+Q with a bulk download into Favorites still running: the photos that got into place
+// before it are recorded with their metadata, the transfers held mid-body are stopped and
+// leave no partial file, and nothing is moved into place after the quit's last ledger write.
+TEST(QuitFiles, ABulkDownloadRunningAtTheQuitLeavesAFolderThatAgreesWithItsLedger) {
+  struct Row {
+    const char* name;
+    std::uint64_t in_place;
+    std::uint64_t held;
+  };
+  const Row rows[] = {
+      {"every transfer held mid-body", 0, 4},
+      {"five in place, four held mid-body", 5, 4},
+      {"all nine in place, their hand-back not yet applied", 9, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QuittingView q;
+    auto gate = std::make_shared<fake_service::Gate>();
+    for (std::uint64_t id = 1; id <= row.in_place + row.held; ++id) {
+      if (id <= row.in_place) {
+        q.r.serve(id, testing::photo_bytes("photo " + std::to_string(id)));
+      } else {
+        q.r.serve(id, fake_service::Reply{.status = 200,
+                                          .content_type = "image/jpeg",
+                                          .body = std::string(held_body_bytes, 'h'),
+                                          .hold_body = gate});
+      }
+      q.r.state().items.push_back(q.r.item(id));
+    }
+    q.r.t.send(msg::DownloadFavorites{});
+    const fs::path favorites = q.r.folder() / "Favorites";
+    // Nothing runs the UI executor meanwhile: no hand-back of the download is applied.
+    ASSERT_TRUE(wait_until([&] {
+      const FolderFiles files = files_in(favorites);
+      return files.photos.size() == row.in_place && files.partial.size() == row.held;
+    }));
+    q.r.t.send(msg::Quit{});
+    ASSERT_TRUE(q.quit());
+    expect_agrees_with_its_ledger(favorites, q.ledger_file());
+    EXPECT_EQ(files_in(favorites).photos.size(), row.in_place);
+
+    // The stopped transfers stay stopped once the service lets their bodies go.
+    gate->open();
+    ASSERT_TRUE(q.r.t.settle());
+    expect_agrees_with_its_ledger(favorites, q.ledger_file());
+    EXPECT_EQ(files_in(favorites).photos.size(), row.in_place);
+  }
 }
 
 msg::PhotosDownloaded batch_in(const fs::path& folder, std::uint64_t count,

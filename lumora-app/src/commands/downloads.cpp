@@ -85,8 +85,10 @@ ShellEffects apply(Lumora& view, msg::DownloadSelection) {
   return download_into_folder(view, std::move(items), std::nullopt, std::move(message));
 }
 
-// Each downloaded photo is recorded in finishing order, then the counts are toasted.
+// Each downloaded photo is recorded in finishing order, then the counts are toasted. A download
+// the quit stopped is recorded already.
 ShellEffects apply(Lumora& view, msg::PhotosDownloaded m) {
+  if (m.bulk != 0 && view.jobs && view.jobs->bulk_downloads.erase(m.bulk) == 0) return {};
   if (!m.ended) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   if (!m.downloaded.empty()) {
@@ -98,6 +100,16 @@ ShellEffects apply(Lumora& view, msg::PhotosDownloaded m) {
   } else {
     fx.toast(fmt::format("{} {} photos", download_complete_text, m.succeeded));
   }
+  return fx;
+}
+
+// What the stopped downloads moved into place goes into the ledger and gets its metadata files
+// before the quit that stopped them comes again.
+ShellEffects apply(Lumora& view, msg::DownloadsStopped m) {
+  ShellEffects fx;
+  record_downloads(view, fx, std::move(m.downloaded));
+  fx.add(step::SaveLedger{});
+  fx.add(step::Quit{});
   return fx;
 }
 

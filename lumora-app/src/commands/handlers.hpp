@@ -86,6 +86,7 @@ ShellEffects apply(Lumora& view, msg::ToastGone m);
 ShellEffects apply(Lumora& view, msg::RequestAnswered m);
 ShellEffects apply(Lumora& view, msg::PhotoDownloaded m);
 ShellEffects apply(Lumora& view, msg::PhotosDownloaded m);
+ShellEffects apply(Lumora& view, msg::DownloadsStopped m);
 ShellEffects apply(Lumora& view, msg::PhotoFileReady m);
 ShellEffects apply(Lumora& view, msg::PhotoImageLoaded m);
 ShellEffects apply(Lumora& view, msg::ClipboardImageWritten m);

@@ -1,6 +1,5 @@
 #include "lumora/app/http/image_cache.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "lumora/app/http/caching_http_client.hpp"
+#include "lumora/core/files/leftovers.hpp"
 
 namespace lumora::app::http {
 namespace {
@@ -117,34 +117,11 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-struct TrimRecord {
-  std::int64_t modified_ns = 0;
-  std::uint64_t size = 0;
-  std::string name;
-  bool operator<(const TrimRecord& other) const {
-    return std::tie(modified_ns, size, name) < std::tie(other.modified_ns, other.size, other.name);
-  }
-};
-
 bool is_partial_name(std::string_view name) { return name.ends_with(".part"); }
 
-// One record per regular file directly in the folder. Linux listings carry no size or time,
-// so each entry costs one stat of the entry itself (links are not followed); no file is opened.
-std::vector<TrimRecord> list_cache_files(int folder_fd, DIR* listing) {
-  std::vector<TrimRecord> records;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-    struct stat info {};
-    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode)) continue;
-    records.push_back(TrimRecord{
-        .modified_ns = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
-        .size = static_cast<std::uint64_t>(info.st_size),
-        .name = std::string(name)});
-  }
-  return records;
+// Oldest first; the size and the name break ties, so that the order is the same every time.
+bool trimmed_before(const files::FolderFile& a, const files::FolderFile& b) {
+  return std::tie(a.modified_ns, a.size, a.name) < std::tie(b.modified_ns, b.size, b.name);
 }
 
 struct FolderSlot {
@@ -194,31 +171,23 @@ void prune_image_cache(const std::filesystem::path& folder, std::uint64_t upper,
   // A folder that is itself a link would point the trim's deletions somewhere else.
   const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder_fd < 0) return;
-  DIR* listing = ::fdopendir(folder_fd);
-  if (!listing) {
-    ::close(folder_fd);
-    return;
-  }
-  std::vector<TrimRecord> records = list_cache_files(folder_fd, listing);
+  std::vector<files::FolderFile> records = files::list_regular_files(folder_fd);
   if (partial_before_ns) {
     // A writer killed half-way never renames its partial file; one that is still writing
     // and loses its file only misses the cache.
-    std::erase_if(records, [&](const TrimRecord& record) {
-      return is_partial_name(record.name) && record.modified_ns < *partial_before_ns &&
-             ::unlinkat(folder_fd, record.name.c_str(), 0) == 0;
-    });
+    files::remove_leftovers(folder_fd, records, is_partial_name, *partial_before_ns);
   }
   std::uint64_t total = 0;
-  for (const TrimRecord& record : records) total += record.size;
+  for (const files::FolderFile& record : records) total += record.size;
   if (total > upper) {
-    std::sort(records.begin(), records.end());
-    for (const TrimRecord& record : records) {
+    std::sort(records.begin(), records.end(), trimmed_before);
+    for (const files::FolderFile& record : records) {
       if (total <= lower) break;
       // A file that cannot be deleted keeps its size in the sum; the next one is tried.
       if (::unlinkat(folder_fd, record.name.c_str(), 0) == 0) total -= record.size;
     }
   }
-  ::closedir(listing);  // closes folder_fd too
+  ::close(folder_fd);
 }
 
 CacheFolder image_cache_folder() {

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <exception>
 #include <future>
 #include <string_view>
@@ -17,15 +16,16 @@
 #include "lumora/app/shell/actions.hpp"
 #include "lumora/app/shell/hand_back.hpp"
 #include "lumora/app/shell/texts.hpp"
-#include "lumora/base/library_loads.hpp"
 #include "lumora/core/downloads/download.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/state/library.hpp"
-#include "lumora/core/token/sign_out_marker.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "shell/guarded_writes.hpp"
 #include "shell/jobs.hpp"
+#include "shell/keyring_calls.hpp"
+#include "shell/quit.hpp"
 #include "shell/services.hpp"
 #include "uikit/app.hpp"
 #include "uikit/image.hpp"
@@ -35,56 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
-
-// How long quitting waits, in all, for the writes and keyring calls still running.
-constexpr std::chrono::seconds quit_wait{2};
-
-using SettingsWriter = std::function<Result<void>(const Settings&, const fs::path&)>;
-using LedgerWriter = std::function<Result<void>(const Ledger&, const fs::path&)>;
-
-SettingsWriter settings_writer(const Services& services) {
-  return services.settings_writer ? services.settings_writer : save_settings;
-}
-
-LedgerWriter ledger_writer(const Services& services) {
-  return services.ledger_writer ? services.ledger_writer : save_ledger;
-}
-
-constexpr std::string_view settings_failed = "failed to save settings";
-constexpr std::string_view ledger_failed = "failed to save the download ledger";
-
-// A write that throws ends as one that fails, with one line on standard error, so that what
-// comes after it (the next write, the quit) still runs. True when it succeeded.
-template <typename Write>
-bool guarded(std::string_view failed, Write&& write) {
-  std::string error;
-  try {
-    Result<void> done = write();
-    if (done) return true;
-    error = std::move(done.error().message);
-  } catch (const std::exception& thrown) {
-    error = thrown.what();
-  } catch (...) {
-    error = "an unknown exception";
-  }
-  print_line(fmt::format("{}: {}", failed, error));
-  return false;
-}
-
-void write_settings(const SettingsWriter& writer, const Settings& settings, const fs::path& path) {
-  guarded(settings_failed, [&] { return writer(settings, path); });
-}
-
 std::string shown_path(const fs::path& path) { return text::decode_lossy(path.native()); }
-
-// True once the write that ran has ended, or when none ran; false when `deadline` came first.
-template <typename Contents>
-bool ended_by(const CoalescedWrite<Contents>& write,
-              std::chrono::steady_clock::time_point deadline) {
-  if (!write.running || !write.ended.valid()) return true;
-  return write.ended.wait_until(deadline) == std::future_status::ready;
-}
 
 // The start-up read of `path` on the blocking pool. One that throws, or that could not vouch
 // for the file, leaves the file to itself for the run, and says so.
@@ -218,35 +169,7 @@ class RuntimeExecutor final : public ShellExecutor {
 
   void run_step(Lumora& view, Effects& effects) {
     for (std::string& message : effects.messages) show_toast(view, std::move(message), *relay_);
-    // The keyring's calls run on its own queue, in order: saved before cleared, so a record
-    // carrying both leaves the store cleared, and a sign-out's clear comes after the sign-in's
-    // save. Each call that succeeds settles the token, and a Log Out an earlier run left
-    // pending is done with. A failed save is one line (the sign-in holds for this run); a clear
-    // not settled by the quit is kept for the next start.
-    const std::shared_ptr<TokenStore> store = services(view).token_store;
-    RunningJobs& jobs = *view.jobs;
-    const auto settle = [settled = jobs.keyring_settled,
-                         marker = services(view).sign_out_marker](std::uint64_t call) {
-      settled->store(call);
-      if (marker) (void)unmark_sign_out_pending(*marker);
-    };
-    if (store && effects.token_to_store) {
-      jobs.keyring->push(
-          [store, token = *effects.token_to_store, settle, call = ++jobs.keyring_calls] {
-            if (guarded("failed to save the token", [&] { return store->save(token); })) {
-              settle(call);
-            }
-          },
-          "saving the token");
-    }
-    if (store && effects.clear_token) {
-      jobs.last_clear = ++jobs.keyring_calls;
-      jobs.keyring->push(
-          [store, settle, call = jobs.last_clear] {
-            if (store->clear()) settle(call);
-          },
-          "clearing the token");
-    }
+    push_token_calls(*view.jobs, services(view), effects);
     for (Effect& effect : effects.effects) {
       Effect sent = effect;
       hand_back_.spawn(
@@ -358,17 +281,7 @@ class RuntimeExecutor final : public ShellExecutor {
   }
 
   void run_step(Lumora& view, step::LoadToken&) {
-    const std::shared_ptr<TokenStore> store = services(view).token_store;
-    std::shared_ptr<void> running = track_ ? track_() : nullptr;
-    // A load that throws is no token: the sign-in screen.
-    view.jobs->keyring->push(
-        [store, marker = services(view).sign_out_marker, hand_back = hand_back_, running] {
-          std::optional<std::string> token =
-              store ? load_token_after_sign_out(*store, marker) : std::nullopt;
-          hand_back.post(msg::TokenLoaded{std::move(token)});
-        },
-        "reading the token",
-        [hand_back = hand_back_, running] { hand_back.post(msg::TokenLoaded{}); });
+    push_token_load(*view.jobs, services(view), hand_back_, track_ ? track_() : nullptr);
   }
 
   // The entries also go to the read's future, for a quit that comes before they are applied,
@@ -413,73 +326,24 @@ class RuntimeExecutor final : public ShellExecutor {
     return future;
   }
 
-  // One write at a time; nothing waits for them, and a write prints its own failure.
+  // One write at a time, each printing its own failure; the quit waits for them.
   void run_step(Lumora& view, step::WriteMetadata& step) {
+    RunningJobs& jobs = *view.jobs;
     std::function<net::Task<void>(Entry, std::string)> writer = services(view).metadata_writer;
     if (!writer) writer = write_download_metadata;
-    view.jobs->metadata_writes->push(
-        [writer = std::move(writer), entry = std::move(step.entry),
-         site_url = services(view).api_client.base_url]() mutable {
-          return writer(std::move(entry), std::move(site_url));
+    std::optional<fs::path> sweep = step.entry.path.parent_path();
+    if (!jobs.metadata_folders.insert(*sweep).second) sweep.reset();
+    jobs.metadata_writes->push(
+        [sweep = std::move(sweep), started = jobs.started, writer = std::move(writer),
+         entry = std::move(step.entry), site_url = services(view).api_client.base_url]() mutable {
+          return jobs::write_metadata(std::move(sweep), started, std::move(writer),
+                                      std::move(entry), std::move(site_url));
         },
         "writing a metadata file");
   }
 
-  // Every road out ends here. The process ends without waiting for running jobs, so what is
-  // pending is written first: the writes and keyring calls running are waited for, bounded in
-  // all, then a Log Out the keyring has not confirmed is kept for the next start, and the
-  // newest waiting settings and ledger are written. A write still running at the bound keeps
-  // its file to itself: two writers never share its temporary file. Each of these writes
-  // fails on its own, with one line, and the quit comes all the same.
-  void run_step(Lumora& view, step::Quit&) {
-    const auto deadline = std::chrono::steady_clock::now() + quit_wait;
-    release_library_loads();  // a quit before the first frame: the keyring's is loaded now
-    RunningJobs& jobs = *view.jobs;
-    const Services& s = services(view);
-    const bool settings_free = ended_by(jobs.settings_write, deadline);
-    const bool ledger_free = ended_by(jobs.ledger_write, deadline);
-    if (!jobs.keyring->wait_until_idle(deadline)) print_line("quit before the keyring answered");
-    if (s.sign_out_marker && jobs.last_clear > jobs.keyring_settled->load()) {
-      guarded("failed to keep the Log Out for the next start",
-              [&] { return mark_sign_out_pending(*s.sign_out_marker); });
-    }
-    if (jobs.settings_write.next && s.settings_path) {
-      if (settings_free) {
-        write_settings(settings_writer(s), *jobs.settings_write.next, *s.settings_path);
-      } else {
-        print_line("quit while the settings were being written; the latest change is not saved");
-      }
-      jobs.settings_write.next.reset();
-    }
-    if (jobs.ledger_write.next && s.ledger_path) {
-      guarded(ledger_failed, [&] { return write_ledger_at_quit(view, ledger_free, deadline); });
-      jobs.ledger_write.next.reset();
-    }
-    if (Application* app = s.application) app->quit();
-  }
-
-  // The state's entries, with the start-up read's behind them when it has not been applied.
-  // Nothing is written when that read has not ended by `deadline`, or leaves the file alone.
-  Result<void> write_ledger_at_quit(Lumora& view, bool ledger_free,
-                                    std::chrono::steady_clock::time_point deadline) {
-    const RunningJobs& jobs = *view.jobs;
-    if (jobs.ledger_kept_in_memory) return {};  // said when it was read
-    const std::optional<std::shared_future<LedgerFileRead>>& read = jobs.ledger_read;
-    if (!ledger_free || (read && read->wait_until(deadline) != std::future_status::ready)) {
-      print_line(
-          "quit while the download ledger was being read or written; the latest downloads are "
-          "not saved");
-      return {};
-    }
-    LedgerEntries entries = view.core.state.ledger_entries;
-    if (read) {
-      LedgerFileRead older = read->get();
-      if (!older.may_replace) return {};  // said when it was read
-      entries.add_older(std::move(older.ledger.entries));
-    }
-    return ledger_writer(services(view))(Ledger{.entries = entries.to_vector()},
-                                         *services(view).ledger_path);
-  }
+  // Every road out ends here.
+  void run_step(Lumora& view, step::Quit&) { quit_program(view); }
 
   void run_step(Lumora& view, step::MinimizeWindow&) {
     if (ShellWindow* window = services(view).shell_window) window->minimize();
@@ -532,16 +396,22 @@ class RuntimeExecutor final : public ShellExecutor {
         std::move(step.folder));
   }
 
+  // Numbered and kept until its outcome is applied, for a quit that comes before.
   void run_step(Lumora& view, step::DownloadPhotos& step) {
+    RunningJobs& jobs = *view.jobs;
+    const std::uint64_t bulk = ++jobs.bulk_downloads_started;
+    auto stop = std::make_shared<BulkDownloadStop>();
+    jobs.bulk_downloads.emplace(bulk, stop);
     hand_back_.spawn(
-        [](Result<BulkDownloadResult> outcome) -> Msg {
-          if (!outcome.has_value()) return msg::PhotosDownloaded{.ended = false};
+        [bulk](Result<BulkDownloadResult> outcome) -> Msg {
+          if (!outcome.has_value()) return msg::PhotosDownloaded{.ended = false, .bulk = bulk};
           return msg::PhotosDownloaded{.downloaded = std::move(outcome->downloaded),
                                        .succeeded = outcome->succeeded,
-                                       .failed = outcome->failed};
+                                       .failed = outcome->failed,
+                                       .bulk = bulk};
         },
         download_items, services(view).download_client, std::move(step.items),
-        std::move(step.folder));
+        std::move(step.folder), std::move(stop));
   }
 
   void run_step(Lumora& view, step::FetchPhotoFile& step) {

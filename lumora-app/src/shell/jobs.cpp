@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lumora/app/imaging/decode.hpp"
+#include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/effects/run_effect.hpp"
 
@@ -69,6 +70,19 @@ net::Task<Result<std::pair<fs::path, uikit::ClipboardImage>>> photo_image(net::H
   Result<uikit::ClipboardImage> image = co_await net::run_blocking(std::move(decode));
   if (!image) co_return fail(image.error());
   co_return std::pair{std::move(*path), std::move(*image)};
+}
+
+net::Task<void> write_metadata(std::optional<std::filesystem::path> sweep,
+                               std::chrono::system_clock::time_point run_started,
+                               std::function<net::Task<void>(Entry, std::string)> write,
+                               Entry entry, std::string site_url) {
+  if (sweep) {
+    auto remove = [folder = std::move(*sweep), run_started] {  // named: see net::spawn_task
+      remove_stale_metadata_temporaries(folder, run_started);
+    };
+    co_await net::run_blocking(std::move(remove));
+  }
+  co_await write(std::move(entry), std::move(site_url));
 }
 
 net::Task<Result<void>> reset_image_cache(http::CacheFolder folder) {

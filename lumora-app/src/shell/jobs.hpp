@@ -3,7 +3,9 @@
 // The bodies of the executor's jobs that are more than one call: tasks for the network runtime,
 // each owning copies of what it needs.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/app/http/image_cache.hpp"
 #include "lumora/core/downloads/download_error.hpp"
+#include "lumora/core/records/entry.hpp"
 #include "lumora/core/state/effect_result.hpp"
 #include "lumora/core/state/effects.hpp"
 #include "uikit/platform.hpp"
@@ -31,6 +34,13 @@ net::Task<Result<std::filesystem::path, DownloadError>> photo_file(net::HttpClie
 // Fetched unless its file is there, then read (bounded) and decoded for the clipboard.
 net::Task<Result<std::pair<std::filesystem::path, uikit::ClipboardImage>>> photo_image(
     net::HttpClient client, Item item, std::filesystem::path folder);
+
+// `write` of the entry's metadata file, once the temporaries killed writes left in `sweep`
+// before `run_started` are gone (the run's first write there).
+net::Task<void> write_metadata(std::optional<std::filesystem::path> sweep,
+                               std::chrono::system_clock::time_point run_started,
+                               std::function<net::Task<void>(Entry, std::string)> write,
+                               Entry entry, std::string site_url);
 
 // The folder removed and made again, empty.
 net::Task<Result<void>> reset_image_cache(http::CacheFolder folder);

@@ -13,6 +13,7 @@ void SerialTasks::push(Start start, std::string_view what) {
   {
     const std::lock_guard lock(mutex_);
     queue_.push_back(Queued{.start = std::move(start), .what = std::string(what)});
+    ++unfinished_;
     if (running_) return;
     running_ = true;
   }
@@ -34,10 +35,28 @@ bool SerialTasks::take(Queued& next) {
   return true;
 }
 
+bool SerialTasks::wait_until_idle(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, deadline, [this] { return unfinished_ == 0; });
+}
+
+std::size_t SerialTasks::unfinished() const {
+  const std::lock_guard lock(mutex_);
+  return unfinished_;
+}
+
+void SerialTasks::ended_one() {
+  const std::lock_guard lock(mutex_);
+  if (unfinished_ > 0 && --unfinished_ == 0) idle_.notify_all();
+}
+
+// Nothing runs any more: what waited is dropped, and nobody waits for it.
 void SerialTasks::stop() {
   const std::lock_guard lock(mutex_);
   queue_.clear();
   running_ = false;
+  unfinished_ = 0;
+  idle_.notify_all();
 }
 
 net::Task<void> SerialTasks::drain(std::shared_ptr<SerialTasks> self) {
@@ -53,6 +72,7 @@ net::Task<void> SerialTasks::drain(std::shared_ptr<SerialTasks> self) {
     }
     if (!error.empty())
       std::fputs(fmt::format("{} failed: {}\n", next.what, error).c_str(), stderr);
+    self->ended_one();
   }
 }
 

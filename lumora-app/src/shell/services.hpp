@@ -4,7 +4,6 @@
 // to, and the jobs it keeps track of while they run. Views never see this header, so they
 // compile without the network runtime.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "lumora/api/client/api_client.hpp"
@@ -22,10 +22,12 @@
 #include "lumora/app/shell/application.hpp"
 #include "lumora/app/shell/executor.hpp"
 #include "lumora/app/shell/lumora.hpp"
+#include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/ledger/ledger.hpp"
 #include "lumora/core/records/ledger_entries.hpp"
 #include "lumora/core/settings/settings.hpp"
 #include "lumora/core/token/token_store.hpp"
+#include "shell/keyring_calls.hpp"
 #include "shell/serial_jobs.hpp"
 #include "shell/serial_tasks.hpp"
 #include "uikit/platform.hpp"
@@ -40,7 +42,8 @@ struct Services {
   std::shared_ptr<TokenStore> token_store{};
   std::optional<std::filesystem::path> settings_path{};
   std::optional<std::filesystem::path> ledger_path{};
-  std::optional<std::filesystem::path> sign_out_marker{};  // written at a quit, see RunningJobs
+  // Kept from a Log Out until the keyring confirms it (shell/keyring_calls.hpp).
+  std::optional<std::filesystem::path> sign_out_marker{};
   std::optional<std::filesystem::path> drag_out_dir{};
   http::CacheFolder image_cache_folder{};  // the disk cache of images; null without one
   // The window the view is drawn in (null when it is drawn nowhere), the application's window
@@ -84,14 +87,17 @@ struct RunningJobs {
   std::shared_future<void> drag_out_cleared{};  // ready once the start-up clean-up has ended
   bool window_save_pending = false;
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
-  // The keyring's token calls are numbered as they are pushed (UI thread); the queue stores
-  // the number of the last one that settled the token, a clear or a save that succeeded. A
-  // clear pushed after it is not confirmed: the quit leaves the sign-out marker for it.
-  std::uint64_t keyring_calls = 0;
-  std::uint64_t last_clear = 0;
-  std::shared_ptr<std::atomic<std::uint64_t>> keyring_settled =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
+  KeyringCalls keyring_calls{};
+  // The bulk downloads whose outcome has not been applied, by number: the quit stops them and
+  // records what they moved into place, then waits for them to end.
+  std::uint64_t bulk_downloads_started = 0;
+  std::map<std::uint64_t, std::shared_ptr<BulkDownloadStop>> bulk_downloads{};
+  std::vector<std::shared_ptr<BulkDownloadStop>> stopped_downloads{};
   std::shared_ptr<SerialTasks> metadata_writes = std::make_shared<SerialTasks>();
+  // The folders this run has written metadata files to: its first write into each removes the
+  // temporaries that killed writes left there before the run started.
+  std::set<std::filesystem::path> metadata_folders{};
+  std::chrono::system_clock::time_point started = std::chrono::system_clock::now();
   CoalescedWrite<Settings> settings_write{};
   CoalescedWrite<bool> ledger_write{};  // the ledger's contents are the state's when it starts
   // The ledger's writes keep their own copy of it, brought up to date with the batches

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "shell/commands_fixture.hpp"
 #include "shell/services.hpp"
 #include "support/test_application.hpp"
+#include "test_support/child_process.hpp"
 #include "test_support/files.hpp"
 #include "uikit/test_support.hpp"
 #include "uikit/test_window.hpp"
@@ -133,11 +136,15 @@ struct Program {
   uikit::FocusHandle main_focus;
   uikit::FocusHandle about_focus;
 
-  Program() {
+  // With `store`, the program keeps its token there, and `keyring` stays null.
+  explicit Program(std::unique_ptr<TokenStore> store = nullptr) {
     uikit::ensure_test_application();
     AppContext context;
-    auto store = std::make_unique<HeldKeyring>(held);
-    keyring = store.get();
+    if (!store) {
+      auto held_store = std::make_unique<HeldKeyring>(held);
+      keyring = held_store.get();
+      store = std::move(held_store);
+    }
     context.token_store = std::move(store);
     t.emplace(std::move(context), testing::TestViewOptions{.jobs = testing::Jobs::OnRuntime,
                                                             .application = &app});
@@ -409,6 +416,233 @@ TEST(QuitRoads, AWriteThatThrowsAtTheQuitIsOneLineAndTheRestStillComes) {
     } else {
       EXPECT_TRUE(load_settings(p.dir.path() / "settings.json").sidebar_hidden);
     }
+  }
+}
+
+// What the keyring answers when it is asked to delete the token.
+enum class Answer { Confirms, Refuses, Unreachable, NeverAnswers, HoldsPastTheBound };
+
+// A keyring whose one entry is a file, so that what it holds outlives the process that asked
+// it. A deletion it holds waits for let_go(), which the test calls once the quit of the process
+// it held has come: what the keyring does then reaches no one.
+class FileKeyring final : public CredentialStore {
+ public:
+  explicit FileKeyring(fs::path entry, Answer answer = Answer::Confirms)
+      : entry_(std::move(entry)), answer_(answer) {}
+  void answer_from_now(Answer answer) { answer_ = answer; }
+  void let_go() { let_go_.open(); }
+  int secrets_given() const { return secrets_given_; }
+  int deletions_asked() const { return deletions_asked_; }
+
+  Result<std::string> read_secret(std::string_view, std::string_view) override {
+    if (answer_ == Answer::Unreachable) return fail(Error{"no session bus"});
+    if (!fs::exists(entry_)) return fail(Error{"no stored credential"});
+    ++secrets_given_;
+    return lumora::testing::read_bytes(entry_);
+  }
+  Result<void> write_secret(std::string_view, std::string_view, std::string_view secret) override {
+    if (answer_ == Answer::Unreachable) return fail(Error{"no session bus"});
+    lumora::testing::write_bytes(entry_, secret);
+    return {};
+  }
+  Result<void> delete_secret(std::string_view, std::string_view) override {
+    ++deletions_asked_;
+    switch (answer_.load()) {
+      case Answer::Confirms:
+        fs::remove(entry_);
+        return {};
+      case Answer::Refuses:
+        return fail(Error{"the collection is locked"});
+      case Answer::Unreachable:
+        return fail(Error{"no session bus"});
+      case Answer::NeverAnswers:
+        (void)let_go_.wait_for(30s);
+        return fail(Error{"Timeout was reached"});
+      case Answer::HoldsPastTheBound:
+        (void)let_go_.wait_for(30s);
+        fs::remove(entry_);
+        return fail(Error{"answered after the process had ended"});
+    }
+    return {};
+  }
+
+ private:
+  const fs::path entry_;
+  std::atomic<Answer> answer_;
+  Gate let_go_;
+  std::atomic<int> secrets_given_{0};
+  std::atomic<int> deletions_asked_{0};
+};
+
+bool holds(Answer answer) {
+  return answer == Answer::NeverAnswers || answer == Answer::HoldsPastTheBound;
+}
+
+// The program's files of one user, across its runs.
+struct Home {
+  fs::path dir;
+  fs::path entry() const { return dir / "keyring-entry"; }
+  fs::path marker() const { return dir / "config" / "token.signed-out"; }
+
+  // A run of the program on this home: the token in the keyring, with the file fallback.
+  std::unique_ptr<Program> run(std::shared_ptr<FileKeyring> keyring) const {
+    auto store = std::make_unique<CredentialTokenStore>(std::string(token_service),
+                                                        std::string(token_user), keyring);
+    store->set_fallback_path(dir / "config" / "token");
+    store->set_key_path(dir / "data" / "token.key");
+    auto program = std::make_unique<Program>(std::move(store));
+    program->held->gate.open();
+    program->t->services().sign_out_marker = marker();
+    return program;
+  }
+};
+
+// The run that logs out: it starts signed in, and the keyring answers as `answer` from the Log
+// Out on. Its end is the road's.
+std::unique_ptr<Program> start_and_log_out(const Home& home,
+                                           const std::shared_ptr<FileKeyring>& keyring,
+                                           Answer answer) {
+  std::unique_ptr<Program> p = home.run(keyring);
+  p->t->start();
+  EXPECT_TRUE(p->t->pump_until([&] { return !p->t->view().core.token_loading; }));
+  EXPECT_TRUE(p->t->view().core.state.signed_in) << "the run began signed in";
+  keyring->answer_from_now(answer);
+  p->t->send(msg::LogOut{});
+  return p;
+}
+
+void log_out_then_ctrl_q(const Home& home, Answer answer) {
+  auto keyring = std::make_shared<FileKeyring>(home.entry());
+  std::unique_ptr<Program> p = start_and_log_out(home, keyring, answer);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(p->main_window.press_keys("ctrl-q"));
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(p->quit());
+  keyring->let_go();
+}
+
+constexpr const char* log_out_home_variable = "LUMORA_LOG_OUT_HOME";
+constexpr const char* log_out_answer_variable = "LUMORA_LOG_OUT_ANSWER";
+
+// The Log Out's run of the SIGKILL road, in a process of its own: it says when it has logged
+// out, then runs until it is killed.
+void log_out_and_wait_to_be_killed(const Home& home, Answer answer) {
+  auto keyring = std::make_shared<FileKeyring>(home.entry());
+  std::unique_ptr<Program> p = start_and_log_out(home, keyring, answer);
+  lumora::testing::write_bytes(home.dir / "logged-out", "");
+  (void)p->t->pump_until([] { return false; }, 20s);
+}
+
+void log_out_then_sigkill(const Home& home, Answer answer) {
+  namespace child = lumora::testing::child;
+  std::vector<std::string> environment = child::current_environment();
+  environment.push_back(std::string(log_out_home_variable) + "=" + home.dir.string());
+  environment.push_back(std::string(log_out_answer_variable) + "=" +
+                        std::to_string(static_cast<int>(answer)));
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  const fs::path output = home.dir / "child.txt";
+  const int pid =
+      child::spawn({fs::read_symlink("/proc/self/exe").string(), filter}, environment, output);
+  ASSERT_GE(pid, 0);
+  bool logged_out = false;
+  // Bounded: 600 looks, 50 ms apart.
+  for (int look = 0; look < 600 && !logged_out; ++look) {
+    logged_out = fs::exists(home.dir / "logged-out");
+    if (!logged_out) std::this_thread::sleep_for(50ms);
+  }
+  if (logged_out) std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(logged_out) << lumora::testing::read_bytes(output);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << lumora::testing::read_bytes(output);
+}
+
+// One start after the Log Out, the keyring answering as `answer`: it ends with Ctrl+Q once its
+// token is read, or once the keyring holds up the clear that comes before any read.
+void start_once_more(const Home& home, Answer answer) {
+  auto keyring = std::make_shared<FileKeyring>(home.entry(), answer);
+  std::unique_ptr<Program> p = home.run(keyring);
+  p->t->start();
+  EXPECT_TRUE(p->t->pump_until([&] {
+    return !p->t->view().core.token_loading || (holds(answer) && keyring->deletions_asked() > 0);
+  }));
+  EXPECT_FALSE(p->t->view().core.state.signed_in);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(p->main_window.press_keys("ctrl-q"));
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(p->quit());
+  keyring->let_go();
+  EXPECT_TRUE(p->t->settle());
+  EXPECT_FALSE(p->t->view().core.state.signed_in);
+  EXPECT_EQ(keyring->secrets_given(), 0) << "no token read";
+}
+
+struct KeyringRow {
+  const char* name;
+  Answer answer;
+};
+
+const KeyringRow keyring_rows[] = {
+    {"the keyring confirms", Answer::Confirms},
+    {"the keyring refuses", Answer::Refuses},
+    {"the keyring cannot be reached", Answer::Unreachable},
+    {"the keyring never answers", Answer::NeverAnswers},
+    {"the keyring holds past the quit's bound", Answer::HoldsPastTheBound},
+};
+
+// Whatever the keyring answered at the Log Out and however its run ended, every start after it
+// is signed out and reads no token: the next one with the keyring answering as before, the one
+// after it with the keyring well, and one more. The marker stays until the keyring confirms.
+void expect_signed_out_ever_after(const Home& home, Answer answer) {
+  const bool confirmed = answer == Answer::Confirms;
+  EXPECT_EQ(fs::exists(home.marker()), !confirmed) << "after the Log Out's run";
+  struct Start {
+    const char* name;
+    Answer answer;
+    bool marked_after;
+  };
+  const Start starts[] = {
+      {"the next start, the keyring still as it was", answer, !confirmed},
+      {"the start after it, the keyring well", Answer::Confirms, false},
+      {"one more start", Answer::Confirms, false},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    start_once_more(home, start.answer);
+    EXPECT_EQ(fs::exists(home.marker()), start.marked_after);
+  }
+  EXPECT_FALSE(fs::exists(home.entry())) << "the token is out of the keyring";
+}
+
+TEST(LogOutRoads, CtrlQAtOnceThenEveryStartIsSignedOut) {
+  for (const KeyringRow& row : keyring_rows) {
+    SCOPED_TRACE(row.name);
+    const lumora::testing::TempDir dir;
+    const Home home{dir.path()};
+    lumora::testing::write_bytes(home.entry(), "signed-in-token");
+    log_out_then_ctrl_q(home, row.answer);
+    expect_signed_out_ever_after(home, row.answer);
+  }
+}
+
+TEST(LogOutRoads, SigkillAfterTheLogOutThenEveryStartIsSignedOut) {
+  const char* child_home = std::getenv(log_out_home_variable);
+  const char* child_answer = std::getenv(log_out_answer_variable);
+  if (child_home != nullptr && child_answer != nullptr) {
+    log_out_and_wait_to_be_killed(Home{child_home}, static_cast<Answer>(std::atoi(child_answer)));
+    return;
+  }
+  for (const KeyringRow& row : keyring_rows) {
+    SCOPED_TRACE(row.name);
+    const lumora::testing::TempDir dir;
+    const Home home{dir.path()};
+    lumora::testing::write_bytes(home.entry(), "signed-in-token");
+    log_out_then_sigkill(home, row.answer);
+    expect_signed_out_ever_after(home, row.answer);
   }
 }
 

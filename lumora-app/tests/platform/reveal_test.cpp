@@ -2,10 +2,7 @@
 // inside dbus-run-session, where it owns the file manager's name on a connection of its own
 // and records what arrives; without that name the parent folder goes to the fake xdg-open.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,7 +11,6 @@
 #include <QDBusVirtualObject>
 #include <QStringList>
 #include <QUrl>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +23,7 @@
 
 #include "lumora/app/platform/shell.hpp"
 #include "platform/fake_opener.hpp"
+#include "test_support/child_process.hpp"
 #include "test_support/files.hpp"
 #include "uikit/test_window.hpp"
 
@@ -78,34 +75,6 @@ class RecordingFileManager final : public QDBusVirtualObject {
   std::vector<std::string> startup_ids_;
   bool refusing_ = false;
 };
-
-std::vector<char*> c_strings(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Runs the program to its end with its output in `output`; its exit status, or -1.
-int run_to_end(std::vector<std::string> arguments, std::vector<std::string> environment,
-               const fs::path& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  auto argv = c_strings(arguments);
-  auto envp = c_strings(environment);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool pump_events_until(const std::function<bool()>& done) {
   for (int round = 0; round < 1000; ++round) {  // at most about 10 s
@@ -215,7 +184,9 @@ TEST(RevealInExplorer, UsesTheFileManagerOnTheBusElseOpensTheFolder) {
     environment.emplace_back(*entry);
   }
   environment.push_back(std::string(inner_marker) + "=1");
-  const int status = run_to_end(arguments, environment, output);
+  const int pid = lumora::testing::child::spawn(arguments, environment, output);
+  ASSERT_GE(pid, 0);
+  const int status = lumora::testing::child::wait_for(pid);
   const std::string text = lumora::testing::read_bytes(output);
   if (text.find("Note: Google Test filter") == std::string::npos) {
     GTEST_SKIP() << "no session bus could be started: " << text;

@@ -240,7 +240,8 @@ fs::path partial_download_path(const fs::path& target) {
 namespace downloads {
 
 net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient client, std::string url,
-                                                            fs::path target) {
+                                                            fs::path target,
+                                                            Cancellation cancellation) {
   Result<PreparedTarget, std::error_code> prepared =
       co_await net::run_blocking([&target] { return prepare_target(target); });
   if (!prepared) co_return fail(io_failure(prepared.error()));
@@ -250,7 +251,7 @@ net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient clie
   auto sink = std::make_shared<PartialFileSink>(partial_download_path(target));
   net::Request request{.method = net::Method::Get, .url = std::move(url)};
   Result<net::ResponseHead, net::TransferError> head =
-      co_await client.fetch_to(std::move(request), sink);
+      co_await client.fetch_to(std::move(request), sink, std::move(cancellation));
 
   if (const auto status = sink->refused_status()) {
     co_return fail(DownloadError{download_error::Status{.status = *status}});
@@ -270,14 +271,25 @@ net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient clie
       .sink = std::move(sink), .lock = std::move(lock), .target = std::move(target)};
 }
 
-net::Task<Result<fs::path, DownloadError>> finish_body(
-    ReceivedBody body, std::function<void(const fs::path&)> in_place) {
+net::Task<Result<fs::path, DownloadError>> finish_body(ReceivedBody body, MoveIntoPlace move) {
   PartialFileSink& sink = *body.sink;
   const fs::path& target = body.target;
-  std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target, &in_place] {
+  std::optional<std::error_code> finished = co_await net::run_blocking([&sink, &target, &move] {
     std::optional<std::error_code> error = sink.flush_and_close();
-    if (!error && ::rename(sink.path().c_str(), target.c_str()) != 0) error = last_error();
-    if (!error && in_place) in_place(target);
+    if (error) return error;
+    bool asked = false;
+    const std::function<bool()> rename = [&] {
+      asked = true;
+      if (::rename(sink.path().c_str(), target.c_str()) == 0) return true;
+      error = last_error();
+      return false;
+    };
+    if (move) {
+      move(target, rename);
+    } else {
+      (void)rename();
+    }
+    if (!asked) error = std::make_error_code(std::errc::operation_canceled);
     return error;
   });
   if (finished) {

@@ -13,6 +13,7 @@
 #include "lumora/api/net/http.hpp"
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/api/result.hpp"
+#include "lumora/base/cancellation.hpp"
 #include "lumora/core/downloads/download_error.hpp"
 
 namespace lumora::downloads {
@@ -28,16 +29,21 @@ struct ReceivedBody {
   std::filesystem::path target;
 };
 
-// The folders, the request, the status test and the body; on a failure the partial file is
-// removed as download_to_file does.
+// The folders, the request, the status test and the body; on a failure (a cancellation among
+// them) the partial file is removed as download_to_file does.
 net::Task<Result<ReceivedBody, DownloadError>> receive_body(net::HttpClient client, std::string url,
-                                                            std::filesystem::path target);
+                                                            std::filesystem::path target,
+                                                            Cancellation cancellation = {});
 
-// Flushes and closes the partial file and renames it over the target; on a failure it is
-// removed. `in_place`, when given, runs right after the rename on the thread that made it, so
-// that what it notes keeps the order in which the files got into place. Completes with the
-// target.
-net::Task<Result<std::filesystem::path, DownloadError>> finish_body(
-    ReceivedBody body, std::function<void(const std::filesystem::path&)> in_place = {});
+// The move of a flushed body over its target, for a caller that notes what got into place or
+// may refuse the move: it calls `rename` (true once the file is in place) at most once, on the
+// thread that flushed the file. Not called, the move is refused.
+using MoveIntoPlace =
+    std::function<void(const std::filesystem::path& target, const std::function<bool()>& rename)>;
+
+// Flushes and closes the partial file and renames it over the target (through `move` when
+// given); on a failure or a refusal it is removed. Completes with the target.
+net::Task<Result<std::filesystem::path, DownloadError>> finish_body(ReceivedBody body,
+                                                                    MoveIntoPlace move = {});
 
 }  // namespace lumora::downloads

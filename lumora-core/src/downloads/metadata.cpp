@@ -1,14 +1,19 @@
 #include "lumora/core/downloads/metadata.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "downloads/target_lock.hpp"
 #include "files/file_io.hpp"
 #include "lumora/api/client/local_records.hpp"
 #include "lumora/api/text/text.hpp"
+#include "lumora/core/files/leftovers.hpp"
 
 namespace lumora {
 
@@ -24,6 +29,36 @@ fs::path metadata_temporary_path(const fs::path& target) {
     hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
   }
   return target.parent_path() / fmt::format(".metadata-{:016x}.tmp", hash);
+}
+
+namespace {
+
+// The names metadata_temporary_path gives.
+bool is_metadata_temporary_name(std::string_view name) {
+  constexpr std::string_view prefix = ".metadata-";
+  constexpr std::string_view suffix = ".tmp";
+  constexpr std::size_t hash_length = 16;
+  if (name.size() != prefix.size() + hash_length + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return false;
+  }
+  const std::string_view hash = name.substr(prefix.size(), hash_length);
+  return std::all_of(hash.begin(), hash.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+// The download folder may be a link to another place: it is followed, the entries are not.
+void remove_stale_metadata_temporaries(const fs::path& folder,
+                                       std::chrono::system_clock::time_point before) {
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  std::vector<files::FolderFile> found = files::list_regular_files(folder_fd);
+  const auto before_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count();
+  files::remove_leftovers(folder_fd, found, is_metadata_temporary_name, before_ns);
+  ::close(folder_fd);
 }
 
 fs::path metadata_sidecar_path(const fs::path& photo) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,9 +19,62 @@
 
 namespace lumora {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+// The download's side of its stop: under the stop's lock, so that stop() waits for a move in
+// progress and none begins after it.
+class BulkDownloadSteps {
+ public:
+  // The cancellation of a transfer about to start; none once stopped.
+  static std::optional<Cancellation> begin_transfer(BulkDownloadStop& stop) {
+    const std::lock_guard lock(stop.mutex_);
+    if (stop.stopped_) return std::nullopt;
+    return stop.transfers_.emplace_back();
+  }
+  static void end_transfer(BulkDownloadStop& stop, const Cancellation& transfer) {
+    const std::lock_guard lock(stop.mutex_);
+    std::erase(stop.transfers_, transfer);
+  }
+  // The photo counts as downloaded the moment it is in place, so the list keeps the order in
+  // which the photos got there.
+  static void move_into_place(BulkDownloadStop& stop, Item& item, const fs::path& target,
+                              const std::function<bool()>& rename) {
+    const std::lock_guard lock(stop.mutex_);
+    if (stop.stopped_) return;
+    if (rename()) stop.placed_.emplace_back(std::move(item), target);
+  }
+  static std::vector<std::pair<Item, fs::path>> placed(BulkDownloadStop& stop) {
+    const std::lock_guard lock(stop.mutex_);
+    return stop.placed_;
+  }
+  static void end(BulkDownloadStop& stop) {
+    {
+      const std::lock_guard lock(stop.mutex_);
+      stop.ended_ = true;
+    }
+    stop.ended_signal_.notify_all();
+  }
+};
+
+std::vector<std::pair<Item, fs::path>> BulkDownloadStop::stop() {
+  std::vector<Cancellation> running;
+  std::vector<std::pair<Item, fs::path>> placed;
+  {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    running = transfers_;
+    placed = placed_;
+  }
+  for (const Cancellation& transfer : running) transfer.cancel();
+  return placed;
+}
+
+bool BulkDownloadStop::wait_until_ended(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return ended_signal_.wait_until(lock, deadline, [this] { return ended_; });
+}
+
+namespace {
 
 // File names made from service data must stay one component inside the folder.
 bool is_single_component(std::string_view name) {
@@ -55,19 +109,18 @@ constexpr std::size_t finishing_per_worker = 2;
 struct Bulk {
   std::vector<BulkJob> jobs;
   std::mutex mutex;
-  std::size_t next = 0;  // the next job to start, in list order
-  std::vector<std::pair<Item, fs::path>> downloaded;
+  std::size_t next = 0;                    // the next job to start, in list order
+  std::shared_ptr<BulkDownloadStop> stop;  // and the photos in place
 };
 
-// The last step of a photo whose body has arrived; the photo counts as downloaded the moment it
-// is in place, so the list keeps the order in which the photos got there.
+// The last step of a photo whose body has arrived. A failure, or a refusal once stopped, is
+// counted from what was not noted.
 net::Task<void> finish_bulk_job(std::shared_ptr<Bulk> bulk, Item item,
                                 downloads::ReceivedBody body) {
-  // A failure is counted from what was not noted.
-  (void)co_await downloads::finish_body(std::move(body), [&bulk, &item](const fs::path& path) {
-    std::lock_guard lock(bulk->mutex);
-    bulk->downloaded.emplace_back(std::move(item), path);
-  });
+  (void)co_await downloads::finish_body(
+      std::move(body), [&bulk, &item](const fs::path& target, const std::function<bool()>& rename) {
+        BulkDownloadSteps::move_into_place(*bulk->stop, item, target, rename);
+      });
 }
 
 // Takes the next job each time its own transfer has ended, so that at most as many requests
@@ -89,11 +142,14 @@ net::Task<void> run_bulk_worker(std::shared_ptr<Bulk> bulk) {
     try {
       Result<fs::path, DownloadError> target = photo_target(job->item, job->folder);
       if (!target) continue;
+      std::optional<Cancellation> transfer = BulkDownloadSteps::begin_transfer(*bulk->stop);
+      if (!transfer) break;  // stopped: no job is taken any more
       net::HttpClient client = job->client;
       std::string url = job->item.full_url;
       fs::path path = std::move(*target);
-      Result<downloads::ReceivedBody, DownloadError> received =
-          co_await downloads::receive_body(std::move(client), std::move(url), std::move(path));
+      Result<downloads::ReceivedBody, DownloadError> received = co_await downloads::receive_body(
+          std::move(client), std::move(url), std::move(path), *transfer);
+      BulkDownloadSteps::end_transfer(*bulk->stop, *transfer);
       if (!received) continue;
       if (finishing.size() == finishing_per_worker) {
         Result<void> finished = co_await finishing.front().join();
@@ -162,12 +218,19 @@ net::Task<Result<fs::path, DownloadError>> download_if_missing(net::HttpClient c
 }
 
 net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
-                                             fs::path folder) {
+                                             fs::path folder,
+                                             std::shared_ptr<BulkDownloadStop> stop) {
+  if (!stop) stop = std::make_shared<BulkDownloadStop>();
+  // Ended on every road out, once the workers and their partial files are done with.
+  struct Ends {
+    std::shared_ptr<BulkDownloadStop> stop;
+    ~Ends() { BulkDownloadSteps::end(*stop); }
+  } ends{stop};
   const std::size_t given = items.size();
   if (given == 0) co_return BulkDownloadResult{};
   auto bulk = std::make_shared<Bulk>();
+  bulk->stop = stop;
   bulk->jobs.reserve(given);
-  bulk->downloaded.reserve(given);  // noting a photo in place never moves the list
   for (Item& item : items) {
     bulk->jobs.push_back(BulkJob{.item = std::move(item), .folder = folder, .client = client});
   }
@@ -182,10 +245,7 @@ net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector
     (void)joined;  // a worker that ended abnormally leaves its photos uncounted as downloaded
   }
   BulkDownloadResult result;
-  {
-    std::lock_guard lock(bulk->mutex);
-    result.downloaded = std::move(bulk->downloaded);
-  }
+  result.downloaded = BulkDownloadSteps::placed(*stop);
   result.succeeded = result.downloaded.size();
   result.failed = given - result.succeeded;
   co_return result;

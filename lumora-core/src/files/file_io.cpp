@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,10 +139,11 @@ Result<void, WriteError> replace_whole_file(const WholeFile& file, std::string_v
         .message = "could not replace " + shown_path(file.target) + ": " + code.message(),
         .reason = code});
   }
+  // The new content has its name: the save has succeeded. Only a power cut could still undo
+  // the rename, which is worth a line, not a failure.
   if (const auto code = sync_parent_folder(file.target.parent_path())) {
-    return fail(WriteError{.message = "could not flush the folder of " + shown_path(file.target) +
-                                      ": " + code->message(),
-                           .reason = *code});
+    std::fprintf(stderr, "could not flush the folder of %s: %s\n", shown_path(file.target).c_str(),
+                 code->message().c_str());
   }
   return {};
 }

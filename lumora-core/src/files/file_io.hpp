@@ -42,8 +42,9 @@ struct WriteError {
 
 // Writes `bytes` to the temporary (created afresh, never through a link), flushes it to disk,
 // renames it over the target and flushes the folder, so that the target is the old or the new
-// whole file, also after a crash. When any step fails the temporary is removed and the target
-// keeps its old content.
+// whole file, also after a crash. When a step up to the rename fails the temporary is removed
+// and the target keeps its old content. Once renamed, the file is written: a folder that
+// cannot be flushed then is one line on standard error.
 Result<void, WriteError> replace_whole_file(const WholeFile& file, std::string_view bytes);
 
 // The failure as the message alone.

@@ -79,7 +79,9 @@ Result<void> CredentialTokenStore::save_fallback(std::string_view token) const {
 }
 
 Result<void> CredentialTokenStore::clear() {
-  if (credentials_) (void)credentials_->delete_secret(service_, user_);
+  // A deletion the keyring has not confirmed leaves its entry for the next load.
+  Result<void> deleted;
+  if (credentials_) deleted = credentials_->delete_secret(service_, user_);
   Result<void> removed;
   if (fallback_path_) removed = files::remove_file(*fallback_path_);
   // The key goes too: it protects nothing once the token is gone.
@@ -87,6 +89,7 @@ Result<void> CredentialTokenStore::clear() {
     auto key_removed = files::remove_file(*key_path_);
     if (removed) removed = std::move(key_removed);
   }
+  if (!deleted) return fail(Error{"the keyring kept the token: " + deleted.error().message});
   return removed;
 }
 

@@ -1,10 +1,13 @@
 #include "lumora/core/token/sign_out_marker.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "files/file_io.hpp"
+#include "lumora/api/text/text.hpp"
 
 namespace lumora {
 
@@ -21,12 +24,21 @@ Result<void> mark_sign_out_pending(const std::filesystem::path& marker) {
 }
 
 Result<void> unmark_sign_out_pending(const std::filesystem::path& marker) {
-  return files::remove_file(marker);
+  struct stat info {};
+  if (::lstat(marker.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+  Result<void> removed = files::remove_file(marker);
+  if (!removed) {
+    fmt::print(stderr,
+               "the sign-out marker {} cannot be removed ({}); every start is signed out until it "
+               "is\n",
+               text::decode_lossy(marker.native()), removed.error().message);
+  }
+  return removed;
 }
 
 bool sign_out_pending(const std::filesystem::path& marker) {
   struct stat info {};
-  if (::lstat(marker.c_str(), &info) == 0) return true;
+  if (::lstat(marker.c_str(), &info) == 0) return !S_ISDIR(info.st_mode);
   // A marker that cannot be looked at may be there: the safe side is signed out.
   return errno != ENOENT && errno != ENOTDIR;
 }

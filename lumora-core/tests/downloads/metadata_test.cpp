@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,6 +185,38 @@ TEST(DownloadMetadata, AFailedWriteNamesThePhotoOnStandardError) {
   ASSERT_TRUE(ran);
   EXPECT_EQ(printed, "failed to write " + entry.path.string() + ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(temp.path() / "gone"));
+}
+
+// What a killed write leaves at its temporary name is removed by a later run, once it is older
+// than the run; photos, metadata files and names only like it stay (links and folders: see the
+// shell's quit tests).
+TEST(DownloadMetadata, ALaterRunRemovesWhatAKilledWriteLeftAtItsTemporaryName) {
+  TempFolder temp;
+  const fs::path folder = temp.path() / "downloads";
+  fs::create_directory(folder);
+  const Entry entry = credited_entry(folder);
+  write_file(entry.path, "photo");
+  const fs::path temporary = metadata_temporary_path(metadata_sidecar_path(entry.path));
+  write_file(temporary, "{\"credit\": \"Pho");
+  const std::vector<std::string> kept = {
+      "3120.jpg",
+      "5.png.json",
+      ".metadata-0123456789ABCDEF.tmp",   // not a hash we write
+      ".metadata-0123456789abcde.tmp",    // one digit short
+      ".metadata-0123456789abcdef.tmp~",  // an editor's copy
+      ".metadata-0123456789abcdef.part",
+      "metadata-0123456789abcdef.tmp",
+  };
+  for (const std::string& name : kept) {
+    if (!fs::exists(folder / name)) write_file(folder / name, "x");
+  }
+
+  const auto now = std::chrono::system_clock::now();
+  remove_stale_metadata_temporaries(folder, now - std::chrono::hours(1));
+  EXPECT_TRUE(fs::exists(temporary)) << "a write of this run may still be at it";
+  remove_stale_metadata_temporaries(folder, now + std::chrono::seconds(1));
+
+  EXPECT_EQ(names_in(folder), std::set<std::string>(kept.begin(), kept.end()));
 }
 
 }  // namespace

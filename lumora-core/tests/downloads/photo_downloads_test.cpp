@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,6 +331,47 @@ TEST(CollectionFolderName, TrimsDotsAndSpacesAndStaysWithinOneName) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(collection_folder_name(row.title), row.folder);
   }
+}
+
+// Stopped half-way, a bulk download moves no photo into place any more: the photos in place
+// before the stop are what stop() and the result give, the transfers held mid-body end, and no
+// partial file is left, also once the service lets their bodies go.
+TEST_F(PhotoDownloads, AStoppedBulkMovesNothingIntoPlaceAfterTheStopAndLeavesNoPartialFile) {
+  auto gate = std::make_shared<Gate>();
+  std::vector<Item> items;
+  for (std::uint64_t id = 1; id <= 6; ++id) {
+    if (id <= 2) {
+      serve_photo(id);
+    } else {
+      service_->route("GET", photo_path(id),
+                      Reply{.content_type = "image/jpeg",
+                            .body = std::string(std::size_t{1} << 20, 'h'),
+                            .hold_body = gate});
+    }
+    items.push_back(photo(id, service_->base_url()));
+  }
+  const fs::path folder = temp_.path() / "bulk";
+  auto stop = std::make_shared<BulkDownloadStop>();
+  auto handle = net::network_runtime().spawn(download_items(test_client(), items, folder, stop));
+  const std::set<std::string> halfway = {"1.jpg",      "2.jpg",      "3.jpg.part",
+                                         "4.jpg.part", "5.jpg.part", "6.jpg.part"};
+  for (int i = 0; i < 2000 && names_in(folder) != halfway; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(names_in(folder), halfway);
+
+  const std::vector<std::pair<Item, fs::path>> placed = stop->stop();
+  std::set<std::uint64_t> placed_ids;
+  for (const auto& [item, path] : placed) placed_ids.insert(item.id);
+  EXPECT_EQ(placed_ids, (std::set<std::uint64_t>{1, 2}));
+  ASSERT_TRUE(stop->wait_until_ended(std::chrono::steady_clock::now() + 20s));
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"1.jpg", "2.jpg"}));
+
+  gate->open();
+  auto outcome = handle.wait_for(20s);
+  ASSERT_TRUE(outcome && outcome->has_value());
+  const BulkDownloadResult& result = **outcome;
+  EXPECT_EQ(result.downloaded, placed);
+  EXPECT_EQ(result.failed, 4u);
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"1.jpg", "2.jpg"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -17,10 +18,11 @@ using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 
-// A keyring in memory that can be switched off.
+// A keyring in memory that can be switched off, or made to refuse deletions.
 class FakeCredentialStore final : public CredentialStore {
  public:
   bool available = true;
+  std::optional<std::string> refuses_deletion;  // the keyring's error text
   std::map<std::pair<std::string, std::string>, std::string> secrets;
 
   Result<std::string> read_secret(std::string_view service, std::string_view user) override {
@@ -35,11 +37,11 @@ class FakeCredentialStore final : public CredentialStore {
     secrets[{std::string(service), std::string(user)}] = std::string(secret);
     return {};
   }
+  // As the Secret Service answers: nothing to delete is no failure.
   Result<void> delete_secret(std::string_view service, std::string_view user) override {
     if (!available) return fail(Error{"unavailable"});
-    if (secrets.erase({std::string(service), std::string(user)}) == 0) {
-      return fail(Error{"no entry"});
-    }
+    if (refuses_deletion) return fail(Error{*refuses_deletion});
+    secrets.erase({std::string(service), std::string(user)});
     return {};
   }
   std::optional<std::string> secret() const {
@@ -230,13 +232,44 @@ TEST(CredentialTokenStore, FailsWhenNeitherPlaceCanBeWrittenAndNeverWritesInTheC
   }
 }
 
-TEST(CredentialTokenStore, ClearsBothPlaces) {
-  {
+// The clear is done only once the keyring has said so: an entry it still holds would be the
+// next start's token. The file and its key go whatever the keyring answers.
+TEST(CredentialTokenStore, ClearsOnlyWhatTheKeyringConfirms) {
+  struct Row {
+    const char* name;
+    bool entry;
+    bool available;
+    std::optional<std::string> refused;
+    bool cleared;
+  };
+  const Row rows[] = {
+      {"the entry deleted", true, true, std::nullopt, true},
+      {"nothing to delete", false, true, std::nullopt, true},
+      {"the keyring refuses", true, true, "the collection is locked", false},
+      {"the keyring gives up waiting", true, true, "Timeout was reached", false},
+      {"no keyring to reach", true, false, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
     StoreFixture fixture;
-    EXPECT_TRUE(fixture.store().clear().has_value());  // nothing present
-    fixture.keyring->available = false;
-    EXPECT_TRUE(fixture.store().clear().has_value());  // no keyring either
+    if (row.entry) {
+      fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = std::string(token);
+    }
+    fixture.keyring->available = row.available;
+    fixture.keyring->refuses_deletion = row.refused;
+    write_bytes(fixture.fallback, "f");
+    write_bytes(fixture.key, std::string(32, 'k'));
+    const Result<void> cleared = fixture.store().clear();
+    EXPECT_EQ(cleared.has_value(), row.cleared);
+    if (!cleared) {
+      EXPECT_EQ(cleared.error().message.find(token), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(fixture.fallback));
+    EXPECT_FALSE(fs::exists(fixture.key));
   }
+}
+
+TEST(CredentialTokenStore, ClearsBothPlaces) {
   {
     StoreFixture fixture;
     fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = "k";
@@ -283,6 +316,47 @@ TEST(SignOutMarker, TheStartClearsBeforeItReadsAndKeepsTheMarkerUntilAClearSucce
     EXPECT_EQ(load_token_after_sign_out(store, marker), row.loaded);
     EXPECT_EQ(sign_out_pending(marker), row.marked_after);
     EXPECT_EQ(fixture.keyring->secret().has_value(), !row.marked);
+  }
+}
+
+// A folder at the marker's name is no marker: it signs nobody out and is left where it is. A
+// marker that cannot be removed stays, and says so in one line: every start is signed out
+// until it goes.
+TEST(SignOutMarker, AFolderIsNoMarkerAndOneThatCannotBeRemovedSaysSo) {
+  {
+    StoreFixture fixture;
+    fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = std::string(token);
+    const fs::path marker = fixture.fallback.parent_path() / sign_out_marker_name;
+    fs::create_directories(marker);
+    EXPECT_FALSE(sign_out_pending(marker));
+    auto store = fixture.store();
+    EXPECT_EQ(load_token_after_sign_out(store, marker), std::string(token));
+    EXPECT_TRUE(unmark_sign_out_pending(marker).has_value());
+    EXPECT_TRUE(fs::is_directory(marker));
+  }
+  {
+    StoreFixture fixture;
+    fixture.keyring->secrets[{"com.lumoraapp.lumora", "integration_token"}] = std::string(token);
+    const fs::path folder = fixture.fallback.parent_path();
+    const fs::path marker = folder / sign_out_marker_name;
+    ASSERT_TRUE(mark_sign_out_pending(marker).has_value());
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string printed;
+    std::optional<std::string> loaded;
+    {
+      const testing::HeldToModes held;
+      ASSERT_TRUE(held.applied());
+      ::testing::internal::CaptureStderr();
+      auto store = fixture.store();
+      loaded = load_token_after_sign_out(store, marker);
+      printed = ::testing::internal::GetCapturedStderr();
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(loaded, std::nullopt);
+    EXPECT_EQ(fixture.keyring->secret(), std::nullopt) << "the clear went through";
+    EXPECT_TRUE(sign_out_pending(marker));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_NE(printed.find(marker.string()), std::string::npos) << printed;
   }
 }
 

@@ -59,13 +59,23 @@ void raise_listen_backlog(int port) {
 
 // The reply is shared with the route that holds it, so a large body goes out from where it is
 // kept, never copied for each request.
-void write_body(std::shared_ptr<const Reply> reply, httplib::Response& response) {
+void write_body(std::shared_ptr<const Reply> reply, httplib::Response& response,
+                std::chrono::milliseconds hold_limit) {
   const std::shared_ptr<const std::string> body(reply, &reply->body);
   const std::size_t half = body->size() / 2;
   const std::size_t chunk = std::max<std::size_t>(reply->chunk_size, 1);
   switch (reply->delivery) {
     case Delivery::Whole:
-      if (reply->content_type.empty()) {
+      if (reply->hold_body && half > 0) {
+        response.set_content_provider(
+            body->size(), reply->content_type,
+            [body, half, gate = reply->hold_body, hold_limit](std::size_t offset, std::size_t,
+                                                              httplib::DataSink& sink) {
+              if (offset < half) return sink.write(body->data() + offset, half - offset);
+              (void)gate->wait_for(hold_limit);
+              return sink.write(body->data() + offset, body->size() - offset);
+            });
+      } else if (reply->content_type.empty()) {
         response.body = *body;
       } else if (body->empty()) {
         response.set_content(*body, reply->content_type);
@@ -188,14 +198,16 @@ struct FakeService::State {
           Reply{.status = 404, .content_type = "text/plain", .body = "not found"});
     }
     if (reply->delay.count() > 0) std::this_thread::sleep_for(reply->delay);
+    const auto hold_limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(options.hold_limit);
+    remember_gate(reply->hold_body);
     if (reply->hold) {
       remember_gate(reply->hold);
-      reply->hold->wait_for(
-          std::chrono::duration_cast<std::chrono::milliseconds>(options.hold_limit));
+      reply->hold->wait_for(hold_limit);
     }
     response.status = reply->status;
     for (const Header& header : reply->headers) response.set_header(header.name, header.value);
-    write_body(std::move(reply), response);
+    write_body(std::move(reply), response, hold_limit);
     reply_released();
   }
 };
@@ -256,6 +268,7 @@ std::string FakeService::base_url() const {
 
 void FakeService::route(std::string method, std::string path, Reply reply) {
   state_->remember_gate(reply.hold);
+  state_->remember_gate(reply.hold_body);
   std::lock_guard lock(state_->mutex);
   state_->routes[{std::move(method), std::move(path)}] =
       State::Route{.fixed = std::make_shared<const Reply>(std::move(reply)), .handler = {}};

@@ -1,7 +1,8 @@
 #pragma once
 
 // A real HTTP server on 127.0.0.1 for tests: routes answer with canned replies (whole,
-// chunked, delayed, cut off half-way, held until a gate opens) and every request is logged.
+// chunked, delayed, cut off half-way, held until a gate opens, before the head or half-way
+// through the body) and every request is logged.
 // Handlers make replies from the request, so a fuller service can be grown on the same class.
 
 #include <chrono>
@@ -65,6 +66,8 @@ struct Reply {
   std::size_t chunk_size = 16;
   std::chrono::milliseconds delay{0};  // before the head is sent
   std::shared_ptr<Gate> hold{};        // before the head is sent
+  // With Delivery::Whole: after the first half of the body, before the rest.
+  std::shared_ptr<Gate> hold_body{};
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;

@@ -1,12 +1,14 @@
 #pragma once
 
 // Test helpers: a temporary folder removed at the end, whole files read and written as bytes,
-// and a disk that runs full.
+// a disk that runs full, and a thread that the folders' modes hold back.
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -119,6 +121,32 @@ class PipedStderr {
   int pipe_[2] = {-1, -1};
   int saved_ = -1;
   std::string printed_;
+};
+
+// While it lives, the calling thread (and the threads it starts) is held to the folders' and
+// files' modes as their owner is, also when the tests run as root: the overrides of the modes
+// are out of its effective capabilities. Other threads keep theirs.
+class HeldToModes {
+ public:
+  HeldToModes() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct held[2] = {saved_[0], saved_[1]};
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+      held[capability / 32].effective &= ~(1u << (capability % 32));
+    }
+    applied_ = ::syscall(SYS_capset, &header_, held) == 0;
+  }
+  HeldToModes(const HeldToModes&) = delete;
+  HeldToModes& operator=(const HeldToModes&) = delete;
+  ~HeldToModes() {
+    if (applied_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  bool applied() const { return applied_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool applied_ = false;
 };
 
 }  // namespace lumora::testing

@@ -376,7 +376,12 @@ struct PhotosDownloaded {
   std::vector<std::pair<Item, std::filesystem::path>> downloaded{};  // in finishing order
   std::size_t succeeded = 0;
   std::size_t failed = 0;
+  std::uint64_t bulk = 0;  // the download's number; 0: none
   bool operator==(const PhotosDownloaded&) const = default;
+};
+struct DownloadsStopped {  // by the quit, which comes again once they are recorded
+  std::vector<std::pair<Item, std::filesystem::path>> downloaded{};  // what got into place
+  bool operator==(const DownloadsStopped&) const = default;
 };
 struct PhotoFileReady {  // fetched unless it was there; no path: it failed
   Item item{};
@@ -481,6 +486,6 @@ using Msg = std::variant<
     msg::ClipboardImageWritten, msg::PathOpened, msg::PaletteFetched, msg::MoodBoardBuilt,
     msg::ImageCacheReset, msg::DownloadFolderPicked, msg::UpdateChecked, msg::UpdateAccepted,
     msg::UpdateDownloaded, msg::TokenLoaded, msg::LedgerLoaded, msg::LedgerSaved,
-    msg::SettingsSaved>;
+    msg::SettingsSaved, msg::DownloadsStopped>;
 
 }  // namespace lumora::app

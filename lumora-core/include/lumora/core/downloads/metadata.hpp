@@ -4,6 +4,7 @@
 // credit, author, source, licence, addresses, tags, colour, id and download time. Written
 // only, never read back.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -40,6 +41,13 @@ std::filesystem::path metadata_sidecar_path(const std::filesystem::path& photo);
 // The one temporary file beside the sidecar that every write of it goes through: hidden, of
 // fixed length, the same on each run, so that a write killed half-way leaves at most one.
 std::filesystem::path metadata_temporary_path(const std::filesystem::path& sidecar);
+
+// Removes from `folder` the metadata temporaries last changed before `before`: what writes
+// killed half-way left. Each photo's has a name of its own and a photo is written once, so no
+// later write would take them over. Regular files only: a link there is left, and so is what it
+// points to. Blocks; nothing is reported.
+void remove_stale_metadata_temporaries(const std::filesystem::path& folder,
+                                       std::chrono::system_clock::time_point before);
 
 // build_item_credit of the entry's item with the entry's own source.
 ItemCredit entry_credit(const Entry& entry);

@@ -17,6 +17,8 @@ class CredentialStore {
   virtual Result<std::string> read_secret(std::string_view service, std::string_view user) = 0;
   virtual Result<void> write_secret(std::string_view service, std::string_view user,
                                     std::string_view secret) = 0;
+  // Succeeds once the entry is gone, also when there was none; fails when the keyring refused,
+  // could not be reached or gave up waiting.
   virtual Result<void> delete_secret(std::string_view service, std::string_view user) = 0;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// A Log Out that the keyring had not confirmed when the program quit: a marker file in the
-// configuration folder, so that the next start clears the token before it reads one and
-// starts signed out, whatever the keyring was doing when the process ended.
+// A Log Out that the keyring has not confirmed: a marker file in the configuration folder,
+// written before the keyring is asked to clear the token and removed once it has confirmed, so
+// that every start meanwhile clears the token before it reads one and starts signed out,
+// whatever the keyring answers and however the process ends.
 
 #include <filesystem>
 #include <optional>
@@ -19,9 +20,10 @@ inline constexpr std::string_view sign_out_marker_name = "token.signed-out";
 
 // Written whole and flushed with its folder, so that it is there after any quit.
 Result<void> mark_sign_out_pending(const std::filesystem::path& marker);
-// A missing marker counts as removed.
+// A missing marker, or a folder at its name, counts as removed. One that cannot be removed is a
+// line on standard error: every start is signed out until it goes.
 Result<void> unmark_sign_out_pending(const std::filesystem::path& marker);
-// Anything at the marker's name counts.
+// Anything at the marker's name counts, but a folder.
 bool sign_out_pending(const std::filesystem::path& marker);
 
 // The token a start reads. With a sign-out pending the store is cleared and none is read;

@@ -56,7 +56,8 @@ class CredentialTokenStore final : public TokenStore {
   // Into the keyring (a fallback file left earlier is removed); when the keyring cannot be
   // written, into the sealed fallback file. Fails only when both fail.
   Result<void> save(std::string_view token) override;
-  // Both places; fails only when a fallback file exists and cannot be removed.
+  // Both places. Fails when the keyring has not confirmed the deletion (nothing to delete
+  // counts as done), or when a fallback file exists and cannot be removed.
   Result<void> clear() override;
 
  private:

@@ -12,6 +12,7 @@
 
 #include "imaging/readers.hpp"
 #include "uikit/image.hpp"
+#include "uikit/jpeg_outline.hpp"
 
 namespace lumora::app::imaging {
 
@@ -93,7 +94,7 @@ bool ends_early(std::span<const std::byte> bytes) {
     return bytes.size() >= magic.size() &&
            std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
   };
-  if (starts_with("\xFF\xD8")) return !jpeg_is_whole(bytes);
+  if (starts_with("\xFF\xD8")) return !uikit::jpeg_outline(bytes).whole;
   if (starts_with("GIF87a") || starts_with("GIF89a")) return !gif_is_whole(bytes);
   if (starts_with("BM")) return !bmp_is_whole(bytes);
   return false;

@@ -11,14 +11,11 @@
 #include <jerror.h>
 
 #include "imaging/readers.hpp"
+#include "uikit/jpeg_outline.hpp"
 
 namespace lumora::app::imaging {
 
 namespace {
-
-// Each scan is decoded over the whole picture: a few kilobytes repeating one would cost as
-// much work as the memory bound allows pictures. Encoders write about ten.
-constexpr std::size_t max_jpeg_scans = 100;
 
 // libjpeg ends a read by a jump back to the call that began it: an error, or the warning that
 // the data ended early. It fills the rest of a scan whose data stops before its last block
@@ -182,53 +179,12 @@ RgbaImage oriented(RgbaImage stored, int orientation) {
   return shown;
 }
 
-// What a walk of a JPEG's segments finds: whether they and their scans run to an end-of-image
-// marker, and the scans up to where it stopped.
-struct JpegOutline {
-  bool whole = false;
-  std::size_t scans = 0;
-};
-
-JpegOutline outline_of(std::span<const std::byte> bytes) {
-  JpegOutline outline;
-  std::size_t at = 2;
-  while (at < bytes.size()) {
-    if (byte_at(bytes, at) != 0xFF) return outline;
-    while (at < bytes.size() && byte_at(bytes, at) == 0xFF) ++at;  // fill bytes
-    if (at >= bytes.size()) return outline;
-    const std::uint8_t marker = byte_at(bytes, at++);
-    if (marker == 0xD9) {
-      outline.whole = true;
-      return outline;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (bytes.size() - at < 2) return outline;
-    const std::size_t length = std::size_t{byte_at(bytes, at)} << 8 | byte_at(bytes, at + 1);
-    if (length < 2 || length > bytes.size() - at) return outline;
-    at += length;
-    if (marker != 0xDA) continue;
-    ++outline.scans;
-    // Entropy-coded data: a marker is 0xFF followed by anything but 0x00 (a stuffed byte),
-    // a restart marker or another 0xFF.
-    while (at + 1 < bytes.size()) {
-      const std::uint8_t next = byte_at(bytes, at + 1);
-      if (byte_at(bytes, at) == 0xFF && next != 0x00 && next != 0xFF &&
-          !(next >= 0xD0 && next <= 0xD7)) {
-        break;
-      }
-      ++at;
-    }
-    if (at + 1 >= bytes.size()) return outline;
-  }
-  return outline;
-}
-
 }  // namespace
 
-bool jpeg_is_whole(std::span<const std::byte> bytes) { return outline_of(bytes).whole; }
-
 Result<RgbaImage> decode_jpeg(std::span<const std::byte> bytes, std::int64_t max_bytes) {
-  if (outline_of(bytes).scans > max_jpeg_scans) return fail(Error{"undecodable image"});
+  if (uikit::jpeg_outline(bytes).scans > uikit::max_jpeg_scans) {
+    return fail(Error{"undecodable image"});
+  }
   JpegRead read;
   switch (run_jpeg(read, bytes, max_bytes)) {
     case JpegOutcome::decoded:

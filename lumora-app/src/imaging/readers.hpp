@@ -34,9 +34,6 @@ inline std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t at) {
   return std::to_integer<std::uint8_t>(bytes[at]);
 }
 
-// A JPEG whose segments and scans run to an end-of-image marker.
-bool jpeg_is_whole(std::span<const std::byte> bytes);
-
 // Read by libjpeg itself, so that nothing about the data is learnt from a log message.
 Result<RgbaImage> decode_jpeg(std::span<const std::byte> bytes, std::int64_t max_bytes);
 

@@ -44,6 +44,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(co
 #include "lumora/app/imaging/resize.hpp"
 #include "lumora/app/imaging/rgba_image.hpp"
 #include "test_support/files.hpp"
+#include "uikit/image.hpp"
 
 namespace lumora::app::imaging {
 namespace {
@@ -923,6 +924,50 @@ TEST(DecodeRgba, AJpegOfMoreScansThanAnyPhotoIsUndecodable) {
     EXPECT_EQ(most->width, 64u);
     const Result<RgbaImage> over = decode_rgba(as_bytes(with_a_scan_repeated(whole, 101)));
     EXPECT_EQ(over ? "decoded" : over.error().message, "undecodable image");
+  }
+}
+
+// The grid's previews and the item view's photo are read by the image cache, through Qt's
+// reader: what the segments show the photo reader refuses for its cost (an end cut off,
+// arithmetic coding, more scans than any photo) is refused there too, at any box. A scan cut
+// before an end marker shows only while it is decoded, within the cache's memory bound.
+TEST(DecodeImage, TheImageCacheRefusesTheJpegsThePhotoReaderRefuses) {
+  const QImage picture = gradient_qimage();
+  const QImage small = solid_qimage(16, 16, QColor(200, 30, 30));
+  const std::string baseline = encoded_with_qt(picture, "jpeg");
+  const std::string progressive = encoded_with_libjpeg(picture, {.progressive = true});
+  const std::string arithmetic = encoded_with_libjpeg(picture, {.arithmetic = true});
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool decodes;
+  };
+  const Row rows[] = {
+      {"baseline", baseline, true},
+      {"progressive", progressive, true},
+      {"progressive of 100 scans", with_a_scan_repeated(progressive, 100), true},
+      {"the last quarter gone", baseline.substr(0, baseline.size() * 3 / 4), false},
+      {"arithmetic", arithmetic, false},
+      {"arithmetic, progressive",
+       encoded_with_libjpeg(picture, {.arithmetic = true, .progressive = true}), false},
+      {"arithmetic, claiming 8000 x 8000",
+       with_frame_claiming(encoded_with_libjpeg(small, {.arithmetic = true}), 8000), false},
+      {"arithmetic, a marker inside its scan", with_a_marker_inside_its_scan(arithmetic), false},
+      {"progressive of 101 scans", with_a_scan_repeated(progressive, 101), false},
+      {"a scan for each component, 101 scans",
+       with_a_scan_repeated(encoded_with_libjpeg(picture, {.scan_a_component = true}), 101), false},
+  };
+  const uikit::DecodeLimits boxes[] = {{}, {.cover = QSize(300, 300)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result<RgbaImage> photo = decode_rgba(as_bytes(row.bytes));
+    EXPECT_EQ(photo ? "decoded" : photo.error().message,
+              row.decodes ? "decoded" : "undecodable image");
+    for (const uikit::DecodeLimits& limits : boxes) {
+      const auto image = uikit::decode_image(as_bytes(row.bytes), limits);
+      EXPECT_EQ(image ? "decoded" : image.error().message,
+                row.decodes ? "decoded" : "undecodable image");
+    }
   }
 }
 

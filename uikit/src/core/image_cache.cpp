@@ -13,6 +13,7 @@
 #include "uikit/assets.hpp"
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
+#include "uikit/jpeg_outline.hpp"
 
 namespace uikit {
 
@@ -69,6 +70,12 @@ double box_scale(QSize full, const DecodeLimits& limits) {
 }
 
 Result<DecodedImage> decode_bytes(std::span<const std::byte> bytes, const DecodeLimits& limits) {
+  // Qt's JPEG reader fills a cut picture with grey, decodes arithmetic coding and runs every
+  // scan: a few hundred bytes could claim the whole memory bound, or hold a decoding thread
+  // for minutes.
+  if (image_format_of(bytes) == "jpeg" && !jpeg_is_decodable(jpeg_outline(bytes))) {
+    return fail(Error{"undecodable image"});
+  }
   BytesImageReader bytes_reader(bytes);
   QImageReader& reader = bytes_reader.reader();
   reader.setAutoTransform(true);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -251,14 +252,21 @@ TEST(QuitFiles, EveryPhotoDownloadRunningAtTheQuitLeavesAFolderThatAgreesWithIts
     const std::vector<std::string> toasts = q.r.toasts();
     q.r.t.send(msg::Quit{});
     ASSERT_TRUE(q.quit());
-    expect_recorded_as_downloaded(q, {q.r.folder(), favorites}, recorded);
+    {
+      SCOPED_TRACE("at the quit");
+      expect_recorded_as_downloaded(q, {q.r.folder(), favorites}, recorded);
+    }
 
     // The stopped transfers stay stopped once the service lets their bodies go, and the
     // commands' outcomes come too late to do anything.
     gate->open();
     ASSERT_TRUE(q.r.t.settle());
+    SCOPED_TRACE("once the outcomes are in");
     expect_recorded_as_downloaded(q, {q.r.folder(), favorites}, recorded);
-    EXPECT_TRUE(opener.runs().empty());
+    // An opener started late would have written its run by then.
+    const bool opens = std::any_of(row.running.begin(), row.running.end(),
+                                   [](const Running& each) { return each.fetch == Fetch::Open; });
+    EXPECT_EQ(opener.next_run(opens ? 500ms : 0ms), std::nullopt);
     EXPECT_TRUE(q.r.platform.clipboard_images.empty());
     EXPECT_EQ(q.r.toasts(), toasts);
   }

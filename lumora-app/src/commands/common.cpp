@@ -74,6 +74,10 @@ void record_downloads(Lumora& view, ShellEffects& fx,
   set_ledger_entries(state, std::move(entries));
 }
 
+bool download_outcome_applies(Lumora& view, std::uint64_t number) {
+  return number == 0 || !view.jobs || view.jobs->running_downloads.erase(number) == 1;
+}
+
 const Item* listed_item(const AppState& state, std::uint64_t id) {
   const auto found = std::find_if(state.items.begin(), state.items.end(),
                                   [id](const Item& item) { return item.id == id; });

@@ -4,6 +4,7 @@
 // settings, the download folder, and the parts of the services an update may read.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -45,6 +46,10 @@ void record_download(Lumora& view, ShellEffects& fx, Item item, std::filesystem:
 // first. One pass over a long ledger instead of one a photo.
 void record_downloads(Lumora& view, ShellEffects& fx,
                       std::vector<std::pair<Item, std::filesystem::path>> downloaded);
+
+// Whether the outcome of photo download `number` (0: not numbered) is to be applied, which
+// forgets the download: not once the quit has stopped it and recorded what it moved into place.
+bool download_outcome_applies(Lumora& view, std::uint64_t number);
 
 // "Download started {file name}", then the photo into the download folder (always fetched
 // anew); PhotoDownloaded comes back.

@@ -50,7 +50,9 @@ ShellEffects apply(Lumora& view, msg::DownloadPhoto m) {
   return start_download(view, std::move(m.item));
 }
 
+// A download the quit stopped is recorded already.
 ShellEffects apply(Lumora& view, msg::PhotoDownloaded m) {
+  if (!download_outcome_applies(view, m.download)) return {};
   if (!m.path) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   record_download(view, fx, std::move(m.item), std::move(*m.path));
@@ -88,7 +90,7 @@ ShellEffects apply(Lumora& view, msg::DownloadSelection) {
 // Each downloaded photo is recorded in finishing order, then the counts are toasted. A download
 // the quit stopped is recorded already.
 ShellEffects apply(Lumora& view, msg::PhotosDownloaded m) {
-  if (m.bulk != 0 && view.jobs && view.jobs->bulk_downloads.erase(m.bulk) == 0) return {};
+  if (!download_outcome_applies(view, m.download)) return {};
   if (!m.ended) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   if (!m.downloaded.empty()) {

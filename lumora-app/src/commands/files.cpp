@@ -95,7 +95,9 @@ bool is_web_link(std::string_view url) {
 
 ShellEffects apply(Lumora& view, msg::CopyPhoto m) { return copy_image(view, std::move(m.item)); }
 
+// Nothing once the quit has stopped the download: it recorded what got into place.
 ShellEffects apply(Lumora& view, msg::PhotoImageLoaded m) {
+  if (!download_outcome_applies(view, m.download)) return {};
   if (!m.path) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   record_download(view, fx, std::move(m.item), std::move(*m.path));
@@ -109,8 +111,9 @@ ShellEffects apply(Lumora&, msg::ClipboardImageWritten m) {
 }
 
 // Open and reveal end alike: the file recorded, then the shell action on it. Share has no
-// share sheet on this platform.
+// share sheet on this platform. Nothing once the quit has stopped the download.
 ShellEffects apply(Lumora& view, msg::PhotoFileReady m) {
+  if (!download_outcome_applies(view, m.download)) return {};
   if (!m.path) return just_toast(std::string(download_error_text));
   ShellEffects fx;
   const fs::path path = *m.path;

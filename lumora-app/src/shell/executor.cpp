@@ -148,6 +148,20 @@ std::optional<fs::path> path_of(Result<Result<fs::path, T>>& outcome) {
   return std::move(**outcome);
 }
 
+struct RunningDownload {
+  std::uint64_t number = 0;
+  std::shared_ptr<DownloadStop> stop;
+};
+
+// A photo download is numbered and kept until its outcome is applied, for a quit that comes
+// before: the quit stops it and records what it moved into place.
+RunningDownload register_download(RunningJobs& jobs) {
+  RunningDownload download{.number = ++jobs.downloads_started,
+                           .stop = std::make_shared<DownloadStop>()};
+  jobs.running_downloads.emplace(download.number, download.stop);
+  return download;
+}
+
 class RuntimeExecutor final : public ShellExecutor {
  public:
   RuntimeExecutor(uikit::Executor& ui, Send send, JobTracker track)
@@ -386,59 +400,66 @@ class RuntimeExecutor final : public ShellExecutor {
   // order, so a move among them could empty the item before the answer's capture copies it.
   void run_step(Lumora& view, step::DownloadPhoto& step) {
     Item fetched = step.item;
+    RunningDownload download = register_download(*view.jobs);
     hand_back_.spawn(
-        [item = std::move(step.item),
-         name = step.file_name](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
-          return msg::PhotoDownloaded{
-              .item = std::move(item), .file_name = std::move(name), .path = path_of(outcome)};
+        [item = std::move(step.item), name = step.file_name,
+         number = download.number](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
+          return msg::PhotoDownloaded{.item = std::move(item),
+                                      .file_name = std::move(name),
+                                      .path = path_of(outcome),
+                                      .download = number};
         },
-        download_item, services(view).download_client, std::move(fetched),
-        std::move(step.folder));
+        download_item, services(view).download_client, std::move(fetched), std::move(step.folder),
+        std::move(download.stop));
   }
 
-  // Numbered and kept until its outcome is applied, for a quit that comes before.
   void run_step(Lumora& view, step::DownloadPhotos& step) {
-    RunningJobs& jobs = *view.jobs;
-    const std::uint64_t bulk = ++jobs.bulk_downloads_started;
-    auto stop = std::make_shared<BulkDownloadStop>();
-    jobs.bulk_downloads.emplace(bulk, stop);
+    RunningDownload download = register_download(*view.jobs);
     hand_back_.spawn(
-        [bulk](Result<BulkDownloadResult> outcome) -> Msg {
-          if (!outcome.has_value()) return msg::PhotosDownloaded{.ended = false, .bulk = bulk};
+        [number = download.number](Result<BulkDownloadResult> outcome) -> Msg {
+          if (!outcome.has_value()) {
+            return msg::PhotosDownloaded{.ended = false, .download = number};
+          }
           return msg::PhotosDownloaded{.downloaded = std::move(outcome->downloaded),
                                        .succeeded = outcome->succeeded,
                                        .failed = outcome->failed,
-                                       .bulk = bulk};
+                                       .download = number};
         },
         download_items, services(view).download_client, std::move(step.items),
-        std::move(step.folder), std::move(stop));
+        std::move(step.folder), std::move(download.stop));
   }
 
   void run_step(Lumora& view, step::FetchPhotoFile& step) {
     Item fetched = step.item;
+    RunningDownload download = register_download(*view.jobs);
     hand_back_.spawn(
-        [item = std::move(step.item),
-         use = step.use](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
-          return msg::PhotoFileReady{.item = std::move(item), .use = use, .path = path_of(outcome)};
+        [item = std::move(step.item), use = step.use,
+         number = download.number](Result<Result<fs::path, DownloadError>> outcome) mutable -> Msg {
+          return msg::PhotoFileReady{
+              .item = std::move(item), .use = use, .path = path_of(outcome), .download = number};
         },
         jobs::photo_file, services(view).download_client, std::move(fetched),
-        std::move(step.folder));
+        std::move(step.folder), std::move(download.stop));
   }
 
   void run_step(Lumora& view, step::LoadPhotoImage& step) {
     using Loaded = Result<std::pair<fs::path, uikit::ClipboardImage>>;
     Item fetched = step.item;
+    RunningDownload download = register_download(*view.jobs);
     hand_back_.spawn(
-        [item = std::move(step.item)](Result<Loaded> outcome) mutable -> Msg {
+        [item = std::move(step.item),
+         number = download.number](Result<Loaded> outcome) mutable -> Msg {
           if (!outcome.has_value() || !outcome->has_value()) {
-            return msg::PhotoImageLoaded{.item = std::move(item)};
+            return msg::PhotoImageLoaded{.item = std::move(item), .download = number};
           }
           auto& [path, image] = **outcome;
-          return msg::PhotoImageLoaded{
-              .item = std::move(item), .path = std::move(path), .image = std::move(image)};
+          return msg::PhotoImageLoaded{.item = std::move(item),
+                                       .path = std::move(path),
+                                       .image = std::move(image),
+                                       .download = number};
         },
         jobs::photo_image, services(view).download_client, std::move(fetched),
-        std::move(step.folder));
+        std::move(step.folder), std::move(download.stop));
   }
 
   void run_step(Lumora& view, step::FetchPalette& step) {

@@ -54,17 +54,17 @@ net::Task<EffectResult> api_request(ApiClient client, std::optional<std::string>
 }
 
 net::Task<Result<fs::path, DownloadError>> photo_file(net::HttpClient client, Item item,
-                                                      fs::path folder) {
-  Result<fs::path, DownloadError> path =
-      co_await download_if_missing(std::move(client), std::move(item), std::move(folder));
+                                                      fs::path folder,
+                                                      std::shared_ptr<DownloadStop> stop) {
+  Result<fs::path, DownloadError> path = co_await download_if_missing(
+      std::move(client), std::move(item), std::move(folder), std::move(stop));
   co_return path;
 }
 
-net::Task<Result<std::pair<fs::path, uikit::ClipboardImage>>> photo_image(net::HttpClient client,
-                                                                          Item item,
-                                                                          fs::path folder) {
-  Result<fs::path, DownloadError> path =
-      co_await download_if_missing(std::move(client), std::move(item), std::move(folder));
+net::Task<Result<std::pair<fs::path, uikit::ClipboardImage>>> photo_image(
+    net::HttpClient client, Item item, fs::path folder, std::shared_ptr<DownloadStop> stop) {
+  Result<fs::path, DownloadError> path = co_await download_if_missing(
+      std::move(client), std::move(item), std::move(folder), std::move(stop));
   if (!path) co_return fail(to_error(path.error()));
   auto decode = [file = *path] { return decode_file(file); };
   Result<uikit::ClipboardImage> image = co_await net::run_blocking(std::move(decode));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "lumora/api/net/runtime.hpp"
 #include "lumora/app/http/image_cache.hpp"
 #include "lumora/core/downloads/download_error.hpp"
+#include "lumora/core/downloads/photo_downloads.hpp"
 #include "lumora/core/records/entry.hpp"
 #include "lumora/core/state/effect_result.hpp"
 #include "lumora/core/state/effects.hpp"
@@ -27,13 +29,16 @@ namespace lumora::app::jobs {
 net::Task<EffectResult> api_request(ApiClient client, std::optional<std::string> token,
                                     Effect effect);
 
-// Fetched unless its file is there already.
-net::Task<Result<std::filesystem::path, DownloadError>> photo_file(net::HttpClient client, Item item,
-                                                                   std::filesystem::path folder);
+// Fetched unless its file is there already, as download_if_missing with `stop`.
+net::Task<Result<std::filesystem::path, DownloadError>> photo_file(
+    net::HttpClient client, Item item, std::filesystem::path folder,
+    std::shared_ptr<DownloadStop> stop);
 
-// Fetched unless its file is there, then read (bounded) and decoded for the clipboard.
+// Fetched unless its file is there (as photo_file), then read (bounded) and decoded for the
+// clipboard.
 net::Task<Result<std::pair<std::filesystem::path, uikit::ClipboardImage>>> photo_image(
-    net::HttpClient client, Item item, std::filesystem::path folder);
+    net::HttpClient client, Item item, std::filesystem::path folder,
+    std::shared_ptr<DownloadStop> stop);
 
 // `write` of the entry's metadata file, once the temporaries killed writes left in `sweep`
 // before `run_started` are gone (the run's first write there).

@@ -48,11 +48,11 @@ Result<void> write_ledger_at_quit(Lumora& view, bool ledger_free, Deadline deadl
                                        *view.services->ledger_path);
 }
 
-// Stops every bulk download still running: from here on none moves a photo into place. The
+// Stops every photo download still running: from here on none moves a photo into place. The
 // photos they moved before, in order.
 std::vector<std::pair<Item, std::filesystem::path>> stop_downloads(RunningJobs& jobs) {
   std::vector<std::pair<Item, std::filesystem::path>> placed;
-  for (auto& [bulk, stop] : std::exchange(jobs.bulk_downloads, {})) {
+  for (auto& [download, stop] : std::exchange(jobs.running_downloads, {})) {
     std::vector<std::pair<Item, std::filesystem::path>> some = stop->stop();
     placed.insert(placed.end(), std::make_move_iterator(some.begin()),
                   std::make_move_iterator(some.end()));
@@ -79,8 +79,7 @@ void quit_program(Lumora& view) {
   const bool ledger_free = ended_by(jobs.ledger_write, deadline);
   finish_keyring_calls(jobs, deadline);
   // A stopped transfer removes its partial file as it ends.
-  for (const std::shared_ptr<BulkDownloadStop>& stopped :
-       std::exchange(jobs.stopped_downloads, {})) {
+  for (const std::shared_ptr<DownloadStop>& stopped : std::exchange(jobs.stopped_downloads, {})) {
     if (!stopped->wait_until_ended(deadline)) {
       print_line("quit before a stopped download had removed its partial files");
       break;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The quit, which every road out of the program ends with. The process ends without waiting
-// for running jobs, so the bulk downloads are stopped and what they moved into place is
+// for running jobs, so the photo downloads are stopped and what they moved into place is
 // recorded, and what is pending is written first: the writes and keyring calls running
 // are waited for, bounded in all (a Log Out's marker is written before its clear, so a Log Out
 // the keyring has not confirmed stays for the next start), and the newest waiting settings and

@@ -88,11 +88,11 @@ struct RunningJobs {
   bool window_save_pending = false;
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
   KeyringCalls keyring_calls{};
-  // The bulk downloads whose outcome has not been applied, by number: the quit stops them and
-  // records what they moved into place, then waits for them to end.
-  std::uint64_t bulk_downloads_started = 0;
-  std::map<std::uint64_t, std::shared_ptr<BulkDownloadStop>> bulk_downloads{};
-  std::vector<std::shared_ptr<BulkDownloadStop>> stopped_downloads{};
+  // The photo downloads, single and bulk, whose outcome has not been applied, by number: the
+  // quit stops them and records what they moved into place, then waits for them to end.
+  std::uint64_t downloads_started = 0;
+  std::map<std::uint64_t, std::shared_ptr<DownloadStop>> running_downloads{};
+  std::vector<std::shared_ptr<DownloadStop>> stopped_downloads{};
   std::shared_ptr<SerialTasks> metadata_writes = std::make_shared<SerialTasks>();
   // The folders this run has written metadata files to: its first write into each removes the
   // temporaries that killed writes left there before the run started.

@@ -27,6 +27,7 @@ using testing::photo_bytes;
 using testing::RuntimeView;
 using testing::server_wait;
 using testing::wait_until;
+using testing::whole_item;
 namespace fs = std::filesystem;
 
 using testing::download_error;
@@ -64,24 +65,6 @@ TEST(PhotoDownload, TheFileItsLedgerEntryAndItsMetadataFile) {
   EXPECT_EQ(entries[0].source, (Source{.id = 3, .title = "Lake", .url = std::nullopt}));
   expect_ledger_saved(r);
   EXPECT_TRUE(wait_until([&] { return fs::exists(metadata_sidecar_path(file)); }));
-}
-
-// A photo with every field the service may send, so that a field lost on the way shows.
-Item whole_item(const RuntimeView& r, std::uint64_t id) {
-  Item item = r.item(id);
-  item.license_id = 1;
-  item.preview_width = 400;
-  item.preview_height = 300;
-  item.preview_ratio = 4.0 / 3.0;
-  item.source_id = 3;
-  item.description = "A lake at dawn";
-  item.link = "https://photos.lumora.test/" + std::to_string(id);
-  item.primary_color = "#336699";
-  item.author = Author{.id = 11,
-                       .name = "Ana Lis",
-                       .photo_url = "https://photos.lumora.test/ana.jpg",
-                       .page_url = "https://photos.lumora.test/ana"};
-  return item;
 }
 
 struct Recorded {

@@ -1,23 +1,30 @@
 // What a quit leaves in the download folder agrees with the ledger: every photo in place has its
-// entry and its metadata file, whatever moment of a bulk download the quit comes at; the
-// metadata of a batch that has just ended is written before the quit; no partial file stays;
-// and what killed metadata writes left behind goes at a run's first write there.
+// entry and its metadata file, whatever downloads (bulk, Download, Copy Image, Open) the quit
+// comes in the middle of; the metadata of a batch that has just ended is written before the
+// quit; no partial file stays; and what killed metadata writes left behind goes at a run's
+// first write there.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "lumora/core/downloads/download.hpp"
 #include "lumora/core/downloads/metadata.hpp"
 #include "lumora/core/ledger/ledger.hpp"
+#include "platform/fake_opener.hpp"
 #include "shell/runtime_fixture.hpp"
 #include "support/test_application.hpp"
 #include "uikit/executor.hpp"
+#include "uikit/test_support.hpp"
 
 namespace lumora::app {
 namespace {
@@ -121,6 +128,147 @@ TEST(QuitFiles, ABulkDownloadRunningAtTheQuitLeavesAFolderThatAgreesWithItsLedge
     ASSERT_TRUE(q.r.t.settle());
     expect_agrees_with_its_ledger(favorites, q.ledger_file());
     EXPECT_EQ(files_in(favorites).photos.size(), row.in_place);
+  }
+}
+
+// The metadata file a download's normal road writes for `entry`.
+std::string metadata_text(const Entry& entry, std::string_view site_url) {
+  json::Writer writer;
+  write_json_download_metadata(build_download_metadata(entry, site_url), writer);
+  return writer.take();
+}
+
+// The whole photos of `folders` are the keys of `recorded`, each in the ledger as its value (the
+// entry its command makes on the normal road) with the metadata file that road writes; the
+// ledger holds nothing else, and no partial file is left.
+void expect_recorded_as_downloaded(QuittingView& q, const std::vector<fs::path>& folders,
+                                   const std::map<fs::path, Entry>& recorded) {
+  std::map<fs::path, Entry> in_ledger;
+  for (Entry& entry : load_ledger(q.ledger_file()).entries) in_ledger.emplace(entry.path, entry);
+  EXPECT_EQ(in_ledger, recorded);
+  std::set<fs::path> photos;
+  std::set<fs::path> metadata;
+  for (const fs::path& folder : folders) {
+    FolderFiles files = files_in(folder);
+    EXPECT_TRUE(files.partial.empty()) << files.partial.size() << " partial files in " << folder;
+    photos.merge(files.photos);
+    metadata.merge(files.metadata);
+  }
+  std::set<fs::path> described;
+  for (const auto& [photo, entry] : recorded) {
+    EXPECT_TRUE(photos.contains(photo)) << photo;
+    described.insert(metadata_sidecar_path(photo));
+    EXPECT_EQ(lumora::testing::read_bytes(metadata_sidecar_path(photo)),
+              metadata_text(entry, q.r.url()))
+        << photo;
+  }
+  EXPECT_EQ(photos.size(), recorded.size());
+  EXPECT_EQ(metadata, described);
+}
+
+// The commands that fetch photos into the download folder, and where the quit finds each.
+enum class Fetch { Bulk, Download, CopyImage, Open };
+enum class Moment { HeldMidBody, InPlace };  // in place: its hand-back not applied yet
+struct Running {
+  Fetch fetch;
+  Moment moment;
+};
+
+// Ctrl+Q with single-photo commands (and a bulk download beside them) still running: each photo
+// that got into place before the quit is recorded as its command records it, with its metadata
+// file; a transfer held mid-body is stopped and leaves no partial file; and a command's own
+// outcome, coming after the quit, records nothing again and opens, copies and toasts nothing.
+TEST(QuitFiles, EveryPhotoDownloadRunningAtTheQuitLeavesAFolderThatAgreesWithItsLedger) {
+  struct Row {
+    const char* name;
+    std::vector<Running> running;
+  };
+  const Row rows[] = {
+      {"a Download held mid-body", {{Fetch::Download, Moment::HeldMidBody}}},
+      {"a Download in place", {{Fetch::Download, Moment::InPlace}}},
+      {"a Copy Image held mid-body", {{Fetch::CopyImage, Moment::HeldMidBody}}},
+      {"a Copy Image in place", {{Fetch::CopyImage, Moment::InPlace}}},
+      {"an Open held mid-body", {{Fetch::Open, Moment::HeldMidBody}}},
+      {"an Open in place", {{Fetch::Open, Moment::InPlace}}},
+      {"a bulk download beside single ones",
+       {{Fetch::Bulk, Moment::InPlace},
+        {Fetch::Bulk, Moment::HeldMidBody},
+        {Fetch::Download, Moment::InPlace},
+        {Fetch::CopyImage, Moment::HeldMidBody},
+        {Fetch::Open, Moment::InPlace}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QuittingView q;
+    testing::FakeOpener opener(q.r.dir.path());
+    q.r.t.services().clock = [] { return testing::fixed_now; };
+    q.r.state().sources = {Source{.id = 3, .title = "Lake", .url = "https://lake.test"}};
+    auto gate = std::make_shared<fake_service::Gate>();
+    const fs::path favorites = q.r.folder() / "Favorites";
+    std::map<fs::path, Entry> recorded;  // the photos in place before the quit
+    std::set<fs::path> held;
+    std::uint64_t id = 0;
+    for (const Running& each : row.running) {
+      const Item item = testing::whole_item(q.r, ++id);
+      const fs::path photo =
+          (each.fetch == Fetch::Bulk ? favorites : q.r.folder()) / (std::to_string(id) + ".jpg");
+      if (each.moment == Moment::InPlace) {
+        q.r.serve(id, testing::photo_bytes(uikit::png(2, 1)));
+        recorded.emplace(photo, testing::entry_for(q.r.state(), item, photo));
+      } else {
+        q.r.serve(id, fake_service::Reply{.status = 200,
+                                          .content_type = "image/jpeg",
+                                          .body = std::string(held_body_bytes, 'h'),
+                                          .hold_body = gate});
+        held.insert(photo);
+      }
+      switch (each.fetch) {
+        case Fetch::Bulk:
+          q.r.state().items.push_back(item);
+          break;
+        case Fetch::Download:
+          q.r.t.send(msg::DownloadPhoto{item});
+          break;
+        case Fetch::CopyImage:
+          q.r.t.send(msg::CopyPhoto{item});
+          break;
+        case Fetch::Open:
+          q.r.view().popups.context_menu_item = item;
+          q.r.t.send(msg::RunContextCommand{ContextCommand::Open});
+          break;
+      }
+    }
+    if (!q.r.state().items.empty()) q.r.t.send(msg::DownloadFavorites{});
+    // Nothing runs the UI executor meanwhile: no hand-back of a download is applied.
+    ASSERT_TRUE(wait_until([&] {
+      for (const auto& [photo, entry] : recorded) {
+        if (!fs::exists(photo) || fs::exists(partial_download_path(photo))) return false;
+      }
+      for (const fs::path& photo : held) {
+        if (!fs::exists(partial_download_path(photo))) return false;
+      }
+      return true;
+    }));
+    const std::vector<std::string> toasts = q.r.toasts();
+    q.r.t.send(msg::Quit{});
+    ASSERT_TRUE(q.quit());
+    {
+      SCOPED_TRACE("at the quit");
+      expect_recorded_as_downloaded(q, {q.r.folder(), favorites}, recorded);
+    }
+
+    // The stopped transfers stay stopped once the service lets their bodies go, and the
+    // commands' outcomes come too late to do anything.
+    gate->open();
+    ASSERT_TRUE(q.r.t.settle());
+    SCOPED_TRACE("once the outcomes are in");
+    expect_recorded_as_downloaded(q, {q.r.folder(), favorites}, recorded);
+    // An opener started late would have written its run by then.
+    const bool opens = std::any_of(row.running.begin(), row.running.end(),
+                                   [](const Running& each) { return each.fetch == Fetch::Open; });
+    EXPECT_EQ(opener.next_run(opens ? 500ms : 0ms), std::nullopt);
+    EXPECT_TRUE(q.r.platform.clipboard_images.empty());
+    EXPECT_EQ(q.r.toasts(), toasts);
   }
 }
 

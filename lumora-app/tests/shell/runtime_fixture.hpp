@@ -76,4 +76,23 @@ struct RuntimeView {
   }
 };
 
+// A photo with every field the service may send, so that a field lost on the way shows; its
+// source is number 3.
+inline Item whole_item(const RuntimeView& r, std::uint64_t id) {
+  Item item = r.item(id);
+  item.license_id = 1;
+  item.preview_width = 400;
+  item.preview_height = 300;
+  item.preview_ratio = 4.0 / 3.0;
+  item.source_id = 3;
+  item.description = "A lake at dawn";
+  item.link = "https://photos.lumora.test/" + std::to_string(id);
+  item.primary_color = "#336699";
+  item.author = Author{.id = 11,
+                       .name = "Ana Lis",
+                       .photo_url = "https://photos.lumora.test/ana.jpg",
+                       .page_url = "https://photos.lumora.test/ana"};
+  return item;
+}
+
 }  // namespace lumora::app::testing

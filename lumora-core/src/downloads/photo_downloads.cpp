@@ -14,7 +14,6 @@
 
 #include "downloads/download_steps.hpp"
 #include "lumora/api/text/text.hpp"
-#include "lumora/core/downloads/download.hpp"
 #include "lumora/core/records/item_helpers.hpp"
 
 namespace lumora {
@@ -23,31 +22,31 @@ namespace fs = std::filesystem;
 
 // The download's side of its stop: under the stop's lock, so that stop() waits for a move in
 // progress and none begins after it.
-class BulkDownloadSteps {
+class DownloadStopSteps {
  public:
   // The cancellation of a transfer about to start; none once stopped.
-  static std::optional<Cancellation> begin_transfer(BulkDownloadStop& stop) {
+  static std::optional<Cancellation> begin_transfer(DownloadStop& stop) {
     const std::lock_guard lock(stop.mutex_);
     if (stop.stopped_) return std::nullopt;
     return stop.transfers_.emplace_back();
   }
-  static void end_transfer(BulkDownloadStop& stop, const Cancellation& transfer) {
+  static void end_transfer(DownloadStop& stop, const Cancellation& transfer) {
     const std::lock_guard lock(stop.mutex_);
     std::erase(stop.transfers_, transfer);
   }
   // The photo counts as downloaded the moment it is in place, so the list keeps the order in
   // which the photos got there.
-  static void move_into_place(BulkDownloadStop& stop, Item& item, const fs::path& target,
+  static void move_into_place(DownloadStop& stop, Item& item, const fs::path& target,
                               const std::function<bool()>& rename) {
     const std::lock_guard lock(stop.mutex_);
     if (stop.stopped_) return;
     if (rename()) stop.placed_.emplace_back(std::move(item), target);
   }
-  static std::vector<std::pair<Item, fs::path>> placed(BulkDownloadStop& stop) {
+  static std::vector<std::pair<Item, fs::path>> placed(DownloadStop& stop) {
     const std::lock_guard lock(stop.mutex_);
     return stop.placed_;
   }
-  static void end(BulkDownloadStop& stop) {
+  static void end(DownloadStop& stop) {
     {
       const std::lock_guard lock(stop.mutex_);
       stop.ended_ = true;
@@ -56,7 +55,7 @@ class BulkDownloadSteps {
   }
 };
 
-std::vector<std::pair<Item, fs::path>> BulkDownloadStop::stop() {
+std::vector<std::pair<Item, fs::path>> DownloadStop::stop() {
   std::vector<Cancellation> running;
   std::vector<std::pair<Item, fs::path>> placed;
   {
@@ -69,7 +68,7 @@ std::vector<std::pair<Item, fs::path>> BulkDownloadStop::stop() {
   return placed;
 }
 
-bool BulkDownloadStop::wait_until_ended(std::chrono::steady_clock::time_point deadline) {
+bool DownloadStop::wait_until_ended(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   return ended_signal_.wait_until(lock, deadline, [this] { return ended_; });
 }
@@ -96,6 +95,33 @@ bool is_present_file(const fs::path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Ended on every road out of the download, once its transfers and partial files are done with.
+struct EndedOnExit {
+  std::shared_ptr<DownloadStop> stop;
+  ~EndedOnExit() { DownloadStopSteps::end(*stop); }
+};
+
+// Fetched, flushed and moved into place as one photo of `stop`.
+net::Task<Result<fs::path, DownloadError>> fetch_into_place(net::HttpClient client, Item item,
+                                                            fs::path target, DownloadStop& stop) {
+  std::optional<Cancellation> transfer = DownloadStopSteps::begin_transfer(stop);
+  if (!transfer) {
+    co_return fail(DownloadError{
+        download_error::Io{.error = std::make_error_code(std::errc::operation_canceled)}});
+  }
+  std::string url = item.full_url;
+  Result<downloads::ReceivedBody, DownloadError> received = co_await downloads::receive_body(
+      std::move(client), std::move(url), std::move(target), *transfer);
+  DownloadStopSteps::end_transfer(stop, *transfer);
+  if (!received) co_return fail(std::move(received).error());
+  Result<fs::path, DownloadError> finished = co_await downloads::finish_body(
+      std::move(*received),
+      [&stop, &item](const fs::path& path, const std::function<bool()>& rename) {
+        DownloadStopSteps::move_into_place(stop, item, path, rename);
+      });
+  co_return finished;
+}
+
 struct BulkJob {
   Item item;
   fs::path folder;
@@ -109,8 +135,8 @@ constexpr std::size_t finishing_per_worker = 2;
 struct Bulk {
   std::vector<BulkJob> jobs;
   std::mutex mutex;
-  std::size_t next = 0;                    // the next job to start, in list order
-  std::shared_ptr<BulkDownloadStop> stop;  // and the photos in place
+  std::size_t next = 0;                // the next job to start, in list order
+  std::shared_ptr<DownloadStop> stop;  // and the photos in place
 };
 
 // The last step of a photo whose body has arrived. A failure, or a refusal once stopped, is
@@ -119,7 +145,7 @@ net::Task<void> finish_bulk_job(std::shared_ptr<Bulk> bulk, Item item,
                                 downloads::ReceivedBody body) {
   (void)co_await downloads::finish_body(
       std::move(body), [&bulk, &item](const fs::path& target, const std::function<bool()>& rename) {
-        BulkDownloadSteps::move_into_place(*bulk->stop, item, target, rename);
+        DownloadStopSteps::move_into_place(*bulk->stop, item, target, rename);
       });
 }
 
@@ -142,14 +168,14 @@ net::Task<void> run_bulk_worker(std::shared_ptr<Bulk> bulk) {
     try {
       Result<fs::path, DownloadError> target = photo_target(job->item, job->folder);
       if (!target) continue;
-      std::optional<Cancellation> transfer = BulkDownloadSteps::begin_transfer(*bulk->stop);
+      std::optional<Cancellation> transfer = DownloadStopSteps::begin_transfer(*bulk->stop);
       if (!transfer) break;  // stopped: no job is taken any more
       net::HttpClient client = job->client;
       std::string url = job->item.full_url;
       fs::path path = std::move(*target);
       Result<downloads::ReceivedBody, DownloadError> received = co_await downloads::receive_body(
           std::move(client), std::move(url), std::move(path), *transfer);
-      BulkDownloadSteps::end_transfer(*bulk->stop, *transfer);
+      DownloadStopSteps::end_transfer(*bulk->stop, *transfer);
       if (!received) continue;
       if (finishing.size() == finishing_per_worker) {
         Result<void> finished = co_await finishing.front().join();
@@ -197,35 +223,36 @@ constexpr std::size_t max_name_bytes = 255;  // NAME_MAX of the usual Linux file
 }  // namespace
 
 net::Task<Result<fs::path, DownloadError>> download_item(net::HttpClient client, Item item,
-                                                         fs::path folder) {
+                                                         fs::path folder,
+                                                         std::shared_ptr<DownloadStop> stop) {
+  if (!stop) stop = std::make_shared<DownloadStop>();
+  const EndedOnExit ends{stop};
   Result<fs::path, DownloadError> target = photo_target(item, folder);
   if (!target) co_return target;
   Result<fs::path, DownloadError> outcome =
-      co_await download_to_file(std::move(client), std::move(item.full_url), std::move(*target));
+      co_await fetch_into_place(std::move(client), std::move(item), std::move(*target), *stop);
   co_return outcome;
 }
 
 net::Task<Result<fs::path, DownloadError>> download_if_missing(net::HttpClient client, Item item,
-                                                               fs::path folder) {
+                                                               fs::path folder,
+                                                               std::shared_ptr<DownloadStop> stop) {
+  if (!stop) stop = std::make_shared<DownloadStop>();
+  const EndedOnExit ends{stop};
   Result<fs::path, DownloadError> target = photo_target(item, folder);
   if (!target) co_return target;
   fs::path path = *target;
   const bool present = co_await net::run_blocking([&path] { return is_present_file(path); });
   if (present) co_return path;
   Result<fs::path, DownloadError> outcome =
-      co_await download_to_file(std::move(client), std::move(item.full_url), std::move(path));
+      co_await fetch_into_place(std::move(client), std::move(item), std::move(path), *stop);
   co_return outcome;
 }
 
 net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
-                                             fs::path folder,
-                                             std::shared_ptr<BulkDownloadStop> stop) {
-  if (!stop) stop = std::make_shared<BulkDownloadStop>();
-  // Ended on every road out, once the workers and their partial files are done with.
-  struct Ends {
-    std::shared_ptr<BulkDownloadStop> stop;
-    ~Ends() { BulkDownloadSteps::end(*stop); }
-  } ends{stop};
+                                             fs::path folder, std::shared_ptr<DownloadStop> stop) {
+  if (!stop) stop = std::make_shared<DownloadStop>();
+  const EndedOnExit ends{stop};
   const std::size_t given = items.size();
   if (given == 0) co_return BulkDownloadResult{};
   auto bulk = std::make_shared<Bulk>();
@@ -245,7 +272,7 @@ net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector
     (void)joined;  // a worker that ended abnormally leaves its photos uncounted as downloaded
   }
   BulkDownloadResult result;
-  result.downloaded = BulkDownloadSteps::placed(*stop);
+  result.downloaded = DownloadStopSteps::placed(*stop);
   result.succeeded = result.downloaded.size();
   result.failed = given - result.succeeded;
   co_return result;

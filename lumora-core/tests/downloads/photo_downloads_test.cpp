@@ -229,8 +229,16 @@ TEST_F(PhotoDownloads, ServiceExtensionsNeverLeaveTheFolder) {
   }
 }
 
+// The two downloads of one photo, for the tables that run both.
+enum class Call { Item, IfMissing };
+net::Task<Result<fs::path, DownloadError>> single_download(
+    Call call, const Item& item, const fs::path& folder,
+    std::shared_ptr<DownloadStop> stop = nullptr) {
+  if (call == Call::Item) return download_item(test_client(), item, folder, std::move(stop));
+  return download_if_missing(test_client(), item, folder, std::move(stop));
+}
+
 TEST_F(PhotoDownloads, SingleDownloadsFetchAnewOrOnlyWhenMissing) {
-  enum class Call { Item, IfMissing };
   enum class AtTarget { Nothing, EmptyFile, OldFile, Folder };
   struct Row {
     const char* name;
@@ -260,9 +268,7 @@ TEST_F(PhotoDownloads, SingleDownloadsFetchAnewOrOnlyWhenMissing) {
     service_->clear_requests();
 
     const Item item = photo(3, service_->base_url());
-    const auto outcome = row.call == Call::Item
-                             ? run(download_item(test_client(), item, folder))
-                             : run(download_if_missing(test_client(), item, folder));
+    const auto outcome = run(single_download(row.call, item, folder));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(service_->requests().size(), row.sends_request ? 1u : 0u);
     if (row.content) {
@@ -351,7 +357,7 @@ TEST_F(PhotoDownloads, AStoppedBulkMovesNothingIntoPlaceAfterTheStopAndLeavesNoP
     items.push_back(photo(id, service_->base_url()));
   }
   const fs::path folder = temp_.path() / "bulk";
-  auto stop = std::make_shared<BulkDownloadStop>();
+  auto stop = std::make_shared<DownloadStop>();
   auto handle = net::network_runtime().spawn(download_items(test_client(), items, folder, stop));
   const std::set<std::string> halfway = {"1.jpg",      "2.jpg",      "3.jpg.part",
                                          "4.jpg.part", "5.jpg.part", "6.jpg.part"};
@@ -372,6 +378,78 @@ TEST_F(PhotoDownloads, AStoppedBulkMovesNothingIntoPlaceAfterTheStopAndLeavesNoP
   EXPECT_EQ(result.downloaded, placed);
   EXPECT_EQ(result.failed, 4u);
   EXPECT_EQ(names_in(folder), (std::set<std::string>{"1.jpg", "2.jpg"}));
+}
+
+// A single photo's stop holds the photo it moved into place, and none that was there already;
+// stopped before or mid-body, it fails, leaves no partial file and moves nothing into place,
+// also once the service lets the body go.
+TEST_F(PhotoDownloads, ASingleDownloadsStopHoldsWhatItMovedIntoPlace) {
+  enum class Moment { Whole, AlreadyThere, HeldMidBody, StoppedFirst };
+  struct Row {
+    const char* name;
+    Call call;
+    Moment moment;
+  };
+  const Row rows[] = {
+      {"fetched anew", Call::Item, Moment::Whole},
+      {"fetched when missing", Call::IfMissing, Moment::Whole},
+      {"already there", Call::IfMissing, Moment::AlreadyThere},
+      {"held mid-body, then stopped", Call::Item, Moment::HeldMidBody},
+      {"held mid-body when missing, then stopped", Call::IfMissing, Moment::HeldMidBody},
+      {"stopped before it starts", Call::IfMissing, Moment::StoppedFirst},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder temp;
+    const fs::path folder = temp.path() / "photos";
+    const fs::path target = folder / "3.jpg";
+    auto gate = std::make_shared<Gate>();
+    if (row.moment == Moment::HeldMidBody) {
+      service_->route("GET", photo_path(3),
+                      Reply{.content_type = "image/jpeg",
+                            .body = std::string(std::size_t{1} << 20, 'h'),
+                            .hold_body = gate});
+    } else {
+      serve_photo(3);
+    }
+    if (row.moment == Moment::AlreadyThere) {
+      fs::create_directories(folder);
+      write_file(target, "old");
+    }
+    const Item item = photo(3, service_->base_url());
+    auto stop = std::make_shared<DownloadStop>();
+    if (row.moment == Moment::StoppedFirst) (void)stop->stop();
+    auto handle = net::network_runtime().spawn(single_download(row.call, item, folder, stop));
+    const bool whole = row.moment == Moment::Whole || row.moment == Moment::AlreadyThere;
+    if (row.moment == Moment::HeldMidBody) {
+      const std::set<std::string> halfway = {"3.jpg.part"};
+      for (int i = 0; i < 2000 && names_in(folder) != halfway; ++i) {
+        std::this_thread::sleep_for(5ms);
+      }
+      ASSERT_EQ(names_in(folder), halfway);
+    }
+    if (whole) {
+      ASSERT_TRUE(stop->wait_until_ended(std::chrono::steady_clock::now() + 20s));
+    }
+
+    const std::vector<std::pair<Item, fs::path>> placed = stop->stop();
+    ASSERT_TRUE(stop->wait_until_ended(std::chrono::steady_clock::now() + 20s));
+    gate->open();
+    auto outcome = handle.wait_for(20s);
+    ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+    const Result<fs::path, DownloadError>& path = **outcome;
+    if (whole) {
+      ASSERT_TRUE(path.has_value()) << format_download_error(path.error());
+      EXPECT_EQ(*path, target);
+      EXPECT_EQ(names_in(folder), std::set<std::string>{"3.jpg"});
+    } else {
+      EXPECT_FALSE(path.has_value());
+      EXPECT_TRUE(names_in(folder).empty());
+    }
+    using Placed = std::vector<std::pair<Item, fs::path>>;
+    const Placed moved = row.moment == Moment::Whole ? Placed{{item, target}} : Placed{};
+    EXPECT_EQ(placed, moved);
+  }
 }
 
 }  // namespace

@@ -369,6 +369,7 @@ struct PhotoDownloaded {
   Item item{};
   std::string file_name{};
   std::optional<std::filesystem::path> path{};
+  std::uint64_t download = 0;  // the download's number; 0: none
   bool operator==(const PhotoDownloaded&) const = default;
 };
 struct PhotosDownloaded {
@@ -376,7 +377,7 @@ struct PhotosDownloaded {
   std::vector<std::pair<Item, std::filesystem::path>> downloaded{};  // in finishing order
   std::size_t succeeded = 0;
   std::size_t failed = 0;
-  std::uint64_t bulk = 0;  // the download's number; 0: none
+  std::uint64_t download = 0;  // the download's number; 0: none
   bool operator==(const PhotosDownloaded&) const = default;
 };
 struct DownloadsStopped {  // by the quit, which comes again once they are recorded
@@ -387,12 +388,14 @@ struct PhotoFileReady {  // fetched unless it was there; no path: it failed
   Item item{};
   FileUse use = FileUse::Open;
   std::optional<std::filesystem::path> path{};
+  std::uint64_t download = 0;  // the download's number; 0: none
   bool operator==(const PhotoFileReady&) const = default;
 };
 struct PhotoImageLoaded {  // the photo's file decoded for the clipboard
   Item item{};
   std::optional<std::filesystem::path> path{};  // none: the fetch or the decode failed
   uikit::ClipboardImage image{};
+  std::uint64_t download = 0;  // the download's number; 0: none
   bool operator==(const PhotoImageLoaded&) const = default;
 };
 struct ClipboardImageWritten {

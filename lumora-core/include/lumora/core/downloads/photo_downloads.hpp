@@ -32,18 +32,8 @@ struct BulkDownloadResult {
   bool operator==(const BulkDownloadResult&) const = default;
 };
 
-// The photo's full_url into `folder` (created when missing), replacing a file already there.
-net::Task<Result<std::filesystem::path, DownloadError>> download_item(net::HttpClient client,
-                                                                      Item item,
-                                                                      std::filesystem::path folder);
-
-// The path at once, without a request, when a regular file (links followed) stands at the
-// photo's path; otherwise download_item.
-net::Task<Result<std::filesystem::path, DownloadError>> download_if_missing(
-    net::HttpClient client, Item item, std::filesystem::path folder);
-
-// Shared by a bulk download and whoever may have to stop it before it ends (the quit).
-class BulkDownloadStop {
+// Shared by a download and whoever may have to stop it before it ends (the quit).
+class DownloadStop {
  public:
   // Any thread. Once it has returned no transfer starts, the running ones are cancelled (each
   // removes its partial file as it ends) and no photo is moved into place. The photos moved
@@ -54,7 +44,7 @@ class BulkDownloadStop {
   bool wait_until_ended(std::chrono::steady_clock::time_point deadline);
 
  private:
-  friend class BulkDownloadSteps;  // the download's side
+  friend class DownloadStopSteps;  // the download's side
   std::mutex mutex_;
   std::condition_variable ended_signal_;
   bool stopped_ = false;
@@ -63,6 +53,19 @@ class BulkDownloadStop {
   std::vector<std::pair<Item, std::filesystem::path>> placed_;  // in the order they got there
 };
 
+// The photo's full_url into `folder` (created when missing), replacing a file already there.
+// Once `stop` has stopped it, it moves nothing into place and leaves no partial file; the photo
+// it moved into place before is stop()'s.
+net::Task<Result<std::filesystem::path, DownloadError>> download_item(
+    net::HttpClient client, Item item, std::filesystem::path folder,
+    std::shared_ptr<DownloadStop> stop = nullptr);
+
+// The path at once, without a request, when a regular file (links followed) stands at the
+// photo's path (none moved into place, so none for stop()); otherwise download_item.
+net::Task<Result<std::filesystem::path, DownloadError>> download_if_missing(
+    net::HttpClient client, Item item, std::filesystem::path folder,
+    std::shared_ptr<DownloadStop> stop = nullptr);
+
 // Every photo as download_item fetches it, started in list order, never more than
 // max_downloads_at_once requests in progress. A photo whose body has arrived is flushed and
 // moved into place while the next request runs; the result comes once every photo is in place
@@ -70,7 +73,7 @@ class BulkDownloadStop {
 // sends nothing and creates no folder.
 net::Task<BulkDownloadResult> download_items(net::HttpClient client, std::vector<Item> items,
                                              std::filesystem::path folder,
-                                             std::shared_ptr<BulkDownloadStop> stop = nullptr);
+                                             std::shared_ptr<DownloadStop> stop = nullptr);
 
 // Each of " * / : < > ? \ | , each control character (U+0000..U+001F, U+007F..U+009F) and
 // each bidirectional control (as in download names) becomes "_"; everything else stays, so

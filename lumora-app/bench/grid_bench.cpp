@@ -1,7 +1,9 @@
 // The photo grid as the main window draws it while the user scrolls: 3,000 listed photos in a
 // 1600 x 1000 window beside the sidebar, the paging check, the grid render, layout and paint
 // of each frame. Pictures arrive between frames (as the decoding threads deliver them), so a
-// frame pays for what enters the band (requests, textures) but not for decoding.
+// frame pays for what enters the band (requests, textures) but not for decoding. Beside the
+// median frame, a full-window blit timed right after the frames (uikit/window_blit.hpp) and the
+// frame as a multiple of it.
 //
 // Run on one core: taskset -c 2 build/release/lumora-app/lumora-app-bench-grid_bench
 
@@ -26,6 +28,7 @@
 #include "uikit/http.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_window.hpp"
+#include "uikit/window_blit.hpp"
 
 namespace {
 
@@ -135,7 +138,10 @@ void BM_PhotoGridScrolling(benchmark::State& state) {
     within_band = within_band && scene.decoded_within_band();
   }
   std::sort(frames.begin(), frames.end());
+  const double blit_ms = uikit::window_blit_ms(window_size);  // the same machine state
   state.counters["frame_median_ms"] = frames[frames.size() / 2] * 1000;
+  state.counters["blit_median_ms"] = blit_ms;
+  state.counters["frame_blits"] = frames[frames.size() / 2] * 1000 / blit_ms;
   state.counters["decoded_images"] = static_cast<double>(scene.decoded());
   state.counters["decoded_images_most"] = static_cast<double>(most_decoded);
   state.counters["band_urls"] = static_cast<double>(view.frame.band_image_urls.size());

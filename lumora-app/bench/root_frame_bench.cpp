@@ -3,10 +3,12 @@
 // window with 500, 1,000, 3,000 and 10,000 listed photos. Each frame is the render, layout
 // and paint; beside its median stand the number of elements the frame built, the medians of
 // its two halves and the median of the frame's own processor time (the time this thread ran,
-// which another program on the same core does not lengthen). Pictures arrive between frames (as the
-// decoding threads deliver them), outside the timing. Every list is scrolled over the same places,
-// so that the figures differ only by the length of the list. BM_LongListAgainstShort puts the
-// 10,000-photo frame beside the 500-photo frame in one process, the two taking turns.
+// which another program on the same core does not lengthen), and the frame as a multiple of a
+// full-window blit timed right after the frames (uikit/window_blit.hpp), the floor the machine
+// gives any frame. Pictures arrive between frames (as the decoding threads deliver them),
+// outside the timing. Every list is scrolled over the same places, so that the figures differ
+// only by the length of the list. BM_LongListAgainstShort puts the 10,000-photo frame beside
+// the 500-photo frame in one process, the two taking turns.
 //
 // Run on one core: taskset -c 2 build/release/lumora-app/lumora-app-bench-root_frame_bench
 
@@ -31,6 +33,7 @@
 #include "uikit/executor.hpp"
 #include "uikit/image.hpp"
 #include "uikit/test_window.hpp"
+#include "uikit/window_blit.hpp"
 #include "uikit/window_context.hpp"
 
 namespace {
@@ -166,7 +169,11 @@ void BM_RootFrameScrolling(benchmark::State& state) {
     paints.push_back(times.paint);
     processor.push_back(times.processor);
   }
+  // In the same repetition as the frames, so on the same machine state.
+  const double blit_ms = uikit::window_blit_ms(window_size);
   state.counters["frame_median_ms"] = median(frames) * 1000;
+  state.counters["blit_median_ms"] = blit_ms;
+  state.counters["frame_blits"] = median(frames) * 1000 / blit_ms;
   state.counters["build_median_ms"] = median(builds) * 1000;
   state.counters["paint_median_ms"] = median(paints) * 1000;
   state.counters["processor_median_ms"] = median(processor) * 1000;

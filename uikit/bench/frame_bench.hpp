@@ -1,8 +1,8 @@
 #pragma once
 
 // What the frame benchmarks share: the scrolling frame loop and the figures reported beside the
-// times (element sizes, heap allocations per frame). Include it in one file per benchmark
-// program: it brings the counting allocator.
+// times (element sizes, heap allocations per frame, a full-window blit timed after the frames).
+// Include it in one file per benchmark program: it brings the counting allocator.
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +13,15 @@
 
 #include "heap_count.hpp"
 #include "uikit/test_window.hpp"
+#include "uikit/window_blit.hpp"
 
 namespace frame_bench {
 
-// Element sizes and heap allocations per frame, beside the times.
+// Element sizes and heap allocations per frame, beside the times; and the blit of the whole
+// window, timed after the frames of the repetition (the same machine state), which the frame is
+// judged against.
 inline void report(benchmark::State& state, std::uint64_t allocations) {
+  state.counters["blit_median_ms"] = uikit::window_blit_ms({1600, 1000});
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(state.iterations());

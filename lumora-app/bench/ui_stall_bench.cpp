@@ -7,13 +7,18 @@
 // - a mood board of 30 selected photos, until it is written and shown in its folder;
 // - a drag out of the window of 20 photos from a service that answers each after 100 to
 //   200 ms: the drag starts, then the drop asks for the files (the wait runs the events);
-// - a start with a keyring that takes a second to answer, until the view is signed in.
+// - a start with a keyring that takes a second to answer, until the view is signed in;
+// - the image cache's heap trim after a scroll through 3,000 photos and back at 60 frames a
+//   second: from the last frame of the round trip until the trim has run (the pictures of the
+//   place the scroll stopped at come in and are drawn first, so the figure bounds the trim's
+//   stall from above), after each of three round trips.
 // Each scene is built anew for every iteration, outside the timing; the real time is the
 // work's. The figure is `longest_stall_ms`, the longest of all iterations (five bulk downloads,
-// three of each other work).
+// three of each other work, three trims).
 //
-// The process uses Qt's offscreen platform, a session bus that is not there (nothing is shown
-// in a real file manager) and a stand-in for xdg-open.
+// The process shares two heaps among its threads, as the program does, and uses Qt's offscreen
+// platform, a session bus that is not there (nothing is shown in a real file manager) and a
+// stand-in for xdg-open.
 //
 // Run: build/release/lumora-app/lumora-app-bench-ui_stall_bench
 
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,6 +62,7 @@
 #include "uikit/event_loop.hpp"
 #include "uikit/executor.hpp"
 #include "uikit/fonts.hpp"
+#include "uikit/heap.hpp"
 #include "uikit/image.hpp"
 #include "uikit/native_window.hpp"
 #include "uikit/stall_meter.hpp"
@@ -165,6 +172,23 @@ class Scene {
   void start() { app::start_root_view(*root_); }
   fs::path folder() const { return dir_.path() / "Pictures"; }
   bool jobs_ended() const { return running_->load() == 0; }
+  std::size_t heap_trims() const { return images_.heap_trims(); }
+
+  // Scrolls the grid from `from` to `to` (px below the top) `step` px a frame at 60 frames a
+  // second, the events running between the frames.
+  void scroll(float from, float to, float step) {
+    constexpr auto frame_interval = std::chrono::microseconds(16667);
+    const float direction = to >= from ? 1.0f : -1.0f;
+    const float distance = std::abs(to - from);
+    const auto frames = static_cast<int>(std::ceil(distance / step));
+    Clock::time_point next = Clock::now();
+    for (int i = 0; i <= frames; ++i) {
+      const float moved = std::min(distance, step * static_cast<float>(i));
+      view().controls.grid_scroll_handle.set_offset({0, -(from + direction * moved)});
+      next += frame_interval;
+      (void)uikit::run_events_until([] { return false; }, next - Clock::now());
+    }
+  }
 
   bool toast_starting_with(std::string_view text) {
     const std::vector<Toast>& toasts = view().core.toasts;
@@ -440,9 +464,55 @@ void StartWithASlowKeyring(benchmark::State& state) {
 }
 BENCHMARK(StartWithASlowKeyring)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The image cache gives the heap back once a second has passed without images freed; the trim
+// runs on the UI thread, so the longer it takes over a heap that thousands of pictures went
+// through, the longer the window cannot answer. Three round trips through the whole grid, a
+// brisk wheel; after each, the meter watches from the last frame until the trim has run.
+void HeapTrimAfterScrollRoundTrips(benchmark::State& state) {
+  constexpr std::size_t photos = 3000;
+  constexpr float step = 240;  // px a frame
+  constexpr int trips = 3;
+  uikit::StallMeter meter;
+  double longest = 0;
+  int trims = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<Scene>(Scene::Options{});
+    if (!scene->list(scene->serve(40001, photos, photo_of(4096)), {})) {
+      state.SkipWithError("the scene did not settle");
+      break;
+    }
+    const float end = scene->view().controls.grid_scroll_handle.max_offset().height;
+    state.ResumeTiming();
+    for (int trip = 0; trip < trips; ++trip) {
+      scene->scroll(0, end, step);
+      scene->scroll(end, 0, step);
+      const std::size_t before = scene->heap_trims();
+      meter.reset();
+      if (!Scene::wait([&] { return scene->heap_trims() > before; }, 10s)) {
+        state.SkipWithError("the heap was not trimmed after the scroll");
+        return;
+      }
+      Scene::quiet();
+      longest = std::max(longest, ms(meter.longest()));
+      ++trims;
+    }
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  state.counters["longest_stall_ms"] = longest;
+  state.counters["repetitions"] = trims;
+}
+BENCHMARK(HeapTrimAfterScrollRoundTrips)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  uikit::limit_heap_arenas(2);  // as the program's start does, before any thread
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Loopback only: a proxy from the environment must not catch these requests.
   setenv("no_proxy", "127.0.0.1,localhost", 1);

@@ -163,10 +163,10 @@ std::size_t requests_for(const fake_service::FakeService& host, const std::strin
   return count;
 }
 
-// Previews whose host takes the connection and never answers, on screen in the grid, come first
-// in the listing: 8 on one host fill its turns, 16 on two hosts fill the images lane. Under a
-// stall bound set short, the other previews load (a third host's too), and the hung ones are
-// asked again as they are drawn again. Then the photo of a hung host, opened while the hung
+// Previews whose host takes the connection and never answers, on screen in the grid: 8 on one
+// host fill its turns, 16 on two hosts fill the images lane; then more previews are listed, on
+// those hosts and on a third. Under a stall bound set short, the others load and the hung ones
+// are asked again as they are drawn again. Then the photo of a hung host, opened while the hung
 // previews hold every turn once more, loads: its request arrives beside all of them.
 TEST(ItemImage, HungPreviewsOnScreenHoldUpNeitherTheOtherPreviewsNorTheOpenedPhoto) {
   using namespace std::chrono_literals;
@@ -193,10 +193,12 @@ TEST(ItemImage, HungPreviewsOnScreenHoldUpNeitherTheOtherPreviewsNorTheOpenedPho
                  fake_service::Reply{.content_type = "image/jpeg", .body = "", .hold = never});
       host.route("GET", "/preview/loads.png",
                  fake_service::Reply{.content_type = "image/png", .body = picture});
-      host.route("GET", "/full/photo.png", [&](const fake_service::RecordedRequest&) {
-        connections_when_the_photo_came = host.client_connections_open();
-        return fake_service::Reply{.content_type = "image/png", .body = picture};
-      });
+      host.route("GET", "/full/photo.png",
+                 [&connections_when_the_photo_came, &picture,
+                  service = &host](const fake_service::RecordedRequest&) {
+                   connections_when_the_photo_came = service->client_connections_open();
+                   return fake_service::Reply{.content_type = "image/png", .body = picture};
+                 });
     }
     auto images = net::HttpClient::build("item-test/1.0", net::Lane::Images, stall_bound);
     ASSERT_TRUE(images);
@@ -223,31 +225,38 @@ TEST(ItemImage, HungPreviewsOnScreenHoldUpNeitherTheOtherPreviewsNorTheOpenedPho
       item.extension = "jpg";
       items.push_back(std::move(item));
     };
+    auto asked = [&](const std::string& path, std::size_t times) {
+      return [&, path, times] {
+        for (std::size_t h = 0; h < row.hung_hosts; ++h) {
+          if (requests_for(*hosts[h], path) < times * hung_per_host) return false;
+        }
+        return true;
+      };
+    };
+    Lumora& view = f.view();
+    view.core.state.has_more = false;
     for (std::size_t h = 0; h < row.hung_hosts; ++h) {
       for (std::size_t i = 0; i < hung_per_host; ++i) list(*hosts[h], "/preview/hung.jpg");
     }
+    view.core.state.items = items;
+    f.frame();
+    ASSERT_TRUE(f.frame_until(asked("/preview/hung.jpg", 1)));
+    const std::size_t hung = items.size();
     for (const auto& host : hosts) {
       for (std::size_t i = 0; i < loading_per_host; ++i) list(*host, "/preview/loads.png");
     }
-    Lumora& view = f.view();
-    view.core.state.has_more = false;
     view.core.state.items = items;
     f.frame();
     for (const Item& item : items) ASSERT_TRUE(f.cached(item.preview_url)) << "not on screen";
 
-    const std::size_t hung = row.hung_hosts * hung_per_host;
     EXPECT_TRUE(f.frame_until([&] {
       for (std::size_t i = hung; i < items.size(); ++i) {
         if (!f.decoded(items[i].preview_url)) return false;
       }
       return true;
     })) << "the other previews never loaded";
-    EXPECT_TRUE(f.frame_until([&] {
-      for (std::size_t h = 0; h < row.hung_hosts; ++h) {
-        if (requests_for(*hosts[h], "/preview/hung.jpg") < 2 * hung_per_host) return false;
-      }
-      return true;
-    })) << "the hung previews were not asked again";
+    EXPECT_TRUE(f.frame_until(asked("/preview/hung.jpg", 2)))
+        << "the hung previews were not asked again";
 
     const Item& opened = items.front();
     f.open(opened);

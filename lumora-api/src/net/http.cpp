@@ -342,7 +342,7 @@ class Engine {
   struct LaneTurns {
     std::size_t running = 0;
     std::map<std::string, HostTurns> hosts;  // a host leaves once it has nothing
-    std::size_t urgent_running = 0;  // not counted in `running` nor in any host's
+    std::size_t urgent_running = 0;          // not counted in `running` nor in any host's
     std::deque<std::shared_ptr<Transfer>> urgent_waiting;
   };
 
@@ -546,8 +546,8 @@ class Engine {
     auto wait = std::chrono::milliseconds(1000);
     for (const auto& [easy, transfer] : active_) {
       if (!stall_counts(*transfer)) continue;
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          transfer->heard_at + transfer->stall_bound - now);
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->heard_at +
+                                                                     transfer->stall_bound - now);
       wait = std::clamp(left, std::chrono::milliseconds(0), wait);
     }
     return static_cast<int>(wait.count());
@@ -721,8 +721,7 @@ Task<Result<ResponseHead, TransferError>> HttpClient::fetch_to(Request request,
   auto start = [config = config_, &request, &sink, &cancellation](Completion complete) {
     std::optional<ClientSettings> client;
     if (config) client.emplace(config->user_agent, config->lane, config->stall_bound);
-    start_transfer(client, std::move(request), std::move(sink), cancellation,
-                   std::move(complete));
+    start_transfer(client, std::move(request), std::move(sink), cancellation, std::move(complete));
   };
   Outcome outcome = co_await detail::await_callback<Outcome>(std::move(start));
   co_return outcome;

@@ -596,8 +596,8 @@ TEST(HttpEngine, ATransferThatHearsNothingForItsStallBoundFailsAndGivesUpItsTurn
   };
   const std::size_t never_held = large.size() + 1;
   const Row rows[] = {
-      {"no head ever comes",
-       [](auto never) { return Reply{.body = "late", .hold = never}; }, never_held, true},
+      {"no head ever comes", [](auto never) { return Reply{.body = "late", .hold = never}; },
+       never_held, true},
       {"the head and half the body, then nothing",
        [&](auto never) {
          return Reply{.content_type = "image/jpeg", .body = large, .hold_body = never};
@@ -612,8 +612,7 @@ TEST(HttpEngine, ATransferThatHearsNothingForItsStallBoundFailsAndGivesUpItsTurn
        },
        never_held, false},
       {"held back by its own sink for twice the bound",
-       [&](auto) { return Reply{.content_type = "image/jpeg", .body = large}; }, 64 * 1024,
-       false},
+       [&](auto) { return Reply{.content_type = "image/jpeg", .body = large}; }, 64 * 1024, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -73,7 +73,7 @@ class CachingHttpClientTest : public ::testing::Test {
     return CachingHttpClient(std::move(folder), http_, "test-agent/1.0");
   }
   uikit::HttpResult send(uikit::HttpRequest request, CacheFolder folder,
-                                   std::chrono::seconds bound = testing::task_bound) {
+                         std::chrono::seconds bound = testing::task_bound) {
     CachingHttpClient c = client(std::move(folder));
     Sent sent;
     c.send(std::move(request), sent.callback());

@@ -12,9 +12,9 @@
 
 #include "fake_service/fake_service.hpp"
 #include "item/item_fixture.hpp"
-#include "uikit/test_support.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
+#include "uikit/test_support.hpp"
 
 namespace lumora::app {
 namespace {

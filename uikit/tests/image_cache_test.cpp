@@ -238,6 +238,30 @@ TEST(ImageCache, FailuresStayUntilRemoved) {
   }
 }
 
+// A request that heard nothing for its client's stall bound leaves the entry failed only until
+// the next request, which asks again as urgently as it is asked; the new load ends as any other.
+TEST(ImageCache, AStalledRequestIsAskedAgainByTheNextRequest) {
+  for (const Urgency urgency : {Urgency::Ordinary, Urgency::Urgent}) {
+    SCOPED_TRACE(urgency == Urgency::Urgent ? "urgent" : "ordinary");
+    Fixture f;
+    const ImageSource source = image_source(url);
+    const HttpRequest asked{.method = "GET", .url = url, .urgent = urgency == Urgency::Urgent};
+    f.cache.request(source, urgency);
+    f.http.stall_request(url);
+    f.ui.run_pending();
+    EXPECT_EQ(f.cache.find(source)->state, LoadState::Failed);
+    EXPECT_EQ(f.cache.request(source, urgency).state, LoadState::Loading);
+    f.cache.request(source, urgency);
+    ASSERT_EQ(f.http.sent.size(), 2u) << "asked again once";
+    EXPECT_EQ(f.http.sent[0], asked);
+    EXPECT_EQ(f.http.sent[1], asked);
+    f.http.answer(url, 200, png(8, 4));
+    f.ui.run_pending();
+    ASSERT_EQ(f.cache.find(source)->state, LoadState::Loaded);
+    EXPECT_EQ(f.cache.find(source)->image->bitmap().size(), QSize(8, 4));
+  }
+}
+
 TEST(ImageCache, OnlyWebAddressesAreFetched) {
   Fixture f;
   for (const char* text : {"file:///etc/passwd", "ftp://host/a.png", "data:image/png;base64,AA"}) {
@@ -542,8 +566,8 @@ TEST(ImageCache, GivesFreedHeapBackOnceASecondPassedWithoutFreeing) {
 
 TEST(HttpClient, GetAndPostJsonGoThroughSend) {
   FakeHttp http;
-  http.get("https://api.example/a", [](Result<HttpResponse>) {});
-  http.post_json("https://api.example/b", R"({"k":1})", [](Result<HttpResponse>) {});
+  http.get("https://api.example/a", [](HttpResult) {});
+  http.post_json("https://api.example/b", R"({"k":1})", [](HttpResult) {});
   ASSERT_EQ(http.sent.size(), 2u);
   EXPECT_EQ(http.sent[0], (HttpRequest{.method = "GET", .url = "https://api.example/a"}));
   EXPECT_EQ(http.sent[1], (HttpRequest{.method = "POST",
@@ -627,6 +651,56 @@ TEST(ImageElements, FailedImageShowsItsFallbackAndAFailingFallbackTheNestedOne) 
   EXPECT_EQ(s.window.element({"preview"}), nullptr);
   EXPECT_NE(s.window.element({"unavailable"}), nullptr) << s.window.dump_tree();
   EXPECT_EQ(s.f.http.sent.size(), 2u);
+}
+
+// An image marked urgent is fetched urgently, the others (its own fallback too) as ordinary
+// ones. One whose request stalled is asked again by the next frame that draws it, keeping its
+// placeholder; one whose connection was refused stays failed, frame after frame.
+TEST(ImageElements, AStalledImageIsAskedAgainWhenDrawnAgainAndAnUrgentOneUrgently) {
+  ImageScene s;
+  const std::string card = "https://img.example/card.jpg";
+  const std::string refused = "https://img.example/refused.jpg";
+  s.window.set_render([&](Cx& cx) -> Element& {
+    auto spinner = [](const char* id) {
+      return [id](Cx& c) -> Element& { return c.div().id(id).size(24, 24); };
+    };
+    return cx.div()
+        .id("root")
+        .size(400, 300)
+        .child(cx.img(full).urgent().id("full").size(200, 100).with_loading(spinner("full-wait")))
+        .child(cx.img(card).id("card").size(100, 50).with_loading(spinner("card-wait")))
+        .child(cx.img(refused).id("refused").size(10, 10).with_fallback(spinner("gone")));
+  });
+  s.window.layout();
+  const std::vector<HttpRequest> first{{.method = "GET", .url = full, .urgent = true},
+                                       {.method = "GET", .url = card},
+                                       {.method = "GET", .url = refused}};
+  EXPECT_EQ(s.f.http.sent, first);
+
+  s.f.http.stall_request(full);
+  s.f.http.stall_request(card);
+  s.f.http.fail_request(refused);
+  s.f.ui.run_pending();
+  EXPECT_TRUE(s.window.dirty()) << "a finished load re-renders";
+  s.window.layout();
+  EXPECT_NE(s.window.element({"full-wait"}), nullptr) << s.window.dump_tree();
+  EXPECT_NE(s.window.element({"card-wait"}), nullptr);
+  EXPECT_NE(s.window.element({"gone"}), nullptr);
+  s.window.notify();
+  s.window.layout();
+  const std::vector<HttpRequest> again{{.method = "GET", .url = full, .urgent = true},
+                                       {.method = "GET", .url = card}};
+  ASSERT_EQ(s.f.http.sent.size(), first.size() + again.size());
+  EXPECT_EQ(std::vector<HttpRequest>(s.f.http.sent.begin() + first.size(), s.f.http.sent.end()),
+            again);
+
+  s.f.http.answer(full, 200, png(20, 10));
+  s.f.http.answer(card, 200, png(20, 10));
+  s.f.ui.run_pending();
+  s.window.layout();
+  EXPECT_EQ(s.window.bounds({"full"}), (Bounds{{0, 0}, {200, 100}}));
+  EXPECT_NE(s.window.element({"card"}), nullptr);
+  EXPECT_NE(s.window.element({"gone"}), nullptr);
 }
 
 // The window tells the cache the box of every image in the tree, also of one whose card is

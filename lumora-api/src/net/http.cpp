@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -19,12 +20,14 @@ namespace lumora::net {
 struct HttpClient::Config {
   std::string user_agent;
   Lane lane = Lane::Service;
+  std::chrono::milliseconds stall_bound = default_stall_bound;
 };
 
 namespace {
 
 using Outcome = Result<ResponseHead, TransferError>;
 using Completion = std::function<void(Outcome)>;
+using Clock = std::chrono::steady_clock;
 
 // Past the check at the start of a transfer, where a request that finds no library fails.
 const CurlLibrary& curl() { return *curl_library(); }
@@ -66,6 +69,12 @@ TransferError cancelled_error() {
   return {TransferErrorKind::Cancelled, "the transfer was cancelled"};
 }
 
+TransferError stalled_error() {
+  return {.kind = TransferErrorKind::Transport,
+          .message = "nothing was received for too long",
+          .stalled = true};
+}
+
 struct Transfer : std::enable_shared_from_this<Transfer> {
   enum class Stage { Submitted, Running, Ended };  // engine thread only
 
@@ -76,6 +85,9 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   Lane lane = Lane::Service;
   std::string host;        // scheme, name and port: what the per-host cap counts
   std::uint64_t turn = 0;  // order of submission, for the turns across hosts
+  bool urgent = false;     // takes the lane's urgent turns
+  std::chrono::milliseconds stall_bound = default_stall_bound;
+  Clock::time_point heard_at{};  // when it started, got a header line or a piece, or went on
   Cancellation cancellation;
   Stage stage = Stage::Submitted;
   Completion complete;  // through end() only
@@ -121,6 +133,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
 
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  transfer.heard_at = Clock::now();
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     // A new response begins (a redirect or an interim reply came before): keep only its own.
@@ -147,6 +160,7 @@ void resume_transfer(std::weak_ptr<Transfer> transfer);
 
 std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  transfer.heard_at = Clock::now();
   const std::size_t length = size * count;
   if (!transfer.deliver_head()) return 0;
   try {
@@ -275,8 +289,9 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 // One multi handle, one thread. Transfers arrive through a queue and the poll is woken for
 // them, as are the resumptions of held-back ones and the cancellations; every easy handle is
 // touched on that thread only. A service call is handed to curl at once; images and downloads
-// wait for a turn of their lane. At the runtime's shutdown the loop ends and fails the
-// transfers in flight or waiting, and later ones fail at once.
+// wait for a turn of their lane, urgent ones for an urgent turn. A running transfer that hears
+// nothing for its stall bound is ended there. At the runtime's shutdown the loop ends and fails
+// the transfers in flight or waiting, and later ones fail at once.
 class Engine {
  public:
   Engine() : multi_(curl().multi_init()) {
@@ -327,6 +342,8 @@ class Engine {
   struct LaneTurns {
     std::size_t running = 0;
     std::map<std::string, HostTurns> hosts;  // a host leaves once it has nothing
+    std::size_t urgent_running = 0;          // not counted in `running` nor in any host's
+    std::deque<std::shared_ptr<Transfer>> urgent_waiting;
   };
 
   static TransferError shut_down_error() {
@@ -363,9 +380,10 @@ class Engine {
       int running = 0;
       curl().multi_perform(multi_, &running);
       finish_done();
+      end_stalled();
       // The turns freed go at once: a transfer just handed to curl cuts the poll short.
       start_turns();
-      curl().multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      curl().multi_poll(multi_, nullptr, 0, poll_timeout_ms(), nullptr);
     }
     std::vector<std::shared_ptr<Transfer>> left;
     {
@@ -385,6 +403,8 @@ class Engine {
         for (auto& transfer : turns.waiting) left.push_back(std::move(transfer));
       }
       lane.hosts.clear();
+      for (auto& transfer : lane.urgent_waiting) left.push_back(std::move(transfer));
+      lane.urgent_waiting.clear();
     }
     for (auto& transfer : left) transfer->end(fail(shut_down_error()));
   }
@@ -400,6 +420,10 @@ class Engine {
       LaneTurns* lane = turns_of(transfer->lane);
       if (!lane) {
         start(std::move(transfer));
+        continue;
+      }
+      if (transfer->urgent) {
+        lane->urgent_waiting.push_back(std::move(transfer));
         continue;
       }
       transfer->turn = next_turn_++;
@@ -438,6 +462,12 @@ class Engine {
   // came first going first.
   void start_turns() {
     for (LaneTurns& lane : lanes_) {
+      while (lane.urgent_running < max_urgent_transfers_per_lane && !lane.urgent_waiting.empty()) {
+        std::shared_ptr<Transfer> transfer = std::move(lane.urgent_waiting.front());
+        lane.urgent_waiting.pop_front();
+        if (transfer->stage == Transfer::Stage::Ended) continue;  // cancelled while it waited
+        if (start(std::move(transfer))) ++lane.urgent_running;
+      }
       while (lane.running < max_transfers_per_lane) {
         HostTurns* next = nullptr;
         for (auto it = lane.hosts.begin(); it != lane.hosts.end();) {
@@ -473,6 +503,7 @@ class Engine {
       return false;
     }
     transfer->stage = Transfer::Stage::Running;
+    transfer->heard_at = Clock::now();
     active_.emplace(easy, std::move(transfer));
     return true;
   }
@@ -480,14 +511,53 @@ class Engine {
   void give_up_turn(const Transfer& transfer) {
     LaneTurns* lane = turns_of(transfer.lane);
     if (!lane) return;
+    if (transfer.urgent) {
+      --lane->urgent_running;
+      return;
+    }
     --lane->running;
     --lane->hosts[transfer.host].running;
+  }
+
+  // A held-back transfer waits for its sink, not for the server: its time does not count.
+  static bool stall_counts(const Transfer& transfer) { return !transfer.paused; }
+
+  // Ends the running transfers that heard nothing for their bound. Their connections are
+  // closed, not kept for reuse: a late answer would come on them.
+  void end_stalled() {
+    const Clock::time_point now = Clock::now();
+    std::vector<std::shared_ptr<Transfer>> stalled;
+    for (const auto& [easy, transfer] : active_) {
+      if (stall_counts(*transfer) && now - transfer->heard_at >= transfer->stall_bound) {
+        stalled.push_back(transfer);
+      }
+    }
+    for (const std::shared_ptr<Transfer>& transfer : stalled) {
+      curl().multi_remove_handle(multi_, transfer->easy);
+      active_.erase(transfer->easy);
+      give_up_turn(*transfer);
+      transfer->end(fail(stalled_error()));
+    }
+  }
+
+  // Until the next transfer could stall, at most a second; curl's own timers cut it shorter.
+  int poll_timeout_ms() const {
+    const Clock::time_point now = Clock::now();
+    auto wait = std::chrono::milliseconds(1000);
+    for (const auto& [easy, transfer] : active_) {
+      if (!stall_counts(*transfer)) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->heard_at +
+                                                                     transfer->stall_bound - now);
+      wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    return static_cast<int>(wait.count());
   }
 
   void resume_held() {
     for (const std::shared_ptr<Transfer>& transfer : take_posted(resumed_)) {
       if (!transfer->paused || !active_.contains(transfer->easy)) continue;
       transfer->paused = false;
+      transfer->heard_at = Clock::now();
       // The kept piece goes to the sink from within this call, which may hold back again.
       const CURLcode code = curl().easy_pause(transfer->easy, CURLPAUSE_CONT);
       if (code != CURLE_OK) finish(transfer->easy, code);
@@ -543,10 +613,17 @@ Engine& engine() {
 
 void resume_transfer(std::weak_ptr<Transfer> transfer) { engine().resume(std::move(transfer)); }
 
-void start_transfer(const std::string* user_agent, Lane lane, Request request,
+// What a built client gives each of its transfers.
+struct ClientSettings {
+  const std::string& user_agent;
+  Lane lane;
+  std::chrono::milliseconds stall_bound;
+};
+
+void start_transfer(const std::optional<ClientSettings>& client, Request request,
                     std::shared_ptr<BodySink> sink, const Cancellation& cancellation,
                     Completion complete) {
-  if (!user_agent) {
+  if (!client) {
     complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
     return;
   }
@@ -570,12 +647,14 @@ void start_transfer(const std::string* user_agent, Lane lane, Request request,
   auto transfer = std::make_shared<Transfer>();
   transfer->request = std::move(request);
   transfer->sink = std::move(sink);
-  transfer->lane = lane;
+  transfer->lane = client->lane;
   transfer->host = std::move(*host);
+  transfer->urgent = transfer->request.urgent;
+  transfer->stall_bound = client->stall_bound;
   transfer->cancellation = cancellation;
   transfer->complete = std::move(complete);
   transfer->easy = curl().easy_init();
-  if (!transfer->easy || !configure(*transfer, *user_agent)) {
+  if (!transfer->easy || !configure(*transfer, client->user_agent)) {
     transfer->end(
         fail(TransferError{TransferErrorKind::Transport, "the transfer could not be set up"}));
     return;
@@ -610,13 +689,17 @@ Result<void> check_absolute_url(std::string_view url) {
   return {};
 }
 
-Result<HttpClient> HttpClient::build(std::string user_agent, Lane lane) {
+Result<HttpClient> HttpClient::build(std::string user_agent, Lane lane,
+                                     std::chrono::milliseconds stall_bound) {
   if (user_agent.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     return fail(Error{"the user agent holds a line break or NUL"});
   }
+  if (stall_bound <= std::chrono::milliseconds(0)) {
+    return fail(Error{"the stall bound is not above zero"});
+  }
   HttpClient client;
-  client.config_ =
-      std::make_shared<const Config>(Config{.user_agent = std::move(user_agent), .lane = lane});
+  client.config_ = std::make_shared<const Config>(
+      Config{.user_agent = std::move(user_agent), .lane = lane, .stall_bound = stall_bound});
   return client;
 }
 
@@ -636,8 +719,9 @@ Task<Result<ResponseHead, TransferError>> HttpClient::fetch_to(Request request,
                                                                Cancellation cancellation) const {
   // Named locals only: GCC 12 mishandles temporaries inside `co_return co_await`.
   auto start = [config = config_, &request, &sink, &cancellation](Completion complete) {
-    start_transfer(config ? &config->user_agent : nullptr, config ? config->lane : Lane::Service,
-                   std::move(request), std::move(sink), cancellation, std::move(complete));
+    std::optional<ClientSettings> client;
+    if (config) client.emplace(config->user_agent, config->lane, config->stall_bound);
+    start_transfer(client, std::move(request), std::move(sink), cancellation, std::move(complete));
   };
   Outcome outcome = co_await detail::await_callback<Outcome>(std::move(start));
   co_return outcome;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -578,10 +579,149 @@ TEST(HttpEngine, ACancelledTransferGivesUpItsTurnAndItsConnection) {
   cancellations.front().cancel();  // again, after its end: nothing happens
 }
 
+// A host that takes the connection and then never answers, or stops half-way through the body,
+// holds the turns of its transfers; the stall bound ends them. A transfer that goes on slowly, or
+// that its own sink holds back, is no stall. Each row fills the host's turns of the images lane
+// with such transfers under a short bound, and one more transfer to the host waits behind them.
+TEST(HttpEngine, ATransferThatHearsNothingForItsStallBoundFailsAndGivesUpItsTurn) {
+  static constexpr auto bound = 300ms;
+  std::string large(256 * 1024, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = char((i * 131) >> 7);
+  using MakeReply = std::function<Reply(std::shared_ptr<fake_service::Gate> never)>;
+  struct Row {
+    const char* name;
+    MakeReply reply;
+    std::size_t sink_holds_at;  // the sink holds its transfer back here once, for twice the bound
+    bool stalls;
+  };
+  const std::size_t never_held = large.size() + 1;
+  const Row rows[] = {
+      {"no head ever comes", [](auto never) { return Reply{.body = "late", .hold = never}; },
+       never_held, true},
+      {"the head and half the body, then nothing",
+       [&](auto never) {
+         return Reply{.content_type = "image/jpeg", .body = large, .hold_body = never};
+       },
+       never_held, true},
+      {"a byte every third of the bound, for three bounds",
+       [](auto) {
+         return Reply{.body = "123456789",
+                      .delivery = Delivery::Chunked,
+                      .chunk_size = 1,
+                      .chunk_interval = bound / 3};
+       },
+       never_held, false},
+      {"held back by its own sink for twice the bound",
+       [&](auto) { return Reply{.content_type = "image/jpeg", .body = large}; }, 64 * 1024, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto host = FakeService::start({.threads = 32, .hold_limit = 120s});
+    ASSERT_TRUE(host);
+    const Reply reply = row.reply(std::make_shared<fake_service::Gate>());
+    host->route("GET", "/slow", reply);
+    host->route("GET", "/quick", Reply{.body = "soon"});
+    auto client = HttpClient::build("test-agent/1.0", Lane::Images, bound);
+    ASSERT_TRUE(client);
+
+    std::vector<std::shared_ptr<HoldingSink>> sinks;
+    std::vector<JoinHandle<Result<ResponseHead, TransferError>>> slow;
+    for (std::size_t i = 0; i < max_transfers_per_host; ++i) {
+      sinks.push_back(std::make_shared<HoldingSink>(row.sink_holds_at));
+      Request request{.url = host->base_url() + "/slow?token=" + secret};
+      slow.push_back(network_runtime().spawn(client->fetch_to(std::move(request), sinks.back())));
+    }
+    ASSERT_TRUE(host->wait_for_requests(max_transfers_per_host, lumora::testing::task_bound));
+    Fetched next = spawn_fetch(*client, host->base_url() + "/quick");
+    if (row.sink_holds_at != never_held) {
+      for (const auto& sink : sinks) ASSERT_TRUE(sink->wait_until_held());
+      std::this_thread::sleep_for(2 * bound);
+      for (const auto& sink : sinks) sink->let_go();
+    }
+
+    EXPECT_EQ(body_of(next), "soon") << "the next transfer never got its turn";
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+      auto outcome = slow[i].wait_for(lumora::testing::task_bound);
+      ASSERT_TRUE(outcome && outcome->has_value()) << "still running";
+      const Result<ResponseHead, TransferError>& head = outcome->value();
+      if (row.stalls) {
+        ASSERT_FALSE(head.has_value());
+        EXPECT_EQ(head.error().kind, TransferErrorKind::Transport);
+        EXPECT_TRUE(head.error().stalled);
+        EXPECT_EQ(head.error().message.find(secret), std::string::npos);
+      } else {
+        ASSERT_TRUE(head.has_value()) << head.error().message;
+        EXPECT_TRUE(sinks[i]->body() == reply.body) << "lost, repeated or reordered bytes";
+      }
+    }
+    // The stalled ones' connections were closed, though the host still holds their replies.
+    EXPECT_EQ(host->client_connections_open(), 0u);
+  }
+}
+
+// Hung previews hold every ordinary turn of the images lane, on two hosts, under a stall bound
+// longer than the test: an urgent transfer to one of those hosts goes at once. Urgent ones take
+// turns of their own, as many as the lane allows them, and one beyond waits for the first to end.
+TEST(HttpEngine, AnUrgentTransferGoesAtOnceWhileHungOnesHoldEveryOrdinaryTurn) {
+  std::vector<std::unique_ptr<FakeService>> hosts;
+  auto gate = std::make_shared<fake_service::Gate>();
+  for (int i = 0; i < 2; ++i) {
+    hosts.push_back(FakeService::start({.threads = 32, .hold_limit = 120s}));
+    ASSERT_TRUE(hosts.back());
+    hosts.back()->route("GET", "/held", Reply{.body = "late", .hold = gate});
+    hosts.back()->route("GET", "/quick", Reply{.body = "soon"});
+  }
+  auto client = HttpClient::build("test-agent/1.0", Lane::Images, 600s);
+  auto service = HttpClient::build("test-agent/1.0", Lane::Service);
+  ASSERT_TRUE(client && service);
+  auto spawn_urgent = [&](const std::string& url, const Cancellation& cancellation) {
+    Request request{.url = url, .urgent = true};
+    return network_runtime().spawn(client->fetch(std::move(request), cancellation));
+  };
+  const Cancellation never;
+
+  std::vector<Cancellation> let_go(max_transfers_per_lane + 1);
+  std::vector<Fetched> hung;
+  for (std::size_t i = 0; i < max_transfers_per_lane; ++i) {
+    hung.push_back(spawn_fetch(*client, hosts[i % 2]->base_url() + "/held", let_go[i]));
+  }
+  for (const auto& host : hosts) {
+    ASSERT_TRUE(host->wait_for_requests(max_transfers_per_host, lumora::testing::task_bound));
+  }
+  Fetched ordinary = spawn_fetch(*client, hosts[0]->base_url() + "/quick", let_go.back());
+  Fetched urgent = spawn_urgent(hosts[0]->base_url() + "/quick", never);
+  EXPECT_EQ(body_of(urgent), "soon");
+
+  std::vector<Cancellation> urgent_let_go(max_urgent_transfers_per_lane);
+  std::vector<Fetched> urgent_hung;
+  for (const Cancellation& cancellation : urgent_let_go) {
+    urgent_hung.push_back(spawn_urgent(hosts[1]->base_url() + "/held", cancellation));
+  }
+  ASSERT_TRUE(hosts[1]->wait_for_requests(max_transfers_per_host + max_urgent_transfers_per_lane,
+                                          lumora::testing::task_bound));
+  hosts[1]->clear_requests();
+  Fetched beyond = spawn_urgent(hosts[1]->base_url() + "/quick", never);
+  Fetched call = spawn_fetch(*service, hosts[1]->base_url() + "/quick");
+  EXPECT_EQ(body_of(call), "soon");
+  // By now an urgent transfer beyond the urgent turns would have arrived too.
+  EXPECT_EQ(hosts[1]->requests().size(), 1u) << "an urgent transfer beyond its turns was sent";
+  urgent_let_go.front().cancel();
+  EXPECT_EQ(body_of(beyond), "soon");
+
+  for (const Cancellation& cancellation : let_go) cancellation.cancel();
+  for (const Cancellation& cancellation : urgent_let_go) cancellation.cancel();
+  EXPECT_EQ(error_kind_of(ordinary), TransferErrorKind::Cancelled) << "an ordinary one went";
+  for (auto& transfer : hung) EXPECT_EQ(error_kind_of(transfer), TransferErrorKind::Cancelled);
+  for (auto& transfer : urgent_hung) {
+    EXPECT_EQ(error_kind_of(transfer), TransferErrorKind::Cancelled);
+  }
+}
+
 TEST(HttpClientBuild, RefusesAUserAgentThatWouldEndTheHeader) {
   EXPECT_TRUE(HttpClient::build("Lumora/4.1.0 (linux)"));
   EXPECT_FALSE(HttpClient::build("Lumora\r\nX-Injected: 1"));
   EXPECT_FALSE(HttpClient::build(std::string("a\0b", 3)));
+  EXPECT_FALSE(HttpClient::build("Lumora/4.1.0", Lane::Images, 0ms));
 }
 
 }  // namespace

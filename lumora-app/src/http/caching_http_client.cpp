@@ -99,7 +99,8 @@ net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job)
                        .other_method = job.other_method,
                        .url = job.url,
                        .headers = {},
-                       .body = {}};
+                       .body = {},
+                       .urgent = job.urgent};
   request.headers.reserve(job.headers.size());
   for (auto& [name, value] : job.headers) {
     // A line break in a header would let the caller write further headers of its own.
@@ -146,6 +147,7 @@ CachingHttpClient::CachingHttpClient(CacheFolder cache_folder, net::HttpClient h
 void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback done) {
   const net::Method method = method_by_name(request.method);
   const bool cacheable = method == net::Method::Get && request.body.empty();
+  const bool urgent = request.urgent;
   FetchJob job{.url = std::move(request.url),
                .headers = std::move(request.headers),
                .body = std::move(request.body),
@@ -154,13 +156,17 @@ void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback don
                .http = http_,
                .cache_folder = cache_folder_,
                .cacheable = cacheable,
-               .cancellation = request.cancellation};
+               .cancellation = request.cancellation,
+               .urgent = urgent};
   auto handle = net::spawn_task(fetch_with_cache, std::move(job));
   handle.on_complete(
       [done = std::move(done)](Result<Result<FetchReply, net::TransferError>> outcome) mutable {
         // A task that ended abnormally is a failed request like any other.
-        if (!outcome) return done(fail(std::move(outcome).error()));
-        if (!*outcome) return done(fail(Error{outcome->error().message}));
+        if (!outcome) return done(fail(uikit::HttpFailure{.message = outcome.error().message}));
+        if (!*outcome) {
+          const net::TransferError& error = outcome->error();
+          return done(fail(uikit::HttpFailure{.message = error.message, .stalled = error.stalled}));
+        }
         FetchReply reply = std::move(**outcome);
         done(uikit::HttpResponse{.status = reply.status,
                                  .headers = std::move(reply.headers),

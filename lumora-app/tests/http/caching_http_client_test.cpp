@@ -30,19 +30,19 @@ using testing::write_bytes;
 // What a send hands back, and how often its callback ran.
 struct Sent {
   std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::promise<Result<uikit::HttpResponse>>> promise =
-      std::make_shared<std::promise<Result<uikit::HttpResponse>>>();
-  std::future<Result<uikit::HttpResponse>> future = promise->get_future();
+  std::shared_ptr<std::promise<uikit::HttpResult>> promise =
+      std::make_shared<std::promise<uikit::HttpResult>>();
+  std::future<uikit::HttpResult> future = promise->get_future();
 
   uikit::HttpCallback callback() {
-    return [calls = calls, promise = promise](Result<uikit::HttpResponse> outcome) {
+    return [calls = calls, promise = promise](uikit::HttpResult outcome) {
       if (calls->fetch_add(1) == 0) promise->set_value(std::move(outcome));
     };
   }
-  Result<uikit::HttpResponse> wait(std::chrono::seconds bound = testing::task_bound) {
+  uikit::HttpResult wait(std::chrono::seconds bound = testing::task_bound) {
     if (future.wait_for(bound) != std::future_status::ready) {
       ADD_FAILURE() << "no answer in time";
-      return fail(Error{"test: no answer"});
+      return fail(uikit::HttpFailure{.message = "test: no answer"});
     }
     return future.get();
   }
@@ -72,8 +72,8 @@ class CachingHttpClientTest : public ::testing::Test {
   CachingHttpClient client(CacheFolder folder) const {
     return CachingHttpClient(std::move(folder), http_, "test-agent/1.0");
   }
-  Result<uikit::HttpResponse> send(uikit::HttpRequest request, CacheFolder folder,
-                                   std::chrono::seconds bound = testing::task_bound) {
+  uikit::HttpResult send(uikit::HttpRequest request, CacheFolder folder,
+                         std::chrono::seconds bound = testing::task_bound) {
     CachingHttpClient c = client(std::move(folder));
     Sent sent;
     c.send(std::move(request), sent.callback());
@@ -81,7 +81,7 @@ class CachingHttpClientTest : public ::testing::Test {
     EXPECT_EQ(sent.calls->load(), 1);
     return outcome;
   }
-  Result<uikit::HttpResponse> get(std::string_view path) {
+  uikit::HttpResult get(std::string_view path) {
     return send(uikit::HttpRequest{.method = "GET", .url = url(path)}, folder_);
   }
   std::filesystem::path cache_file(std::string_view path) const {

@@ -92,7 +92,7 @@ TEST(HeldPreviews, ABurstOf1500KeepsItsSocketsWithinTheCapAndTheServiceAndTheSav
                            .headers = {},
                            .body = {},
                            .cancellation = let_go[i]},
-        [&answered](Result<uikit::HttpResponse>) { ++answered; });
+        [&answered](uikit::HttpResult) { ++answered; });
   }
   EXPECT_TRUE(service->wait_for_requests(net::max_transfers_per_host, testing::task_bound));
 

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fake_service/fake_service.hpp"
 #include "item/item_fixture.hpp"
 #include "lumora/app/ui/widgets/theme.hpp"
 #include "lumora/core/state/operations.hpp"
+#include "uikit/test_support.hpp"
 
 namespace lumora::app {
 namespace {
@@ -150,6 +155,117 @@ TEST(ItemImage, APreviewDecodedForItsCardIsDecodedAgainForTheItemView) {
   ASSERT_TRUE(f.frame_until([&] { return preview() && preview()->bitmap().size() == full; }))
       << "the item view's box needs all of it";
   EXPECT_NE(f.window->element({"preview-fallback"}), nullptr);
+}
+
+std::size_t requests_for(const fake_service::FakeService& host, const std::string& path) {
+  std::size_t count = 0;
+  for (const auto& request : host.requests()) count += request.path == path ? 1 : 0;
+  return count;
+}
+
+// Previews whose host takes the connection and never answers, on screen in the grid: 8 on one
+// host fill its turns, 16 on two hosts fill the images lane; then more previews are listed, on
+// those hosts and on a third. Under a stall bound set short, the others load and the hung ones
+// are asked again as they are drawn again. Then the photo of a hung host, opened while the hung
+// previews hold every turn once more, loads: its request arrives beside all of them.
+TEST(ItemImage, HungPreviewsOnScreenHoldUpNeitherTheOtherPreviewsNorTheOpenedPhoto) {
+  using namespace std::chrono_literals;
+  constexpr auto stall_bound = 2s;
+  constexpr std::size_t hung_per_host = net::max_transfers_per_host;
+  constexpr std::size_t loading_per_host = 2;
+  struct Row {
+    const char* name;
+    std::size_t hung_hosts;
+  };
+  const Row rows[] = {{"8 hung previews on one host", 1}, {"16 hung previews on two hosts", 2}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ItemViewFixture f;
+    std::vector<std::unique_ptr<fake_service::FakeService>> hosts;
+    auto never = std::make_shared<fake_service::Gate>();
+    const std::string picture = uikit::png(12, 8);
+    std::atomic<std::size_t> connections_when_the_photo_came = 0;
+    for (int i = 0; i < 3; ++i) {
+      hosts.push_back(fake_service::FakeService::start({.threads = 48, .hold_limit = 120s}));
+      ASSERT_TRUE(hosts.back());
+      fake_service::FakeService& host = *hosts.back();
+      host.route("GET", "/preview/hung.jpg",
+                 fake_service::Reply{.content_type = "image/jpeg", .body = "", .hold = never});
+      host.route("GET", "/preview/loads.png",
+                 fake_service::Reply{.content_type = "image/png", .body = picture});
+      host.route("GET", "/full/photo.png",
+                 [&connections_when_the_photo_came, &picture,
+                  service = &host](const fake_service::RecordedRequest&) {
+                   connections_when_the_photo_came = service->client_connections_open();
+                   return fake_service::Reply{.content_type = "image/png", .body = picture};
+                 });
+    }
+    auto images = net::HttpClient::build("item-test/1.0", net::Lane::Images, stall_bound);
+    ASSERT_TRUE(images);
+    http::CachingHttpClient client(nullptr, *images, "item-test/1.0");
+    testing::CountedPictures pictures(client);
+    f.image_cache =
+        std::make_unique<uikit::ImageCache>(&pictures, nullptr, f.image_ui, uikit::inline_runner());
+    uikit::set_image_cache(*f.window, f.image_cache.get());
+    // However the row ends: every request is let go, and has ended before the client goes.
+    const std::shared_ptr<void> let_go(nullptr, [&](void*) {
+      uikit::set_image_cache(*f.window, nullptr);
+      f.image_cache.reset();
+      EXPECT_TRUE(testing::pump_images_until(f.image_ui, [&] { return pictures.idle(); }));
+    });
+
+    std::vector<Item> items;
+    auto list = [&](const fake_service::FakeService& host, const std::string& preview) {
+      Item item;
+      item.id = 500 + items.size();
+      item.preview_url = host.base_url() + preview + "?n=" + std::to_string(items.size());
+      item.full_url = host.base_url() + "/full/photo.png?n=" + std::to_string(items.size());
+      item.preview_ratio = 1.5;
+      item.source_id = 4;
+      item.extension = "jpg";
+      items.push_back(std::move(item));
+    };
+    auto asked = [&](const std::string& path, std::size_t times) {
+      return [&, path, times] {
+        for (std::size_t h = 0; h < row.hung_hosts; ++h) {
+          if (requests_for(*hosts[h], path) < times * hung_per_host) return false;
+        }
+        return true;
+      };
+    };
+    Lumora& view = f.view();
+    view.core.state.has_more = false;
+    for (std::size_t h = 0; h < row.hung_hosts; ++h) {
+      for (std::size_t i = 0; i < hung_per_host; ++i) list(*hosts[h], "/preview/hung.jpg");
+    }
+    view.core.state.items = items;
+    f.frame();
+    ASSERT_TRUE(f.frame_until(asked("/preview/hung.jpg", 1)));
+    const std::size_t hung = items.size();
+    for (const auto& host : hosts) {
+      for (std::size_t i = 0; i < loading_per_host; ++i) list(*host, "/preview/loads.png");
+    }
+    view.core.state.items = items;
+    f.frame();
+    for (const Item& item : items) ASSERT_TRUE(f.cached(item.preview_url)) << "not on screen";
+
+    EXPECT_TRUE(f.frame_until([&] {
+      for (std::size_t i = hung; i < items.size(); ++i) {
+        if (!f.decoded(items[i].preview_url)) return false;
+      }
+      return true;
+    })) << "the other previews never loaded";
+    EXPECT_TRUE(f.frame_until(asked("/preview/hung.jpg", 2)))
+        << "the hung previews were not asked again";
+
+    const Item& opened = items.front();
+    f.open(opened);
+    EXPECT_TRUE(f.frame_until([&] { return f.decoded(opened.full_url); }))
+        << "the photo never loaded";
+    EXPECT_EQ(connections_when_the_photo_came.load(), hung_per_host + 1)
+        << "the photo waited for a hung preview's turn";
+    for (std::size_t i = 0; i < hung; ++i) EXPECT_FALSE(f.decoded(items[i].preview_url));
+  }
 }
 
 TEST(ItemImage, RightPressOnTheImageOpensTheContextMenu) {

@@ -36,7 +36,7 @@ class NoHttp final : public uikit::HttpClient {
   std::string user_agent() const override { return "test"; }
   std::optional<std::string> proxy() const override { return std::nullopt; }
   void send(uikit::HttpRequest, uikit::HttpCallback done) override {
-    done(fail(Error{"no network in this test"}));
+    done(fail(uikit::HttpFailure{.message = "no network in this test"}));
   }
 };
 

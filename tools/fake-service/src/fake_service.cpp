@@ -91,14 +91,15 @@ void write_body(std::shared_ptr<const Reply> reply, httplib::Response& response,
     case Delivery::ChunkedCutOff: {
       const bool cut = reply->delivery == Delivery::ChunkedCutOff;
       response.set_chunked_content_provider(
-          reply->content_type,
-          [body, half, chunk, cut](std::size_t offset, httplib::DataSink& sink) {
+          reply->content_type, [body, half, chunk, cut, interval = reply->chunk_interval](
+                                   std::size_t offset, httplib::DataSink& sink) {
             const std::size_t end = cut ? half : body->size();
             if (offset >= end) {
               if (cut) return false;  // the connection drops without the final chunk
               sink.done();
               return true;
             }
+            if (offset > 0 && interval.count() > 0) std::this_thread::sleep_for(interval);
             const std::size_t length = std::min(chunk, end - offset);
             return sink.write(body->data() + offset, length);
           });

@@ -569,14 +569,21 @@ class Img : public Styled<Img> {
     fallback_ = arena_->function<Element&(Cx&)>(std::forward<F>(build));
     return *this;
   }
+  // The one image a view shows on its own: fetched ahead of the ordinary ones.
+  Img& urgent() {
+    urgent_ = true;
+    return *this;
+  }
   const detail::BuildFn& loading() const { return loading_; }
   const detail::BuildFn& fallback() const { return fallback_; }
+  bool is_urgent() const { return urgent_; }
 
  private:
   explicit Img(std::string_view source) : Styled(ElementKind::Img), source_(source) {}
   std::string_view source_;
   detail::BuildFn loading_;
   detail::BuildFn fallback_;
+  bool urgent_ = false;
   Img* next_made_ = nullptr;  // the frame's images in the order they were made
   friend class Arena;
   friend class Cx;

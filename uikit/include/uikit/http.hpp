@@ -24,11 +24,13 @@ struct HttpRequest {
   // Given once nobody waits for the answer: the client may end the request early (its
   // callback then gets a failure) or let it run to its end.
   Cancellation cancellation{};
+  // The one image a view shows on its own: the client lets no ordinary request hold it up.
+  bool urgent = false;
 
-  // What is asked; the signal is no part of it.
+  // What is asked, and how; the signal is no part of it.
   bool operator==(const HttpRequest& other) const {
     return method == other.method && url == other.url && headers == other.headers &&
-           body == other.body;
+           body == other.body && urgent == other.urgent;
   }
 };
 
@@ -39,8 +41,19 @@ struct HttpResponse {
   bool operator==(const HttpResponse&) const = default;
 };
 
+// Why a request got no response.
+struct HttpFailure {
+  std::string message{};
+  // Nothing came for the client's stall bound: unlike a refusal, the same request asked again
+  // may well be answered.
+  bool stalled = false;
+  bool operator==(const HttpFailure&) const = default;
+};
+
+using HttpResult = Result<HttpResponse, HttpFailure>;
+
 // Called once, on any thread: a response of any status, or the failure to get one.
-using HttpCallback = std::function<void(Result<HttpResponse>)>;
+using HttpCallback = std::function<void(HttpResult)>;
 
 class HttpClient {
  public:

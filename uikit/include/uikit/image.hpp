@@ -124,6 +124,9 @@ Texture make_texture(const QImage& bitmap, const TextureShape& shape);
 
 enum class LoadState { Loading, Loaded, Failed };
 
+// Urgent: the one image a view shows on its own, which no ordinary fetch may hold up.
+enum class Urgency { Ordinary, Urgent };
+
 struct ImageEntry {
   LoadState state = LoadState::Loading;
   std::shared_ptr<const Image> image{};  // set when Loaded
@@ -145,10 +148,11 @@ class ImageCache {
   // nothing else waits for it (a source asked for again starts anew).
   void remove(const ImageSource& source);
 
-  // Starts loading what is not in the cache. A failed entry stays failed until removed. The
-  // fetched bytes are decoded on a later turn of the UI executor, so that the boxes noted in
-  // the frame that asked are known by then.
-  const ImageEntry& request(const ImageSource& source);
+  // Starts loading what is not in the cache, fetched with the urgency given. A failed entry
+  // stays failed until removed, but for one whose request stalled: it is asked again by the
+  // next request. The fetched bytes are decoded on a later turn of the UI executor, so that the
+  // boxes noted in the frame that asked are known by then.
+  const ImageEntry& request(const ImageSource& source, Urgency urgency = Urgency::Ordinary);
 
   // A box (device pixels) the source is drawn in. Its decode is made no larger than the
   // largest boxes noted; a loaded image that a box outgrows by more than a tenth is decoded
@@ -174,6 +178,8 @@ class ImageCache {
     ImageEntry entry;
     std::uint64_t load = 0;  // which load may complete it
     bool regrowing = false;  // a larger decode is under way; the entry keeps its image
+    bool urgent = false;     // as its latest request asked
+    bool ask_again = false;  // failed as its request stalled: the next request starts anew
     QSize cover{};           // the largest boxes noted, per side (DecodeLimits)
     QSize contain{};
     QSize asked{};  // the size the latest decode was for; a box must outgrow it to decode again
@@ -185,7 +191,9 @@ class ImageCache {
   DecodeLimits limits_for(const Slot& slot) const;
   void start(const ImageSource& source, std::uint64_t load);
   void decode(const ImageSource& source, std::uint64_t load, std::string bytes);
-  void finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded);
+  // `stalled`: the failure is a request that heard nothing for too long.
+  void finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded,
+              bool stalled = false);
   void freed();  // images or textures were let go: trim the heap once it is quiet
   void trim_when_quiet(Duration delay);
 

@@ -279,11 +279,15 @@ const ImageEntry* ImageCache::find(const ImageSource& source) const {
   return it == slots_.end() ? nullptr : &it->second.entry;
 }
 
-const ImageEntry& ImageCache::request(const ImageSource& source) {
+const ImageEntry& ImageCache::request(const ImageSource& source, Urgency urgency) {
   auto [it, added] = slots_.try_emplace(source);
-  if (added) {
-    it->second.load = next_load_++;
-    start(source, it->second.load);
+  if (added || it->second.ask_again) {
+    Slot& slot = it->second;
+    slot.ask_again = false;
+    slot.urgent = urgency == Urgency::Urgent;
+    slot.entry = ImageEntry{LoadState::Loading, nullptr};
+    slot.load = next_load_++;
+    start(source, slot.load);
   }
   // start() may have failed the entry at once; the iterator stays valid (no insertion since).
   return it->second.entry;
@@ -374,11 +378,11 @@ void ImageCache::start(const ImageSource& source, std::uint64_t load) {
   auto fail_now = [&] { slots_[source].entry = ImageEntry{LoadState::Failed, nullptr}; };
   // Completions find the cache through `shared` and are dropped when it is gone; the
   // executor outlives the cache.
-  auto complete = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source,
-                   load](Result<Decoded> decoded) {
-    ui->post([shared, source, load, decoded = std::move(decoded)]() mutable {
+  auto complete = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source, load](
+                      Result<Decoded> decoded, bool stalled = false) {
+    ui->post([shared, source, load, decoded = std::move(decoded), stalled]() mutable {
       const std::shared_ptr<Shared> alive = shared.lock();
-      if (alive && alive->cache) alive->cache->finish(source, load, std::move(decoded));
+      if (alive && alive->cache) alive->cache->finish(source, load, std::move(decoded), stalled);
     });
   };
   // The bytes wait for the UI thread, where the boxes of the frame that asked are known.
@@ -399,15 +403,22 @@ void ImageCache::start(const ImageSource& source, std::uint64_t load) {
   // Only http and https are fetched.
   if (!http_ || !is_fetchable(source.location)) return fail_now();
   const Cancellation cancellation;
-  slots_[source].fetch = cancellation;
-  auto done = [complete, decode_later](Result<HttpResponse> response) mutable {
-    if (!response) return complete(fail(Error{"image request failed"}));
+  Slot& slot = slots_[source];
+  slot.fetch = cancellation;
+  auto done = [complete, decode_later](HttpResult response) mutable {
+    if (!response) return complete(fail(Error{"image request failed"}), response.error().stalled);
     if (response->status < 200 || response->status > 299) {
       return complete(fail(Error{"image request answered " + std::to_string(response->status)}));
     }
     decode_later(std::move(response->body));
   };
-  http_->get(source.location, std::move(done), cancellation);
+  http_->send(HttpRequest{.method = "GET",
+                          .url = source.location,
+                          .headers = {},
+                          .body = {},
+                          .cancellation = cancellation,
+                          .urgent = slot.urgent},
+              std::move(done));
 }
 
 void ImageCache::decode(const ImageSource& source, std::uint64_t load, std::string bytes) {
@@ -431,7 +442,8 @@ void ImageCache::decode(const ImageSource& source, std::uint64_t load, std::stri
   });
 }
 
-void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded) {
+void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded,
+                        bool stalled) {
   auto it = slots_.find(source);
   // Removed meanwhile (or removed and asked for again): this result belongs to no entry.
   if (it == slots_.end() || it->second.load != load) return;
@@ -453,6 +465,7 @@ void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<De
     return;
   } else {
     slot.entry = ImageEntry{LoadState::Failed, nullptr};
+    slot.ask_again = stalled;
   }
   std::vector<std::shared_ptr<std::function<void()>>> calls;
   for (const auto& weak : observers_) {

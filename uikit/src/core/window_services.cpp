@@ -70,7 +70,8 @@ Element* resolve_images(ImageCache& cache, Cx& cx, Element* root) {
     if (!in_tree(*img, *root)) continue;
     const ImageSource source = image_source(img->source());
     if (source.kind != ImageSource::Kind::Uri) continue;
-    const LoadState state = cache.request(source).state;
+    const LoadState state =
+        cache.request(source, img->is_urgent() ? Urgency::Urgent : Urgency::Ordinary).state;
     const detail::BuildFn* build = nullptr;
     if (state == LoadState::Loading && img->loading()) build = &img->loading();
     if (state == LoadState::Failed && img->fallback()) build = &img->fallback();

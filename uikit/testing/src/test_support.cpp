@@ -35,7 +35,11 @@ void FakeHttp::answer(const std::string& url, int status, std::string body) {
 }
 
 void FakeHttp::fail_request(const std::string& url) {
-  take(url)(fail(Error{"connection refused"}));
+  take(url)(fail(HttpFailure{.message = "connection refused"}));
+}
+
+void FakeHttp::stall_request(const std::string& url) {
+  take(url)(fail(HttpFailure{.message = "nothing was received for too long", .stalled = true}));
 }
 
 HttpCallback FakeHttp::take(const std::string& url) {

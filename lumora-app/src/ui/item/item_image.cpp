@@ -34,7 +34,9 @@ Div& build_item_image_area(Cx& cx, const std::shared_ptr<const Item>& item,
                        send(app::msg::ShowPhotoMenu{
                            .item = *item, .at = event.position, .style = menu_style(*colors)});
                      })
+      // The photo the user opened: no preview of the grid behind may hold up its fetch.
       .child(cx.img(item->full_url)
+                 .urgent()
                  .size_full()
                  .fit(uikit::ObjectFit::Contain)
                  .with_loading([](Cx& later) -> uikit::Element& { return build_spinner(later); })

@@ -64,8 +64,9 @@ struct Reply {
   std::string body{};
   Delivery delivery = Delivery::Whole;
   std::size_t chunk_size = 16;
-  std::chrono::milliseconds delay{0};  // before the head is sent
-  std::shared_ptr<Gate> hold{};        // before the head is sent
+  std::chrono::milliseconds chunk_interval{0};  // with Delivery::Chunked: before each later chunk
+  std::chrono::milliseconds delay{0};           // before the head is sent
+  std::shared_ptr<Gate> hold{};                 // before the head is sent
   // With Delivery::Whole: after the first half of the body, before the rest.
   std::shared_ptr<Gate> hold_body{};
 };

@@ -28,7 +28,8 @@ class FakeHttp : public HttpClient {
 
   // The oldest waiting request for the url gets the answer; none waiting ends the test program.
   void answer(const std::string& url, int status, std::string body);
-  void fail_request(const std::string& url);  // as a refused connection
+  void fail_request(const std::string& url);   // as a refused connection
+  void stall_request(const std::string& url);  // as one that heard nothing for too long
   bool has_waiting(const std::string& url) const { return waiting_.contains(url); }
 
   std::vector<HttpRequest> sent;

@@ -5,6 +5,7 @@
 // environment and certificates from the system store, with verification on. Error texts
 // never hold a URL, a query or a token.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,9 @@ struct Request {
   Headers headers{};  // sent as given, after the client's User-Agent
   // None: no body; a POST or PUT then goes out with an empty one and without a Content-Type.
   std::optional<std::string> body{};
+  // In the Images and Downloads lanes: the one picture a view shows on its own, which the user
+  // waits for. It takes the lane's urgent turns, never waiting behind the others.
+  bool urgent = false;
 };
 
 // The final response's head: after redirects only the last response's headers remain.
@@ -68,6 +72,9 @@ enum class TransferErrorKind {
 struct TransferError {
   TransferErrorKind kind = TransferErrorKind::Transport;
   std::string message{};  // safe to show: no URL, query or token
+  // A Transport error: nothing came for the client's stall bound. Asked again, the same
+  // request may well be answered.
+  bool stalled = false;
   bool operator==(const TransferError&) const = default;
 };
 
@@ -110,10 +117,18 @@ enum class Lane { Service, Images, Downloads };
 // In each of the Images and Downloads lanes: the transfers in flight at once to one host
 // (scheme, name and port) and over all hosts. Each holds a connection at most; the others wait
 // their turn in the order they came. A held-back transfer keeps its turn (and its connection);
-// a cancelled one gives it up at once, so one that hangs holds up others only until whoever
-// waits for it lets it go.
+// a cancelled one gives it up at once, and one that hears nothing for its stall bound fails,
+// so one that hangs holds up others only until then.
 inline constexpr std::size_t max_transfers_per_host = 8;
 inline constexpr std::size_t max_transfers_per_lane = 16;
+// Urgent requests have turns of their own in each of those lanes, over all hosts, in the order
+// they came: no ordinary transfer holds them up, and they add this many connections at most.
+inline constexpr std::size_t max_urgent_transfers_per_lane = 2;
+
+// A running transfer that receives nothing (no header line, no piece of body) for this long
+// fails with a stalled Transport error and closes its connection, however slowly it had been
+// receiving before. Time it spends held back by its sink does not count.
+inline constexpr std::chrono::milliseconds default_stall_bound = std::chrono::seconds(20);
 
 // Connections the engine keeps open for reuse once their transfers have ended, over all hosts;
 // a burst leaves no more than these behind.
@@ -124,9 +139,11 @@ class HttpClient {
  public:
   HttpClient() = default;  // not built: every transfer fails with a Transport error
 
-  // Its transfers go through `lane`. Fails when the user agent holds a line break or NUL (it
-  // would end the header).
-  static Result<HttpClient> build(std::string user_agent, Lane lane = Lane::Service);
+  // Its transfers go through `lane` and fail once they hear nothing for `stall_bound`. Fails
+  // when the user agent holds a line break or NUL (it would end the header), and when the
+  // bound is not above zero.
+  static Result<HttpClient> build(std::string user_agent, Lane lane = Lane::Service,
+                                  std::chrono::milliseconds stall_bound = default_stall_bound);
 
   const std::string& user_agent() const;
 

@@ -35,6 +35,7 @@ struct FetchJob {
   CacheFolder cache_folder{};   // null: the cache is neither read nor written
   bool cacheable = false;       // a GET without a body
   Cancellation cancellation{};  // given: no transfer starts, and one under way ends
+  bool urgent = false;          // the transfer takes its lane's urgent turns
 };
 
 struct FetchReply {
@@ -44,9 +45,9 @@ struct FetchReply {
   bool operator==(const FetchReply&) const = default;
 };
 
-// A task for the network runtime. Errors: the transfer's, BodyTooLarge past max_image_body,
-// Transport for a header that cannot be sent, Cancelled once the job's cancellation is given
-// before its transfer ended. Cache failures are silent.
+// A task for the network runtime. Errors: the transfer's (a stalled one among them),
+// BodyTooLarge past max_image_body, Transport for a header that cannot be sent, Cancelled once
+// the job's cancellation is given before its transfer ended. Cache failures are silent.
 net::Task<Result<FetchReply, net::TransferError>> fetch_with_cache(FetchJob job);
 
 class CachingHttpClient final : public uikit::HttpClient {
@@ -58,8 +59,9 @@ class CachingHttpClient final : public uikit::HttpClient {
   // Any method that is an HTTP token is sent by its name (GET, POST, PUT, DELETE and HEAD as
   // the client's own); one that is not, or a header that cannot be sent, fails without being
   // sent. The request's cancellation ends it: it fails without a transfer, or its transfer
-  // stops and gives up its connection. `done` is called once, on a runtime thread, or on the
-  // calling thread when the task has ended already by the time it is registered.
+  // stops and gives up its connection. An urgent request takes the urgent turns; a stalled
+  // transfer fails as stalled. `done` is called once, on a runtime thread, or on the calling
+  // thread when the task has ended already by the time it is registered.
   void send(uikit::HttpRequest request, uikit::HttpCallback done) override;
 
   const CacheFolder& cache_folder() const { return cache_folder_; }

@@ -20,7 +20,7 @@ namespace lumora::net {
 struct HttpClient::Config {
   std::string user_agent;
   Lane lane = Lane::Service;
-  std::chrono::milliseconds stall_bound = default_stall_bound;
+  std::optional<std::chrono::milliseconds> stall_bound;
 };
 
 namespace {
@@ -86,7 +86,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   std::string host;        // scheme, name and port: what the per-host cap counts
   std::uint64_t turn = 0;  // order of submission, for the turns across hosts
   bool urgent = false;     // takes the lane's urgent turns
-  std::chrono::milliseconds stall_bound = default_stall_bound;
+  std::optional<std::chrono::milliseconds> stall_bound;
   Clock::time_point heard_at{};  // when it started, got a header line or a piece, or went on
   Cancellation cancellation;
   Stage stage = Stage::Submitted;
@@ -520,7 +520,9 @@ class Engine {
   }
 
   // A held-back transfer waits for its sink, not for the server: its time does not count.
-  static bool stall_counts(const Transfer& transfer) { return !transfer.paused; }
+  static bool stall_counts(const Transfer& transfer) {
+    return transfer.stall_bound && !transfer.paused;
+  }
 
   // Ends the running transfers that heard nothing for their bound. Their connections are
   // closed, not kept for reuse: a late answer would come on them.
@@ -528,7 +530,7 @@ class Engine {
     const Clock::time_point now = Clock::now();
     std::vector<std::shared_ptr<Transfer>> stalled;
     for (const auto& [easy, transfer] : active_) {
-      if (stall_counts(*transfer) && now - transfer->heard_at >= transfer->stall_bound) {
+      if (stall_counts(*transfer) && now - transfer->heard_at >= *transfer->stall_bound) {
         stalled.push_back(transfer);
       }
     }
@@ -547,7 +549,7 @@ class Engine {
     for (const auto& [easy, transfer] : active_) {
       if (!stall_counts(*transfer)) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->heard_at +
-                                                                     transfer->stall_bound - now);
+                                                                     *transfer->stall_bound - now);
       wait = std::clamp(left, std::chrono::milliseconds(0), wait);
     }
     return static_cast<int>(wait.count());
@@ -617,7 +619,7 @@ void resume_transfer(std::weak_ptr<Transfer> transfer) { engine().resume(std::mo
 struct ClientSettings {
   const std::string& user_agent;
   Lane lane;
-  std::chrono::milliseconds stall_bound;
+  std::optional<std::chrono::milliseconds> stall_bound;
 };
 
 void start_transfer(const std::optional<ClientSettings>& client, Request request,
@@ -690,11 +692,11 @@ Result<void> check_absolute_url(std::string_view url) {
 }
 
 Result<HttpClient> HttpClient::build(std::string user_agent, Lane lane,
-                                     std::chrono::milliseconds stall_bound) {
+                                     std::optional<std::chrono::milliseconds> stall_bound) {
   if (user_agent.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     return fail(Error{"the user agent holds a line break or NUL"});
   }
-  if (stall_bound <= std::chrono::milliseconds(0)) {
+  if (stall_bound && *stall_bound <= std::chrono::milliseconds(0)) {
     return fail(Error{"the stall bound is not above zero"});
   }
   HttpClient client;

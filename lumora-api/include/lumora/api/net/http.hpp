@@ -125,10 +125,11 @@ inline constexpr std::size_t max_transfers_per_lane = 16;
 // they came: no ordinary transfer holds them up, and they add this many connections at most.
 inline constexpr std::size_t max_urgent_transfers_per_lane = 2;
 
-// A running transfer that receives nothing (no header line, no piece of body) for this long
-// fails with a stalled Transport error and closes its connection, however slowly it had been
-// receiving before. Time it spends held back by its sink does not count.
-inline constexpr std::chrono::milliseconds default_stall_bound = std::chrono::seconds(20);
+// A running image transfer that receives nothing (no header line, no piece of body) for this
+// long fails with a stalled Transport error and closes its connection, however slowly it had
+// been receiving before, so a hung preview gives its turn back. Time it spends held back by its
+// sink does not count. The service's calls and the downloads have no such bound.
+inline constexpr std::chrono::milliseconds image_stall_bound = std::chrono::seconds(20);
 
 // Connections the engine keeps open for reuse once their transfers have ended, over all hosts;
 // a burst leaves no more than these behind.
@@ -139,11 +140,12 @@ class HttpClient {
  public:
   HttpClient() = default;  // not built: every transfer fails with a Transport error
 
-  // Its transfers go through `lane` and fail once they hear nothing for `stall_bound`. Fails
-  // when the user agent holds a line break or NUL (it would end the header), and when the
-  // bound is not above zero.
-  static Result<HttpClient> build(std::string user_agent, Lane lane = Lane::Service,
-                                  std::chrono::milliseconds stall_bound = default_stall_bound);
+  // Its transfers go through `lane` and, given a stall bound, fail once they hear nothing for
+  // that long. Fails when the user agent holds a line break or NUL (it would end the header),
+  // and when the bound is not above zero.
+  static Result<HttpClient> build(
+      std::string user_agent, Lane lane = Lane::Service,
+      std::optional<std::chrono::milliseconds> stall_bound = std::nullopt);
 
   const std::string& user_agent() const;
 

@@ -5,18 +5,19 @@
 #include <thread>
 
 #include "lumora/api/net/http.hpp"
-#include "lumora/base/library_loads.hpp"
+#include "lumora/api/net/shared_library.hpp"
 
 namespace lumora::net {
 
 namespace {
 
 std::optional<CurlLibrary> load() {
-  void* library = load_library("libcurl.so.4");
+  constexpr const char* file = "libcurl.so.4";
+  void* library = load_library(file);
   if (library == nullptr) return std::nullopt;
   CurlLibrary c;
   const auto bind = [library](const char* name, auto& function) {
-    return bind_function(library, name, function);
+    return bind_function(library, file, name, function);
   };
   const bool bound =
       bind("curl_easy_init", c.easy_init) && bind("curl_easy_cleanup", c.easy_cleanup) &&

@@ -120,6 +120,7 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   services->dispatch = std::make_shared<RootDispatch>(entity.weak());
   view.services = services;
   view.jobs = std::make_shared<RunningJobs>();
+  view.jobs->early_token = std::move(context.early_token);
   view.core.settings = std::move(context.settings);
 
   Controls& controls = view.controls;

@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "lumora/api/net/shared_library.hpp"
 #include "lumora/api/text/text.hpp"
-#include "lumora/base/library_loads.hpp"
 
 #include "files/file_io.hpp"
 
@@ -45,11 +45,12 @@ struct Libcrypto {
   // others wait for that.
   static const Libcrypto* get() {
     static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
-      void* library = load_library("libcrypto.so.3");
+      constexpr const char* file = "libcrypto.so.3";
+      void* library = net::load_library(file);
       if (library == nullptr) return std::nullopt;
       Libcrypto c;
       const auto bind = [library](const char* name, auto& function) {
-        return bind_function(library, name, function);
+        return net::bind_function(library, file, name, function);
       };
       if (!bind("RAND_bytes", c.rand_bytes) || !bind("EVP_CIPHER_CTX_new", c.context_new) ||
           !bind("EVP_CIPHER_CTX_free", c.context_free) ||

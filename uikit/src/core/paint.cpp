@@ -13,6 +13,7 @@
 #include "core/layout.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/image.hpp"
+#include "uikit/window.hpp"
 
 namespace uikit {
 
@@ -337,7 +338,9 @@ class TreePainter {
     const ImageSource source = image_source(img.source());
     if (source.kind == ImageSource::Kind::Uri) {
       const ImageEntry* entry = in_.images ? in_.images->find(source) : nullptr;
-      if (!entry || entry->state != LoadState::Loaded) return;
+      const bool loaded = entry && entry->state == LoadState::Loaded;
+      if (in_.tally) ++(loaded ? in_.tally->remote_images_drawn : in_.tally->remote_images_missing);
+      if (!loaded) return;
       // A copy: noting the box may start a larger decode, which replaces the entry's image.
       const std::shared_ptr<const Image> remote = entry->image;
       draw_remote(source, *remote, b.bounds, s, opacity);

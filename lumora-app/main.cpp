@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "lumora/app/main/main_window.hpp"
 #include "lumora/app/main/screenshot.hpp"
@@ -39,18 +40,19 @@ int main(int argc, char** argv) {
     startup.after_main_window = [](lumora::app::Application& app) {
       const auto& handle = lumora::app::main_window_handle();
       if (!handle) return app.quit();
-      handle->window->on_first_paint([] {
-        std::fputs("first frame\n", stdout);
-        std::fflush(stdout);
-      });
-      handle->window->on_each_paint([&app, &window = handle->window->window()] {
-        const std::optional<std::string_view> drawn = lumora::app::usable_screen_drawn(window);
-        if (!drawn) return false;
-        std::fprintf(stdout, "usable: %.*s\n", static_cast<int>(drawn->size()), drawn->data());
-        std::fflush(stdout);
-        app.quit();
-        return true;
-      });
+      handle->window->on_each_paint(
+          [&app, &window = handle->window->window(), first = true]() mutable {
+            if (std::exchange(first, false)) {
+              std::fputs("first frame\n", stdout);
+              std::fflush(stdout);
+            }
+            const std::optional<std::string_view> drawn = lumora::app::usable_screen_drawn(window);
+            if (!drawn) return false;
+            std::fprintf(stdout, "usable: %.*s\n", static_cast<int>(drawn->size()), drawn->data());
+            std::fflush(stdout);
+            app.quit();
+            return true;
+          });
     };
   } else if (const char* quit = std::getenv("LUMORA_QUIT_AT_FIRST_FRAME"); quit && *quit) {
     startup.after_main_window = [](lumora::app::Application& app) {

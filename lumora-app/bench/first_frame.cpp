@@ -16,6 +16,11 @@
 // never touched. Without dbus-run-session or gnome-keyring-daemon the bus is left unreachable
 // and the token comes from the fallback file (counter keyring=0).
 //
+// The usable screen is timed apart, from the spawn to the line the program writes after the
+// paint that drew what a user can use (LUMORA_QUIT_WHEN_USABLE): signed out, the sign-in form;
+// signed in, the first page of photos with every picture in view drawn. Each of those starts
+// also gives its own first paint, timed from the same spawn.
+//
 // The Qt platform is the environment's; offscreen when there is no display. Under Xvfb:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb <this binary>
 
@@ -63,6 +68,7 @@ constexpr const char* session_marker = "LUMORA_BENCH_KEYRING_DIR";
 constexpr auto start_limit = 30s;
 constexpr std::string_view painted_line = "first frame\n";
 constexpr std::string_view rest_line = "at rest: resident ";
+constexpr std::string_view usable_line = "usable: ";
 
 fs::path make_temp_dir(const char* stem) {
   std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
@@ -158,12 +164,15 @@ lumora::Environment environment_of(const fs::path& home) {
 
 struct Start {
   double seconds = 0;
+  double first_paint_seconds = 0;  // when asked for the usable screen: its first paint
+  std::string usable{};            // and what the usable screen was ("sign-in", "photos")
   double peak_resident_mib = 0;
   double resident_at_rest_mib = 0;  // what it wrote at rest, when asked to rest
 };
 
-// Whether a start quits at its first painted frame or reports its memory at rest first.
-enum class Until { FirstFrame, Rest };
+// Whether a start quits at its first painted frame, at the first paint of a usable screen, or
+// reports its memory at rest first.
+enum class Until { FirstFrame, Usable, Rest };
 
 // Waits for the child, bounded: 200 looks 50 ms apart, then it is killed.
 std::optional<rusage> reap(pid_t pid) {
@@ -198,8 +207,9 @@ std::optional<Start> start_program(const fs::path& program, const fs::path& home
   fs::create_directories(home);
   std::vector<std::string> changes = home_variables(home);
   changes.push_back("LUMORA_SERVICE_URL=" + service_url);
-  changes.push_back(until == Until::Rest ? "LUMORA_QUIT_AT_REST=1"
-                                         : "LUMORA_QUIT_AT_FIRST_FRAME=1");
+  changes.push_back(until == Until::Rest     ? "LUMORA_QUIT_AT_REST=1"
+                    : until == Until::Usable ? "LUMORA_QUIT_WHEN_USABLE=1"
+                                             : "LUMORA_QUIT_AT_FIRST_FRAME=1");
   if (platform_of_child() == "offscreen") changes.push_back("QT_QPA_PLATFORM=offscreen");
   std::vector<std::string> environment = environment_with(changes);
   std::vector<std::string> args = {program.string()};
@@ -224,9 +234,11 @@ std::optional<Start> start_program(const fs::path& program, const fs::path& home
     return std::nullopt;
   }
 
-  const std::string_view awaited = until == Until::Rest ? rest_line : painted_line;
+  const std::string_view awaited = until == Until::Rest     ? rest_line
+                                   : until == Until::Usable ? usable_line
+                                                            : painted_line;
   std::string output;
-  std::optional<Clock::time_point> seen;
+  std::optional<Clock::time_point> seen, first_paint;
   while (!seen) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(start + start_limit - Clock::now());
@@ -240,6 +252,7 @@ std::optional<Start> start_program(const fs::path& program, const fs::path& home
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // the program ended without the line
     output.append(buffer, static_cast<std::size_t>(got));
+    if (!first_paint && output.find(painted_line) != std::string::npos) first_paint = Clock::now();
     const std::size_t at = output.find(awaited);
     if (at != std::string::npos && output.find('\n', at) != std::string::npos) seen = Clock::now();
   }
@@ -249,6 +262,12 @@ std::optional<Start> start_program(const fs::path& program, const fs::path& home
   if (!seen || !usage) return std::nullopt;
   Start result{.seconds = std::chrono::duration<double>(*seen - start).count(),
                .peak_resident_mib = static_cast<double>(usage->ru_maxrss) / 1024.0};
+  if (until == Until::Usable) {
+    if (!first_paint) return std::nullopt;
+    result.first_paint_seconds = std::chrono::duration<double>(*first_paint - start).count();
+    const std::size_t at = output.find(awaited) + awaited.size();
+    result.usable = output.substr(at, output.find('\n', at) - at);
+  }
   if (until == Until::Rest) {
     result.resident_at_rest_mib =
         std::strtod(output.c_str() + output.find(awaited) + awaited.size(), nullptr) / 1024.0;
@@ -283,6 +302,11 @@ class Homes {
   // taken away before each first start, outside the timing.
   void sign_in() { (void)lumora::app::open_token_store(environment_of(kept_))->save(token_); }
   void sign_out() { (void)lumora::app::open_token_store(environment_of(kept_))->clear(); }
+  // A new home signed in: the token in the shared keyring (or its own fallback file).
+  void sign_in_at(const fs::path& home) {
+    fs::create_directories(home);
+    (void)lumora::app::open_token_store(environment_of(home))->save(token_);
+  }
   fs::path signed_in() const { return kept_; }
   fs::path fresh() { return root_ / std::to_string(next_++); }
   fs::path bare() const { return root_ / "bare"; }
@@ -340,6 +364,8 @@ double median_spread(std::vector<double> values) {
 constexpr int least_rounds = 20;
 constexpr int most_rounds = 150;
 constexpr double held_within = 0.05;  // of a ratio's median, 95 % of the time
+// The usable screen waits on threads and on loopback too: its rounds spread wider.
+constexpr int most_usable_rounds = 300;
 
 // The program's start-up against the bare window's, whole processes in turn (the order turns
 // from round to round, so that a drift of the machine falls on each alike), after two untimed
@@ -417,6 +443,99 @@ void FirstFrameAgainstABareWindow(benchmark::State& state) {
   state.SetLabel(platform_of_child());
 }
 
+// The screen a user can use, timed from the spawn to the line the program writes after the
+// paint that drew it, against the bare window's first frame; each start of the program also
+// gives its first paint, timed from the same spawn. Three starts of the program:
+//   signed_out  a first start in an empty home, no token: the sign-in form drawn;
+//   signed_in   a returning user, the token in the keyring and the image cache kept from the
+//               starts before: the first page of photos drawn with every picture in view;
+//   first_start an empty home whose token is in the keyring (an empty image cache): the same.
+// Whole processes in turn with the bare window (the order turning from round to round), after
+// a start that comes to rest in the kept home (its cache filled) and two untimed rounds; as
+// many rounds (20 at least) as hold every ratio's median within 0.05, usable and first paint.
+void UsableScreenAgainstABareWindow(benchmark::State& state) {
+  const Service& photos = service();
+  if (const auto why = missing_pieces(photos)) return state.SkipWithError(why->c_str());
+  const std::string url = photos.photos->base_url();
+  Homes homes(photos);
+  const fs::path program = beside_this("lumora"), bare = beside_this("bare-window");
+
+  enum Kind { Bare, SignedOut, SignedIn, FirstStart, kinds };
+  const char* const names[kinds] = {"bare", "signed_out", "signed_in", "first_start"};
+  const char* const expected[kinds] = {"", "sign-in", "photos", "photos"};
+  std::string wrong;  // a usable screen other than the one expected
+  auto start = [&](Kind kind) -> std::optional<Start> {
+    if (kind == Bare) return start_program(bare, homes.bare(), url, Until::FirstFrame);
+    kind == SignedOut ? homes.sign_out() : homes.sign_in();
+    const fs::path home = kind == SignedIn ? homes.signed_in() : homes.fresh();
+    if (kind == FirstStart) homes.sign_in_at(home);
+    std::optional<Start> started = start_program(program, home, url, Until::Usable);
+    if (kind != SignedIn) fs::remove_all(home);
+    if (started && started->usable != expected[kind]) {
+      wrong = std::string(names[kind]) + " showed " + started->usable;
+      return std::nullopt;
+    }
+    return started;
+  };
+  std::vector<double> usable[kinds], painted[kinds], usable_ratio[kinds], painted_ratio[kinds];
+  const auto held = [&] {
+    for (int kind = SignedOut; kind < kinds; ++kind) {
+      if (median_spread(usable_ratio[kind]) > held_within ||
+          median_spread(painted_ratio[kind]) > held_within) {
+        return false;
+      }
+    }
+    return true;
+  };
+  bool failed = false;
+  for (auto _ : state) {
+    homes.sign_in();
+    failed = !start_program(program, homes.signed_in(), url, Until::Rest);
+    for (int warm = 0; warm < 2 && !failed; ++warm) {
+      for (int kind = 0; kind < kinds && !failed; ++kind) failed = !start(static_cast<Kind>(kind));
+    }
+    for (int round = 0; !failed && round < most_usable_rounds; ++round) {
+      if (round >= least_rounds && held()) break;
+      Start got[kinds];
+      for (int i = 0; i < kinds && !failed; ++i) {
+        const auto kind = static_cast<Kind>((round + i) % kinds);
+        const std::optional<Start> started = start(kind);
+        failed = !started;
+        if (started) got[kind] = *started;
+      }
+      if (failed) break;
+      const double bare_seconds = got[Bare].seconds;
+      usable[Bare].push_back(bare_seconds);
+      for (int kind = SignedOut; kind < kinds; ++kind) {
+        usable[kind].push_back(got[kind].seconds);
+        painted[kind].push_back(got[kind].first_paint_seconds);
+        usable_ratio[kind].push_back(got[kind].seconds / bare_seconds);
+        painted_ratio[kind].push_back(got[kind].first_paint_seconds / bare_seconds);
+      }
+    }
+    if (!failed) state.SetIterationTime(median(usable[SignedIn]));
+  }
+  if (failed) {
+    const std::string why = (wrong.empty() ? "a start ended or hung before its usable screen"
+                                           : "a start drew another screen: " + wrong) +
+                            " (see stderr.txt in " + homes.root().string() + ")";
+    return state.SkipWithError(why.c_str());
+  }
+  state.counters["bare_median_ms"] = median(usable[Bare]) * 1000;
+  for (int kind = SignedOut; kind < kinds; ++kind) {
+    const std::string name = names[kind];
+    state.counters[name + "_usable_median_ms"] = median(usable[kind]) * 1000;
+    state.counters[name + "_first_paint_median_ms"] = median(painted[kind]) * 1000;
+    spread_counters(state, name + "_usable_ratio", usable_ratio[kind]);
+    spread_counters(state, name + "_first_paint_ratio", painted_ratio[kind]);
+    state.counters[name + "_usable_ratio_held_within"] = median_spread(usable_ratio[kind]);
+    state.counters[name + "_first_paint_ratio_held_within"] = median_spread(painted_ratio[kind]);
+  }
+  state.counters["rounds"] = static_cast<double>(usable[Bare].size());
+  state.counters["keyring"] = homes.keyring() ? 1 : 0;
+  state.SetLabel(platform_of_child());
+}
+
 // Resident memory at rest: the program signed in, its first page in and a quiet while after,
 // against the window that has started the libraries the program needs (libraries-window) and
 // the bare window, the same while after their first paint; in turn, the order turning from
@@ -464,6 +583,10 @@ void ResidentAtRestAgainstABareWindow(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(FirstFrameAgainstABareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(UsableScreenAgainstABareWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -5,38 +5,35 @@
 #include <thread>
 
 #include "lumora/api/net/http.hpp"
-#include "lumora/base/library_loads.hpp"
 
 namespace lumora::net {
 
 namespace {
 
 std::optional<CurlLibrary> load() {
-  void* library = load_library("libcurl.so.4");
-  if (library == nullptr) return std::nullopt;
-  CurlLibrary c;
-  const auto bind = [library](const char* name, auto& function) {
-    return bind_function(library, name, function);
-  };
-  const bool bound =
-      bind("curl_easy_init", c.easy_init) && bind("curl_easy_cleanup", c.easy_cleanup) &&
-      bind("curl_easy_setopt", c.easy_setopt) && bind("curl_easy_getinfo", c.easy_getinfo) &&
-      bind("curl_easy_pause", c.easy_pause) && bind("curl_easy_strerror", c.easy_strerror) &&
-      bind("curl_multi_init", c.multi_init) && bind("curl_multi_setopt", c.multi_setopt) &&
-      bind("curl_multi_add_handle", c.multi_add_handle) &&
-      bind("curl_multi_remove_handle", c.multi_remove_handle) &&
-      bind("curl_multi_perform", c.multi_perform) && bind("curl_multi_poll", c.multi_poll) &&
-      bind("curl_multi_wakeup", c.multi_wakeup) &&
-      bind("curl_multi_info_read", c.multi_info_read) &&
-      bind("curl_slist_append", c.slist_append) && bind("curl_slist_free_all", c.slist_free_all) &&
-      bind("curl_url", c.url) && bind("curl_url_cleanup", c.url_cleanup) &&
-      bind("curl_url_set", c.url_set) && bind("curl_url_get", c.url_get) &&
-      bind("curl_url_strerror", c.url_strerror) && bind("curl_free", c.free);
-  decltype(&::curl_global_init) global_init = nullptr;
-  if (!bound || !bind("curl_global_init", global_init) ||
-      global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    return std::nullopt;
-  }
+  const CurlLibrary c{.easy_init = &::curl_easy_init,
+                      .easy_cleanup = &::curl_easy_cleanup,
+                      .easy_setopt = &::curl_easy_setopt,
+                      .easy_getinfo = &::curl_easy_getinfo,
+                      .easy_pause = &::curl_easy_pause,
+                      .easy_strerror = &::curl_easy_strerror,
+                      .multi_init = &::curl_multi_init,
+                      .multi_setopt = &::curl_multi_setopt,
+                      .multi_add_handle = &::curl_multi_add_handle,
+                      .multi_remove_handle = &::curl_multi_remove_handle,
+                      .multi_perform = &::curl_multi_perform,
+                      .multi_poll = &::curl_multi_poll,
+                      .multi_wakeup = &::curl_multi_wakeup,
+                      .multi_info_read = &::curl_multi_info_read,
+                      .slist_append = &::curl_slist_append,
+                      .slist_free_all = &::curl_slist_free_all,
+                      .url = &::curl_url,
+                      .url_cleanup = &::curl_url_cleanup,
+                      .url_set = &::curl_url_set,
+                      .url_get = &::curl_url_get,
+                      .url_strerror = &::curl_url_strerror,
+                      .free = &::curl_free};
+  if (::curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
   return c;
 }
 
@@ -51,7 +48,7 @@ void start_loading_transfer_library() {
   try {
     std::thread([] { (void)curl_library(); }).detach();
   } catch (const std::system_error&) {
-    // No thread: the first transfer loads it.
+    // No thread: the first transfer initialises it.
   }
 }
 

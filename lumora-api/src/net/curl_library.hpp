@@ -1,9 +1,7 @@
 #pragma once
 
-// libcurl and what it links (TLS, HTTP/2, IDN, LDAP, Kerberos: some thirty libraries, each
-// bound in full when loaded) are loaded at run time and keep their names to themselves:
-// linked, they were bound before main() and made every later symbol lookup of the start walk
-// past them.
+// libcurl's functions as the engine calls them. It is linked: loaded at run time beside Qt's
+// start, it made the usable screen come no sooner, and its load had rules of its own.
 
 #include <curl/curl.h>
 
@@ -34,10 +32,10 @@ struct CurlLibrary {
   decltype(&::curl_free) free = nullptr;
 };
 
-// The library, loaded and initialised by the first call (the others wait for it), or null
-// when it or one of its functions is missing.
+// The library, initialised by the first call (the others wait for it), or null when it
+// would not initialise.
 const CurlLibrary* curl_library();
 
-inline constexpr const char* curl_not_loaded = "libcurl could not be loaded";
+inline constexpr const char* curl_not_loaded = "libcurl could not be initialised";
 
 }  // namespace lumora::net

@@ -1,6 +1,8 @@
 #include "lumora/app/commands/root_view.hpp"
 
+#include <chrono>
 #include <deque>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,6 +122,7 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   services->dispatch = std::make_shared<RootDispatch>(entity.weak());
   view.services = services;
   view.jobs = std::make_shared<RunningJobs>();
+  view.jobs->early_token = std::move(context.early_token);
   view.core.settings = std::move(context.settings);
 
   Controls& controls = view.controls;
@@ -141,8 +144,8 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
 }
 
 // The keyring may take its time (it may even ask the user for a password), so the token is
-// read off the UI thread and the window shows only the spinner until it is in; the rest of the
-// start follows its answer (TokenLoaded).
+// read off the UI thread, from the process's start when it can be, and the window shows only
+// the spinner until it is in; the rest of the start follows its answer (TokenLoaded).
 void start_root_view(RootView& root) {
   Lumora& view = root.get();
   view.core.state = AppState{};
@@ -150,6 +153,16 @@ void start_root_view(RootView& root) {
   ShellEffects first;
   // The clean-up first: the drag-out jobs wait for it.
   first.add(step::ClearDragOutFolder{});
+  std::shared_future<std::optional<std::string>>& early = view.jobs->early_token;
+  if (early.valid() && early.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    // Read while Qt started: the first frame is the screen the token leads to, and its
+    // requests go out now.
+    std::optional<std::string> token = std::exchange(early, {}).get();
+    first.add(step::LoadLedger{});
+    run_on_view(view, std::move(first));
+    run_on_view(view, apply(view, msg::TokenLoaded{std::move(token)}));
+    return;
+  }
   first.add(step::LoadToken{});
   first.add(step::LoadLedger{});
   run_on_view(view, std::move(first));

@@ -39,20 +39,29 @@ Result<std::vector<std::string>> add_application_fonts(
 
 namespace {
 
-// Reports the end of the first paint: the filter sees the paint event before the widget
-// handles it, so the report is posted to run after it.
-class FirstPaintFilter final : public QObject {
+// Reports the end of each paint until the report says it has seen enough: the filter sees the
+// paint event before the widget handles it, so the report is posted to run after it.
+class PaintFilter final : public QObject {
  public:
-  explicit FirstPaintFilter(std::function<void()> done) : done_(std::move(done)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && done_) {
-      QTimer::singleShot(0, watched, std::exchange(done_, {}));
+  explicit PaintFilter(std::function<bool()> painted) : painted_(std::move(painted)) {}
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_ && !posted_) {
+      posted_ = true;
+      QTimer::singleShot(0, this, [this] {
+        posted_ = false;
+        if (!done_ && painted_()) {
+          done_ = true;
+          painted_ = {};
+        }
+      });
     }
     return false;
   }
 
  private:
-  std::function<void()> done_;
+  std::function<bool()> painted_;
+  bool posted_ = false;
+  bool done_ = false;
 };
 
 class QtShellWindow final : public ShellWindow {
@@ -79,8 +88,14 @@ class QtShellWindow final : public ShellWindow {
     native_.on_bounds_changed(std::move(observer));
   }
   void on_first_paint(std::function<void()> done) override {
-    first_paint_filters_.push_back(std::make_unique<FirstPaintFilter>(std::move(done)));
-    native_.widget()->installEventFilter(first_paint_filters_.back().get());
+    on_each_paint([done = std::move(done)] {
+      done();
+      return true;
+    });
+  }
+  void on_each_paint(std::function<bool()> painted) override {
+    paint_filters_.push_back(std::make_unique<PaintFilter>(std::move(painted)));
+    native_.widget()->installEventFilter(paint_filters_.back().get());
   }
   QImage grab() override { return native_.widget()->grab().toImage(); }
   void activate() { native_.activate(); }
@@ -88,7 +103,7 @@ class QtShellWindow final : public ShellWindow {
  private:
   uikit::RenderFn render_;
   uikit::NativeWindow native_;
-  std::vector<std::unique_ptr<FirstPaintFilter>> first_paint_filters_;
+  std::vector<std::unique_ptr<PaintFilter>> paint_filters_;
 };
 
 class QtApplication final : public Application {

@@ -96,4 +96,18 @@ void report_at_rest(Application& app) {
   });
 }
 
+std::optional<std::string_view> usable_screen_drawn(const uikit::Window& window) {
+  if (const auto form = window.visible_bounds({"sign-in"});
+      form && form->size.width > 0 && form->size.height > 0) {
+    return "sign-in";
+  }
+  // The grid's cards are its only pictures at the start; each one in view must have come.
+  const uikit::PaintTally& painted = window.last_paint();
+  if (!window.find({"main"}).empty() && painted.remote_images_drawn > 0 &&
+      painted.remote_images_missing == 0) {
+    return "photos";
+  }
+  return std::nullopt;
+}
+
 }  // namespace lumora::app

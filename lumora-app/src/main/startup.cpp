@@ -12,18 +12,13 @@
 #include "lumora/api/net/http.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/main_window.hpp"
-#include "lumora/base/library_loads.hpp"
+#include "lumora/app/shell/app_context.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
-#include "lumora/core/token/credential_store.hpp"
 #include "lumora/core/updates/release_check.hpp"
 #include "uikit/fonts.hpp"
 
 namespace lumora::app {
 namespace {
-
-// How long the libraries loaded at run time wait for a first frame that does not come (a
-// window started hidden).
-constexpr std::chrono::seconds library_load_bound{1};
 
 // The blocking pool starts a thread for each job that waits; one heap of their own and the UI
 // thread's keep what they freed from spreading over dozens.
@@ -84,15 +79,10 @@ void on_launch(Application& app, const Startup& startup) {
   load_embedded_fonts(app);
   if (startup.register_actions_and_menus) startup.register_actions_and_menus(app);
   open_main_window(app, startup.environment);
-  if (const auto& handle = main_window_handle()) {
-    handle->window->on_first_paint(release_library_loads);
-    if (startup.release_free_heap) {
-      handle->window->on_first_paint([&app, release = startup.release_free_heap] {
-        release_heap_once_settled(app, release, settle_polls_at_most);
-      });
-    }
-  } else {
-    release_library_loads();
+  if (const auto& handle = main_window_handle(); handle && startup.release_free_heap) {
+    handle->window->on_first_paint([&app, release = startup.release_free_heap] {
+      release_heap_once_settled(app, release, settle_polls_at_most);
+    });
   }
   if (startup.after_main_window) startup.after_main_window(app);
   app.activate();
@@ -107,10 +97,10 @@ void app_main(const Startup& startup, const RunLoop& loop) {
   raise_descriptor_limit();
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end
-  // While Qt starts; the libraries wait for its first frame.
+  // While Qt starts, each on a thread of its own: the keyring's read and the first requests
+  // wait for these libraries, and nothing on the UI thread does.
   uikit::start_loading_font_configuration();
-  hold_library_loads(library_load_bound);
-  start_loading_secret_service();
+  start_reading_token(startup.environment);
   net::start_loading_transfer_library();
   const std::unique_ptr<Application> app = startup.make_application(assets);
   std::optional<std::filesystem::path> image_folder;

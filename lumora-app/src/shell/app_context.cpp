@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "lumora/app/shell/fatal.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/settings/legacy_import.hpp"
@@ -18,6 +22,24 @@ std::string service_base_url(const Environment& environment) {
   return std::string(default_base_url);
 }
 
+namespace {
+
+struct EarlyTokenRead {
+  std::filesystem::path config;
+  std::shared_future<std::optional<std::string>> token;
+};
+
+std::mutex early_read_lock;
+std::optional<EarlyTokenRead> early_read;
+
+std::optional<std::filesystem::path> sign_out_marker_of(const Environment& environment) {
+  const std::optional<std::filesystem::path> config = config_dir(environment);
+  if (!config) return std::nullopt;
+  return *config / sign_out_marker_name;
+}
+
+}  // namespace
+
 std::unique_ptr<TokenStore> open_token_store(const Environment& environment) {
   const std::optional<std::filesystem::path> config = config_dir(environment);
   if (!config) return std::make_unique<MemoryTokenStore>();
@@ -28,8 +50,39 @@ std::unique_ptr<TokenStore> open_token_store(const Environment& environment) {
   return store;
 }
 
+void start_reading_token(const Environment& environment) {
+  const std::optional<std::filesystem::path> config = config_dir(environment);
+  if (!config) return;  // memory only: nothing to read
+  auto read = std::make_shared<std::promise<std::optional<std::string>>>();
+  std::shared_future<std::optional<std::string>> token = read->get_future().share();
+  std::shared_ptr<TokenStore> store = open_token_store(environment);
+  try {
+    // The keyring's library is loaded by this read, on this thread.
+    std::thread([store, marker = sign_out_marker_of(environment), read] {
+      std::optional<std::string> loaded;
+      try {
+        loaded = load_token_after_sign_out(*store, marker);
+      } catch (...) {
+        // A read that throws is no token: the sign-in screen, as a late read would give.
+      }
+      read->set_value(std::move(loaded));
+    }).detach();
+  } catch (const std::system_error&) {
+    return;  // no thread: the start reads it as before
+  }
+  const std::lock_guard held(early_read_lock);
+  early_read = EarlyTokenRead{*config, std::move(token)};
+}
+
 AppContext build_app_context(const Environment& environment) {
   AppContext context;
+  if (const std::optional<std::filesystem::path> config = config_dir(environment)) {
+    const std::lock_guard held(early_read_lock);
+    if (early_read && early_read->config == *config) {
+      context.early_token = std::move(early_read->token);
+      early_read.reset();
+    }
+  }
   context.settings_path = settings_path(environment);
   context.settings = load_settings_with_import(context.settings_path, environment);
   context.token_store = open_token_store(environment);
@@ -45,7 +98,7 @@ AppContext build_app_context(const Environment& environment) {
 
   if (const auto config = config_dir(environment)) {
     context.ledger_path = *config / "downloads.json";
-    context.sign_out_marker = *config / sign_out_marker_name;
+    context.sign_out_marker = sign_out_marker_of(environment);
   }
   if (const auto cache = cache_dir(environment)) context.drag_out_dir = *cache / "drag-out";
   return context;

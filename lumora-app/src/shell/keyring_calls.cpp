@@ -79,9 +79,12 @@ void push_token_load(RunningJobs& jobs, const Services& services, const HandBack
                      std::shared_ptr<void> running) {
   const std::shared_ptr<TokenStore> store = services.token_store;
   jobs.keyring->push(
-      [store, marker = services.sign_out_marker, hand_back, running] {
-        std::optional<std::string> token =
-            store ? load_token_after_sign_out(*store, marker) : std::nullopt;
+      [store, marker = services.sign_out_marker, hand_back, running,
+       early = std::exchange(jobs.early_token, {})] {
+        // The read started before the window, when there was one: the calls after this wait.
+        std::optional<std::string> token = early.valid() ? early.get()
+                                           : store       ? load_token_after_sign_out(*store, marker)
+                                                         : std::nullopt;
         hand_back.post(msg::TokenLoaded{std::move(token)});
       },
       "reading the token", [hand_back, running] { hand_back.post(msg::TokenLoaded{}); });

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "lumora/base/library_loads.hpp"
 #include "shell/guarded_writes.hpp"
 #include "shell/keyring_calls.hpp"
 #include "shell/services.hpp"
@@ -72,7 +71,6 @@ void quit_program(Lumora& view) {
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + quit_wait;
-  release_library_loads();  // a quit before the first frame: the keyring's is loaded now
   RunningJobs& jobs = *view.jobs;
   const Services& s = *view.services;
   const bool settings_free = ended_by(jobs.settings_write, deadline);

@@ -36,7 +36,7 @@
 namespace lumora::app {
 
 struct Services {
-  ApiClient api_client{};          // cloned into every request job
+  ApiClient api_client{};  // cloned into every request job
   net::HttpClient download_client{};
   // Called on the keyring's own queue, off the UI thread; shared with the jobs in that queue.
   std::shared_ptr<TokenStore> token_store{};
@@ -88,6 +88,8 @@ struct RunningJobs {
   bool window_save_pending = false;
   std::shared_ptr<SerialJobs> keyring = std::make_shared<SerialJobs>();
   KeyringCalls keyring_calls{};
+  // The start's token, read before the window (start_reading_token); taken by its load.
+  std::shared_future<std::optional<std::string>> early_token{};
   // The photo downloads, single and bulk, whose outcome has not been applied, by number: the
   // quit stops them and records what they moved into place, then waits for them to end.
   std::uint64_t downloads_started = 0;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -11,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "lumora/api/net/shared_library.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/main_window.hpp"
 #include "lumora/app/main/qt_application.hpp"
 #include "lumora/app/main/startup.hpp"
-#include "lumora/base/library_loads.hpp"
 #include "support/recording_application.hpp"
 #include "support/temp_home.hpp"
 #include "uikit/actions.hpp"
@@ -119,25 +118,18 @@ TEST(AppMain, RunsTheStartUpOnTheLoopItIsGivenAndEndsTheApplicationAfterIt) {
   EXPECT_FALSE(main_window_handle()->view.alive());
 }
 
-// The keyring's and the transfers' libraries would hold the loader's lock while Qt loads its
-// plugins for the first frame.
-TEST(AppMain, TheLibrariesLoadedAtRunTimeWaitForTheFirstFrame) {
+// The keyring's read and the first requests start while Qt starts: a library load on another
+// thread goes through while the window has not painted, and may never paint.
+TEST(AppMain, LibraryLoadsDoNotWaitForTheFirstFrame) {
   TempHome home;
-  std::atomic<bool> loaded{false};
-  std::thread loader;
   const RunLoop loop = [&](Application& app, const Launch& launch) {
     auto& recording = dynamic_cast<RecordingApplication&>(app);
     recording.hold_first_frame = true;
     launch(app);
-    loader = std::thread([&loaded] {
-      wait_for_library_loads();
-      loaded = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(loaded);
+    void* loaded = nullptr;
+    std::thread([&loaded] { loaded = net::load_library("libc.so.6"); }).join();
+    EXPECT_NE(loaded, nullptr);
     recording.window->paint_first_frame();
-    loader.join();
-    EXPECT_TRUE(loaded);
   };
   run_startup(home.environment(), &loop);
 }

@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "lumora/api/text/text.hpp"
-#include "lumora/base/library_loads.hpp"
 
 #include "files/file_io.hpp"
 
@@ -26,45 +25,24 @@ constexpr std::string_view magic{"\0LTK\1", 5};
 constexpr std::size_t nonce_size = 12;
 constexpr std::size_t tag_size = 16;
 
-// libcrypto is loaded at run time, by the first seal, unseal or new key (the fallback file's,
-// off the UI thread): linked, binding it came before every start's first frame.
+// libcrypto's functions as the seals call them. It is linked: libcurl links it, so it is in
+// every process before main() anyway.
 struct Libcrypto {
-  decltype(&::RAND_bytes) rand_bytes = nullptr;
-  decltype(&::EVP_CIPHER_CTX_new) context_new = nullptr;
-  decltype(&::EVP_CIPHER_CTX_free) context_free = nullptr;
-  decltype(&::EVP_CIPHER_CTX_ctrl) context_ctrl = nullptr;
-  decltype(&::EVP_aes_256_gcm) aes_256_gcm = nullptr;
-  decltype(&::EVP_EncryptInit_ex) encrypt_init = nullptr;
-  decltype(&::EVP_EncryptUpdate) encrypt_update = nullptr;
-  decltype(&::EVP_EncryptFinal_ex) encrypt_final = nullptr;
-  decltype(&::EVP_DecryptInit_ex) decrypt_init = nullptr;
-  decltype(&::EVP_DecryptUpdate) decrypt_update = nullptr;
-  decltype(&::EVP_DecryptFinal_ex) decrypt_final = nullptr;
+  decltype(&::RAND_bytes) rand_bytes = &::RAND_bytes;
+  decltype(&::EVP_CIPHER_CTX_new) context_new = &::EVP_CIPHER_CTX_new;
+  decltype(&::EVP_CIPHER_CTX_free) context_free = &::EVP_CIPHER_CTX_free;
+  decltype(&::EVP_CIPHER_CTX_ctrl) context_ctrl = &::EVP_CIPHER_CTX_ctrl;
+  decltype(&::EVP_aes_256_gcm) aes_256_gcm = &::EVP_aes_256_gcm;
+  decltype(&::EVP_EncryptInit_ex) encrypt_init = &::EVP_EncryptInit_ex;
+  decltype(&::EVP_EncryptUpdate) encrypt_update = &::EVP_EncryptUpdate;
+  decltype(&::EVP_EncryptFinal_ex) encrypt_final = &::EVP_EncryptFinal_ex;
+  decltype(&::EVP_DecryptInit_ex) decrypt_init = &::EVP_DecryptInit_ex;
+  decltype(&::EVP_DecryptUpdate) decrypt_update = &::EVP_DecryptUpdate;
+  decltype(&::EVP_DecryptFinal_ex) decrypt_final = &::EVP_DecryptFinal_ex;
 
-  // None when the library or one of its functions is missing. The first call loads it; the
-  // others wait for that.
   static const Libcrypto* get() {
-    static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
-      void* library = load_library("libcrypto.so.3");
-      if (library == nullptr) return std::nullopt;
-      Libcrypto c;
-      const auto bind = [library](const char* name, auto& function) {
-        return bind_function(library, name, function);
-      };
-      if (!bind("RAND_bytes", c.rand_bytes) || !bind("EVP_CIPHER_CTX_new", c.context_new) ||
-          !bind("EVP_CIPHER_CTX_free", c.context_free) ||
-          !bind("EVP_CIPHER_CTX_ctrl", c.context_ctrl) || !bind("EVP_aes_256_gcm", c.aes_256_gcm) ||
-          !bind("EVP_EncryptInit_ex", c.encrypt_init) ||
-          !bind("EVP_EncryptUpdate", c.encrypt_update) ||
-          !bind("EVP_EncryptFinal_ex", c.encrypt_final) ||
-          !bind("EVP_DecryptInit_ex", c.decrypt_init) ||
-          !bind("EVP_DecryptUpdate", c.decrypt_update) ||
-          !bind("EVP_DecryptFinal_ex", c.decrypt_final)) {
-        return std::nullopt;
-      }
-      return c;
-    }();
-    return loaded ? &*loaded : nullptr;
+    static const Libcrypto linked;
+    return &linked;
   }
 };
 

@@ -3,11 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
+#include "lumora/api/net/shared_library.hpp"
 #include "lumora/api/text/text.hpp"
-#include "lumora/base/library_loads.hpp"
 #include "lumora/core/token/credential_store.hpp"
 
 namespace lumora {
@@ -44,13 +42,17 @@ struct Libsecret {
   // others wait for that.
   static const Libsecret* get() {
     static const std::optional<Libsecret> loaded = []() -> std::optional<Libsecret> {
-      void* library = load_library("libsecret-1.so.0");
+      constexpr const char* file = "libsecret-1.so.0";
+      void* library = net::load_library(file);
       if (library == nullptr) return std::nullopt;
       Libsecret functions;
-      if (!bind_function(library, "secret_password_lookup_sync", functions.lookup) ||
-          !bind_function(library, "secret_password_store_sync", functions.store) ||
-          !bind_function(library, "secret_password_clear_sync", functions.clear) ||
-          !bind_function(library, "secret_password_free", functions.free)) {
+      const auto bind = [library](const char* name, auto& function) {
+        return net::bind_function(library, file, name, function);
+      };
+      if (!bind("secret_password_lookup_sync", functions.lookup) ||
+          !bind("secret_password_store_sync", functions.store) ||
+          !bind("secret_password_clear_sync", functions.clear) ||
+          !bind("secret_password_free", functions.free)) {
         return std::nullopt;
       }
       return functions;
@@ -129,14 +131,6 @@ class SecretServiceStore final : public CredentialStore {
 };
 
 }  // namespace
-
-void start_loading_secret_service() {
-  try {
-    std::thread([] { (void)Libsecret::get(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the first keyring call loads it.
-  }
-}
 
 std::shared_ptr<CredentialStore> secret_service_credential_store() {
   return std::make_shared<SecretServiceStore>();

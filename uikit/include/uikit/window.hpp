@@ -37,6 +37,13 @@ struct ResolvedStyle {
   std::vector<BoxShadow> shadows{};  // kept out of Style, which holds what every element reads
 };
 
+// What the last paint showed of the remote images in view: drawn, or left to their
+// placeholder (not loaded yet, or failed).
+struct PaintTally {
+  int remote_images_drawn = 0;
+  int remote_images_missing = 0;
+};
+
 class Window {
  public:
   explicit Window(App* app = nullptr);  // needs a QGuiApplication (text is shaped through Qt)
@@ -71,6 +78,7 @@ class Window {
   bool is_focused(const FocusHandle& handle) const;
 
   void paint(QPainter& painter);  // the last frame, in logical pixels
+  const PaintTally& last_paint() const { return last_paint_; }
 
   // Inspection of the last frame. A query path matches the elements whose id path from the
   // root ends with it: {"modal", "ok"} finds root/modal-fade/modal/ok.
@@ -101,6 +109,7 @@ class Window {
   bool painting_ = false;
   int dispatching_ = 0;  // listeners are running: the tree must stay until they return
   Element* root_ = nullptr;
+  PaintTally last_paint_{};
   const char* focused_ = nullptr;  // the token of the focused handle
   // Animations and images between frames (core/window_services.hpp).
   std::shared_ptr<struct WindowServices> services_;

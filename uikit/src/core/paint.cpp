@@ -1,10 +1,9 @@
 #include "core/paint.hpp"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "core/layout.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/image.hpp"
+#include "uikit/window.hpp"
 
 namespace uikit {
 
@@ -337,7 +337,9 @@ class TreePainter {
     const ImageSource source = image_source(img.source());
     if (source.kind == ImageSource::Kind::Uri) {
       const ImageEntry* entry = in_.images ? in_.images->find(source) : nullptr;
-      if (!entry || entry->state != LoadState::Loaded) return;
+      const bool loaded = entry && entry->state == LoadState::Loaded;
+      if (in_.tally) ++(loaded ? in_.tally->remote_images_drawn : in_.tally->remote_images_missing);
+      if (!loaded) return;
       // A copy: noting the box may start a larger decode, which replaces the entry's image.
       const std::shared_ptr<const Image> remote = entry->image;
       draw_remote(source, *remote, b.bounds, s, opacity);
@@ -570,8 +572,8 @@ const QImage& ShadowCache::shadow(Size size, const Corners<float>& radii, const 
   return images_.emplace(key, std::move(image)).first->second;
 }
 
-// Drawn by Qt's SVG image plugin, loaded with the first SVG drawn: linked, the SVG library
-// was bound before every start's first frame.
+// Drawn by the SVG library, linked: through Qt's image plugin, the first SVG drawn loaded the
+// plugins on the UI thread, between the first paint and the first screen of icons.
 const QImage* AssetCache::svg(const AssetSource* source, const std::string& path,
                               QSize device_size) {
   const std::string key =
@@ -582,12 +584,12 @@ const QImage* AssetCache::svg(const AssetSource* source, const std::string& path
     if (const auto bytes = source ? source->load(path) : std::nullopt) {
       QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
                                                 static_cast<qsizetype>(bytes->size()));
-      QBuffer buffer(&data);
-      QImageReader reader(&buffer, "svg");
-      reader.setScaledSize(device_size);
-      image = reader.read();
-      if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+      QSvgRenderer renderer(data);
+      if (renderer.isValid() && !device_size.isEmpty()) {
+        image = QImage(device_size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
       }
     }
     it = svg_images_.emplace(key, std::move(image)).first;

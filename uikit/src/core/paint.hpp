@@ -25,6 +25,7 @@ QColor to_qcolor(Rgba c);
 class AssetSource;
 class ImageCache;
 class InputHosting;
+struct PaintTally;
 
 // Blurred shadow shapes by size, radii, blur, spread and colour; cleared when it grows large.
 class ShadowCache {
@@ -74,6 +75,7 @@ struct PaintCaches {
 };
 
 struct PaintInput {
+  PaintTally* tally = nullptr;  // what the paint showed, when someone asks
   const Element* root = nullptr;
   const std::vector<const Element*>* deferred = nullptr;
   const Interaction* interaction = nullptr;

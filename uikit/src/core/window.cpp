@@ -237,7 +237,9 @@ void Window::paint(QPainter& painter) {
   painting_ = true;
   ensure_frame();
   painting_ = false;
-  PaintInput input{.root = root_,
+  last_paint_ = {};
+  PaintInput input{.tally = &last_paint_,
+                   .root = root_,
                    .deferred = &impl_->deferred,
                    .interaction = &impl_->interaction,
                    .caches = &impl_->caches,

@@ -104,8 +104,8 @@ class BodySink {
 // Checks that the text parses as an absolute URL; the error is the parser's text.
 Result<void> check_absolute_url(std::string_view url);
 
-// Loads the transfer library on a thread of its own, so that the first request finds it
-// loaded; without a thread, the first request loads it.
+// Initialises the transfer library on a thread of its own, so that the first request finds it
+// ready; without a thread, the first request does.
 void start_loading_transfer_library();
 
 // Which queue a client's transfers go through. A service call starts at once, whatever else

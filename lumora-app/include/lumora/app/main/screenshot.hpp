@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "lumora/app/shell/application.hpp"
 
@@ -20,5 +22,10 @@ void screenshot_when_settled(Application& app, std::filesystem::path file);
 // has passed, writes "at rest: resident N kB" (VmRSS) on standard output and quits.
 inline constexpr std::chrono::milliseconds quiet_before_rest{1500};
 void report_at_rest(Application& app);
+
+// LUMORA_QUIT_WHEN_USABLE (the start-up benchmark): what the window's last paint drew that a
+// user can use, "sign-in" (the form) or "photos" (photos, every picture in view drawn), or
+// none yet.
+std::optional<std::string_view> usable_screen_drawn(const uikit::Window& window);
 
 }  // namespace lumora::app

@@ -3,6 +3,7 @@
 // Everything the root view is built from, gathered once at start-up on the UI thread.
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct AppContext {
   std::optional<std::filesystem::path> drag_out_dir{};  // cache/"drag-out"
   net::HttpClient download_client{};  // only the user agent set; copies share connections
   std::unique_ptr<TokenStore> token_store{};
+  // The token as read before Qt started (start_reading_token): the start's load takes it
+  // instead of asking the keyring again.
+  std::shared_future<std::optional<std::string>> early_token{};
 };
 
 // The environment variable that points the program at another service (the demo, the
@@ -37,6 +41,11 @@ std::string service_base_url(const Environment& environment);
 // The keyring entry with the sealed fallback file in the configuration folder, or memory only
 // when there is no configuration folder.
 std::unique_ptr<TokenStore> open_token_store(const Environment& environment);
+
+// Reads the token of `environment` at once, on a thread of its own: the keyring's library and
+// bus take their time while Qt starts, and the first requests wait only for the answer. The
+// first build_app_context for the same configuration folder takes the read.
+void start_reading_token(const Environment& environment);
 
 // May write "settings.json" once (the one-time import). An HTTP client that cannot be built
 // ends the program with "http client".

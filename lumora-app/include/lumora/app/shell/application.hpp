@@ -52,7 +52,10 @@ class ShellWindow {
   virtual void on_should_close(std::function<bool()> hook) = 0;  // false keeps it open
   virtual void on_bounds_changed(std::function<void(uikit::Bounds)> observer) = 0;
   virtual void on_first_paint(std::function<void()> done) = 0;  // each, after the first frame
-  virtual QImage grab() = 0;                                    // the window's own pixels
+  // After each paint until `painted` returns true; a window that paints nothing of its own
+  // (the tests') never calls it.
+  virtual void on_each_paint(std::function<bool()> painted) { (void)painted; }
+  virtual QImage grab() = 0;  // the window's own pixels
 };
 
 // Builds the window's content while the window is being opened; returns its render.

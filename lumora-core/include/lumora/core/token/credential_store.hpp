@@ -26,8 +26,4 @@ class CredentialStore {
 // while the keyring answers; an error text never holds the secret.
 std::shared_ptr<CredentialStore> secret_service_credential_store();
 
-// Loads the keyring's library on a thread of its own, for a program to call early: the first
-// keyring call then finds it loaded. Without it, that call loads it.
-void start_loading_secret_service();
-
 }  // namespace lumora

@@ -1,40 +1,14 @@
 #pragma once
 
-// libcurl's functions as the engine calls them. It is linked: loaded at run time beside Qt's
-// start, it made the usable screen come no sooner, and its load had rules of its own.
+// libcurl, linked: loaded at run time beside Qt's start, it made the usable screen come no
+// sooner. Its global set-up runs once, before the first transfer or URL parse.
 
 #include <curl/curl.h>
 
 namespace lumora::net {
 
-struct CurlLibrary {
-  decltype(&::curl_easy_init) easy_init = nullptr;
-  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&::curl_easy_pause) easy_pause = nullptr;
-  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&::curl_multi_init) multi_init = nullptr;
-  decltype(&::curl_multi_setopt) multi_setopt = nullptr;
-  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-  decltype(&::curl_multi_perform) multi_perform = nullptr;
-  decltype(&::curl_multi_poll) multi_poll = nullptr;
-  decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
-  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-  decltype(&::curl_slist_append) slist_append = nullptr;
-  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-  decltype(&::curl_url) url = nullptr;
-  decltype(&::curl_url_cleanup) url_cleanup = nullptr;
-  decltype(&::curl_url_set) url_set = nullptr;
-  decltype(&::curl_url_get) url_get = nullptr;
-  decltype(&::curl_url_strerror) url_strerror = nullptr;
-  decltype(&::curl_free) free = nullptr;
-};
-
-// The library, initialised by the first call (the others wait for it), or null when it
-// would not initialise.
-const CurlLibrary* curl_library();
+// Sets libcurl up on the first call (the others wait for it); false when it would not.
+bool curl_initialised();
 
 inline constexpr const char* curl_not_loaded = "libcurl could not be initialised";
 

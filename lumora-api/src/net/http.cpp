@@ -29,9 +29,6 @@ using Outcome = Result<ResponseHead, TransferError>;
 using Completion = std::function<void(Outcome)>;
 using Clock = std::chrono::steady_clock;
 
-// Past the check at the start of a transfer, where a request that finds no library fails.
-const CurlLibrary& curl() { return *curl_library(); }
-
 constexpr long max_redirects = 10;
 constexpr const char* allowed_schemes = "http,https";
 
@@ -55,13 +52,13 @@ TransferError error_for(CURLcode code, std::string_view url) {
       if (scheme != "http" && scheme != "https") {
         return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
       }
-      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
+      return {TransferErrorKind::Transport, ::curl_easy_strerror(code)};
     }
     case CURLE_URL_MALFORMAT:
       return {TransferErrorKind::InvalidUrl, "malformed URL"};
     default:
       // The generic text of the code: the detailed buffer can name the URL.
-      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
+      return {TransferErrorKind::Transport, ::curl_easy_strerror(code)};
   }
 }
 
@@ -99,8 +96,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   BodySink::Resume resume;  // made on the first piece of body
 
   ~Transfer() {
-    if (header_list) curl().slist_free_all(header_list);
-    if (easy) curl().easy_cleanup(easy);
+    if (header_list) ::curl_slist_free_all(header_list);
+    if (easy) ::curl_easy_cleanup(easy);
   }
 
   // The one report of the outcome: a cancellation racing the end of the transfer, or the
@@ -117,7 +114,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     if (head_delivered) return !sink_failure;
     head_delivered = true;
     long status = 0;
-    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    ::curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     head.status = static_cast<std::uint16_t>(status);
     try {
       auto accepted = sink->on_head(head);
@@ -222,7 +219,7 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
   const Request& request = transfer.request;
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl().easy_setopt(easy, option, value) == CURLE_OK;
+    ok = ok && ::curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, allowed_schemes);
@@ -270,7 +267,7 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 
   curl_slist* list = nullptr;
   auto append = [&](const std::string& line) {
-    curl_slist* grown = curl().slist_append(list, line.c_str());
+    curl_slist* grown = ::curl_slist_append(list, line.c_str());
     if (!grown) {
       ok = false;
       return;
@@ -294,21 +291,21 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 // the transfers in flight or waiting, and later ones fail at once.
 class Engine {
  public:
-  Engine() : multi_(curl().multi_init()) {
+  Engine() : multi_(::curl_multi_init()) {
     if (!multi_) {
       std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
       std::abort();
     }
     // The lanes' turns bound the busy connections; this bounds the idle ones. curl counts the
     // busy connections in the cache too, so a burst keeps at most this many once it has ended.
-    curl().multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
+    ::curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
       return;
     }
     network_runtime().on_shutdown([this] {
       stopping_.store(true);
-      curl().multi_wakeup(multi_);
+      ::curl_multi_wakeup(multi_);
     });
   }
 
@@ -324,7 +321,7 @@ class Engine {
       transfer->end(fail(shut_down_error()));
       return;
     }
-    curl().multi_wakeup(multi_);
+    ::curl_multi_wakeup(multi_);
   }
 
   // From any thread: the transfer goes on, if it is still held back.
@@ -356,7 +353,7 @@ class Engine {
       if (stopped_) return;
       queue.push_back(std::move(transfer));
     }
-    curl().multi_wakeup(multi_);
+    ::curl_multi_wakeup(multi_);
   }
 
   LaneTurns* turns_of(Lane lane) {
@@ -378,12 +375,12 @@ class Engine {
       resume_held();
       start_turns();
       int running = 0;
-      curl().multi_perform(multi_, &running);
+      ::curl_multi_perform(multi_, &running);
       finish_done();
       end_stalled();
       // The turns freed go at once: a transfer just handed to curl cuts the poll short.
       start_turns();
-      curl().multi_poll(multi_, nullptr, 0, poll_timeout_ms(), nullptr);
+      ::curl_multi_poll(multi_, nullptr, 0, poll_timeout_ms(), nullptr);
     }
     std::vector<std::shared_ptr<Transfer>> left;
     {
@@ -394,7 +391,7 @@ class Engine {
       cancelled_.clear();
     }
     for (auto& [easy, transfer] : active_) {
-      curl().multi_remove_handle(multi_, easy);
+      ::curl_multi_remove_handle(multi_, easy);
       left.push_back(std::move(transfer));
     }
     active_.clear();
@@ -450,7 +447,7 @@ class Engine {
       if (transfer->stage == Transfer::Stage::Ended) continue;
       if (transfer->stage == Transfer::Stage::Running) {
         // A connection in the middle of a transfer is closed, not kept for reuse.
-        curl().multi_remove_handle(multi_, transfer->easy);
+        ::curl_multi_remove_handle(multi_, transfer->easy);
         active_.erase(transfer->easy);
         give_up_turn(*transfer);
       }
@@ -497,7 +494,7 @@ class Engine {
 
   bool start(std::shared_ptr<Transfer> transfer) {
     CURL* easy = transfer->easy;
-    if (curl().multi_add_handle(multi_, easy) != CURLM_OK) {
+    if (::curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->end(
           fail(TransferError{TransferErrorKind::Transport, "the transfer could not be started"}));
       return false;
@@ -535,7 +532,7 @@ class Engine {
       }
     }
     for (const std::shared_ptr<Transfer>& transfer : stalled) {
-      curl().multi_remove_handle(multi_, transfer->easy);
+      ::curl_multi_remove_handle(multi_, transfer->easy);
       active_.erase(transfer->easy);
       give_up_turn(*transfer);
       transfer->end(fail(stalled_error()));
@@ -561,21 +558,21 @@ class Engine {
       transfer->paused = false;
       transfer->heard_at = Clock::now();
       // The kept piece goes to the sink from within this call, which may hold back again.
-      const CURLcode code = curl().easy_pause(transfer->easy, CURLPAUSE_CONT);
+      const CURLcode code = ::curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
       if (code != CURLE_OK) finish(transfer->easy, code);
     }
   }
 
   void finish_done() {
     int left = 0;
-    while (CURLMsg* message = curl().multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = ::curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       finish(message->easy_handle, message->data.result);
     }
   }
 
   void finish(CURL* easy, CURLcode code) {
-    curl().multi_remove_handle(multi_, easy);
+    ::curl_multi_remove_handle(multi_, easy);
     auto found = active_.find(easy);
     if (found == active_.end()) return;
     std::shared_ptr<Transfer> transfer = std::move(found->second);
@@ -590,7 +587,7 @@ class Engine {
       return fail(TransferError{TransferErrorKind::Stopped, *transfer.sink_failure});
     }
     const char* url = nullptr;
-    curl().easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
+    ::curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
     return fail(error_for(code, url ? url : ""));
   }
 
@@ -629,7 +626,7 @@ void start_transfer(const std::optional<ClientSettings>& client, Request request
     complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
     return;
   }
-  if (!curl_library()) {
+  if (!curl_initialised()) {
     complete(fail(TransferError{TransferErrorKind::Transport, curl_not_loaded}));
     return;
   }
@@ -655,7 +652,7 @@ void start_transfer(const std::optional<ClientSettings>& client, Request request
   transfer->stall_bound = client->stall_bound;
   transfer->cancellation = cancellation;
   transfer->complete = std::move(complete);
-  transfer->easy = curl().easy_init();
+  transfer->easy = ::curl_easy_init();
   if (!transfer->easy || !configure(*transfer, client->user_agent)) {
     transfer->end(
         fail(TransferError{TransferErrorKind::Transport, "the transfer could not be set up"}));

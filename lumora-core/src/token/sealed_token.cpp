@@ -25,29 +25,8 @@ constexpr std::string_view magic{"\0LTK\1", 5};
 constexpr std::size_t nonce_size = 12;
 constexpr std::size_t tag_size = 16;
 
-// libcrypto's functions as the seals call them. It is linked: libcurl links it, so it is in
-// every process before main() anyway.
-struct Libcrypto {
-  decltype(&::RAND_bytes) rand_bytes = &::RAND_bytes;
-  decltype(&::EVP_CIPHER_CTX_new) context_new = &::EVP_CIPHER_CTX_new;
-  decltype(&::EVP_CIPHER_CTX_free) context_free = &::EVP_CIPHER_CTX_free;
-  decltype(&::EVP_CIPHER_CTX_ctrl) context_ctrl = &::EVP_CIPHER_CTX_ctrl;
-  decltype(&::EVP_aes_256_gcm) aes_256_gcm = &::EVP_aes_256_gcm;
-  decltype(&::EVP_EncryptInit_ex) encrypt_init = &::EVP_EncryptInit_ex;
-  decltype(&::EVP_EncryptUpdate) encrypt_update = &::EVP_EncryptUpdate;
-  decltype(&::EVP_EncryptFinal_ex) encrypt_final = &::EVP_EncryptFinal_ex;
-  decltype(&::EVP_DecryptInit_ex) decrypt_init = &::EVP_DecryptInit_ex;
-  decltype(&::EVP_DecryptUpdate) decrypt_update = &::EVP_DecryptUpdate;
-  decltype(&::EVP_DecryptFinal_ex) decrypt_final = &::EVP_DecryptFinal_ex;
-
-  static const Libcrypto* get() {
-    static const Libcrypto linked;
-    return &linked;
-  }
-};
-
 struct ContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const { Libcrypto::get()->context_free(context); }
+  void operator()(EVP_CIPHER_CTX* context) const { ::EVP_CIPHER_CTX_free(context); }
 };
 using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
 
@@ -117,23 +96,22 @@ Result<std::string> seal(std::string_view plain, const Key& key) {
   out.resize(magic.size() + nonce_size + plain.size() + tag_size);
   auto* nonce = reinterpret_cast<unsigned char*>(out.data() + magic.size());
   auto* cipher_text = nonce + nonce_size;
-  const Libcrypto* crypto = Libcrypto::get();
-  if (!crypto || crypto->rand_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
+  if (::RAND_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
 
-  Context context(crypto->context_new());
+  Context context(::EVP_CIPHER_CTX_new());
   int length = 0;
   if (!context ||
-      crypto->encrypt_init(context.get(), crypto->aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
+      ::EVP_EncryptInit_ex(context.get(), ::EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
           1 ||
-      crypto->encrypt_init(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
-      crypto->encrypt_update(context.get(), nullptr, &length, bytes_of(magic),
-                             int_size(magic.size())) != 1 ||
-      crypto->encrypt_update(context.get(), cipher_text, &length, bytes_of(plain),
-                             int_size(plain.size())) != 1 ||
-      crypto->encrypt_final(context.get(), cipher_text + length, &length) != 1 ||
-      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
-                           cipher_text + plain.size()) != 1) {
+      ::EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
+      ::EVP_EncryptUpdate(context.get(), nullptr, &length, bytes_of(magic),
+                          int_size(magic.size())) != 1 ||
+      ::EVP_EncryptUpdate(context.get(), cipher_text, &length, bytes_of(plain),
+                          int_size(plain.size())) != 1 ||
+      ::EVP_EncryptFinal_ex(context.get(), cipher_text + length, &length) != 1 ||
+      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
+                            cipher_text + plain.size()) != 1) {
     return fail(failure);
   }
   return out;
@@ -148,25 +126,23 @@ std::optional<std::string> unseal(std::string_view bytes, const Key& key) {
       bytes.substr(magic.size() + nonce_size, bytes.size() - magic.size() - nonce_size - tag_size);
   std::string tag(bytes.substr(bytes.size() - tag_size));
 
-  const Libcrypto* crypto = Libcrypto::get();
-  if (!crypto) return std::nullopt;
   std::string plain(cipher_text.size(), '\0');
-  Context context(crypto->context_new());
+  Context context(::EVP_CIPHER_CTX_new());
   int length = 0;
   const bool opened =
       context &&
-      crypto->decrypt_init(context.get(), crypto->aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
+      ::EVP_DecryptInit_ex(context.get(), ::EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
           1 &&
-      crypto->decrypt_init(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) ==
+      ::EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) ==
           1 &&
-      crypto->decrypt_update(context.get(), nullptr, &length, bytes_of(magic),
-                             int_size(magic.size())) == 1 &&
-      crypto->decrypt_update(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
-                             bytes_of(cipher_text), int_size(cipher_text.size())) == 1 &&
-      crypto->context_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
+      ::EVP_DecryptUpdate(context.get(), nullptr, &length, bytes_of(magic),
+                          int_size(magic.size())) == 1 &&
+      ::EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+                          bytes_of(cipher_text), int_size(cipher_text.size())) == 1 &&
+      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
           1 &&
-      crypto->decrypt_final(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
+      ::EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
                             &length) == 1;
   if (!opened) {
     wipe(plain.data(), plain.size());
@@ -190,8 +166,7 @@ std::optional<Key> read_key(const std::filesystem::path& path) {
 Result<Key> read_or_create_key(const std::filesystem::path& path) {
   if (auto key = read_key(path)) return std::move(*key);
   Key key;
-  const Libcrypto* crypto = Libcrypto::get();
-  if (!crypto || crypto->rand_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
+  if (::RAND_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
     return fail(Error{"cannot create the token key"});
   }
   if (path.has_parent_path()) {

@@ -6,8 +6,12 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uikit/assets.hpp"
@@ -560,6 +564,126 @@ TEST(Paint, AnEmbeddedBitmapIsScaledOncePerBoxAndCopiedAfter) {
       EXPECT_TRUE(first == expected.convertToFormat(first.format()));
       EXPECT_TRUE(again == first);
     }
+  }
+}
+
+// Assets that count their loads, and can hold a load until the test lets it go on.
+class CountedAssets : public AssetSource {
+ public:
+  explicit CountedAssets(std::string picture) : picture_(std::move(picture)) {}
+  std::optional<std::span<const std::byte>> load(std::string_view) const override {
+    std::unique_lock held(lock_);
+    ++loads_;
+    entered_ = true;
+    changed_.notify_all();
+    changed_.wait(held, [&] { return !holding_; });
+    return std::as_bytes(std::span(picture_.data(), picture_.size()));
+  }
+  std::vector<std::string> list(std::string_view) const override { return {}; }
+  int loads() const {
+    const std::lock_guard held(lock_);
+    return loads_;
+  }
+  void hold() {
+    const std::lock_guard held(lock_);
+    holding_ = true;
+  }
+  void wait_until_entered() const {
+    std::unique_lock held(lock_);
+    changed_.wait(held, [&] { return entered_; });
+  }
+  void let_go() {
+    const std::lock_guard held(lock_);
+    holding_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::string picture_;
+  mutable std::mutex lock_;
+  mutable std::condition_variable changed_;
+  mutable int loads_ = 0;
+  mutable bool entered_ = false;
+  bool holding_ = false;
+};
+
+// A bitmap decoded ahead on another thread is the one the first paint draws: the same pixels as
+// a paint that decodes it, and the asset is read once, whether the decode ended before the paint
+// or the paint came while it ran. A decode asked for after the paint, after the stop, or of
+// another source's asset at the same path gives the window nothing of its own.
+TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
+  ensure_test_application();
+  const std::string picture = png_bytes(opaque_picture(64, 48));
+  const std::string other_picture = png_bytes(opaque_picture(32, 32));
+  const auto render = [](const AssetSource& assets, const std::string& path) {
+    TestWindow window({80, 60});
+    window.set_assets(&assets);
+    window.set_render([&](Cx& cx) -> Element& {
+      return cx.div().id("root").size_full().bg(hex(0xffffff)).child(
+          cx.img(path).fit(ObjectFit::Cover).size_full());
+    });
+    window.layout();
+    return window.render(1.f);
+  };
+  MemoryAssets plain;
+  plain.add("images/plain.png", picture);
+  const QImage expected = render(plain, "images/plain.png");
+
+  enum class Ahead { BeforeThePaint, WhileThePaintWaits, AfterThePaint, ByAnotherSource, AfterTheStop };
+  struct Row {
+    const char* name;
+    Ahead ahead;
+    int loads;  // of the window's own source
+  };
+  const Row rows[] = {
+      {"decoded before the paint", Ahead::BeforeThePaint, 1},
+      {"the paint comes while it decodes", Ahead::WhileThePaintWaits, 1},
+      {"asked for after the paint", Ahead::AfterThePaint, 1},
+      {"another source's asset at the same path", Ahead::ByAnotherSource, 1},
+      {"asked for after the stop", Ahead::AfterTheStop, 1},  // the stop lasts: last row
+  };
+  int row_number = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = "images/ahead-" + std::to_string(row_number++) + ".png";
+    CountedAssets assets(picture);
+    CountedAssets other(other_picture);
+    QImage painted;
+    switch (row.ahead) {
+      case Ahead::BeforeThePaint:
+        std::thread([&] { decode_bitmap_ahead(assets, path); }).join();
+        painted = render(assets, path);
+        break;
+      case Ahead::WhileThePaintWaits: {
+        assets.hold();
+        std::thread decoding([&] { decode_bitmap_ahead(assets, path); });
+        assets.wait_until_entered();
+        std::thread releasing([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          assets.let_go();
+        });
+        painted = render(assets, path);
+        decoding.join();
+        releasing.join();
+        break;
+      }
+      case Ahead::AfterThePaint:
+        painted = render(assets, path);
+        decode_bitmap_ahead(assets, path);
+        break;
+      case Ahead::ByAnotherSource:
+        decode_bitmap_ahead(other, path);
+        painted = render(assets, path);
+        break;
+      case Ahead::AfterTheStop:
+        stop_decoding_ahead();
+        decode_bitmap_ahead(assets, path);
+        EXPECT_EQ(assets.loads(), 0) << "nothing is decoded after the stop";
+        painted = render(assets, path);
+        break;
+    }
+    EXPECT_TRUE(painted == expected);
+    EXPECT_EQ(assets.loads(), row.loads);
   }
 }
 

@@ -7,14 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "lumora/api/net/http.hpp"
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/main/main_window.hpp"
 #include "lumora/app/shell/app_context.hpp"
+#include "lumora/app/ui/sign_in.hpp"
 #include "lumora/core/settings/app_dirs.hpp"
 #include "lumora/core/updates/release_check.hpp"
+#include "uikit/assets.hpp"
 #include "uikit/fonts.hpp"
 
 namespace lumora::app {
@@ -74,6 +81,21 @@ void load_embedded_fonts(Application& app) {
   });
 }
 
+// A signed-out start shows the sign-in form first. Its background is decoded while the window
+// opens, on a thread that waits for the token's read, and the form's first paint only draws it.
+// Qt is up by then: its image plugins are loaded off the UI thread too.
+void decode_sign_in_background_when_signed_out(
+    std::shared_future<std::optional<std::string>> token, const uikit::AssetSource& assets) {
+  if (!token.valid()) return;
+  try {
+    std::thread([token = std::move(token), &assets] {
+      if (!token.get()) uikit::decode_bitmap_ahead(assets, ui::sign_in_background);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the paint decodes it.
+  }
+}
+
 void on_launch(Application& app, const Startup& startup) {
   app.init_widget_kit();
   load_embedded_fonts(app);
@@ -100,13 +122,15 @@ void app_main(const Startup& startup, const RunLoop& loop) {
   // While Qt starts, each on a thread of its own: the keyring's read and the first requests
   // wait for these libraries, and nothing on the UI thread does.
   uikit::start_loading_font_configuration();
-  start_reading_token(startup.environment);
+  std::shared_future<std::optional<std::string>> token = start_reading_token(startup.environment);
   net::start_loading_transfer_library();
   const std::unique_ptr<Application> app = startup.make_application(assets);
+  decode_sign_in_background_when_signed_out(std::move(token), assets);
   std::optional<std::filesystem::path> image_folder;
   if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";
   app->set_http_client(startup.make_image_client(user_agent, std::move(image_folder)));
   loop(*app, [&startup](Application& launched) { on_launch(launched, startup); });
+  uikit::stop_decoding_ahead();
 }
 
 }  // namespace lumora::app

@@ -50,9 +50,9 @@ std::unique_ptr<TokenStore> open_token_store(const Environment& environment) {
   return store;
 }
 
-void start_reading_token(const Environment& environment) {
+std::shared_future<std::optional<std::string>> start_reading_token(const Environment& environment) {
   const std::optional<std::filesystem::path> config = config_dir(environment);
-  if (!config) return;  // memory only: nothing to read
+  if (!config) return {};  // memory only: nothing to read
   auto read = std::make_shared<std::promise<std::optional<std::string>>>();
   std::shared_future<std::optional<std::string>> token = read->get_future().share();
   std::shared_ptr<TokenStore> store = open_token_store(environment);
@@ -68,10 +68,11 @@ void start_reading_token(const Environment& environment) {
       read->set_value(std::move(loaded));
     }).detach();
   } catch (const std::system_error&) {
-    return;  // no thread: the start reads it as before
+    return {};  // no thread: the start reads it as before
   }
   const std::lock_guard held(early_read_lock);
-  early_read = EarlyTokenRead{*config, std::move(token)};
+  early_read = EarlyTokenRead{*config, token};
+  return token;
 }
 
 AppContext build_app_context(const Environment& environment) {

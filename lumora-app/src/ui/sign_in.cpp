@@ -110,7 +110,7 @@ Div& render_sign_in(Cx& cx, const Lumora& view) {
       .flex_col()
       .items_center()
       .text_color(hex(0xffffff))
-      .child(cx.img("images/accounts_background.jpg")
+      .child(cx.img(sign_in_background)
                  .fit(uikit::ObjectFit::Cover)
                  .absolute()
                  .inset(0)

@@ -31,4 +31,15 @@ class MemoryAssets : public AssetSource {
   std::map<std::string, std::string, std::less<>> files_;
 };
 
+// Decodes the bitmap at `path` now, on the calling thread, for the first paint that draws it:
+// that paint takes this picture instead of decoding it on the UI thread, waiting for the rest
+// of the decode when it comes first. For a picture the first screen needs (the sign-in
+// background), from a thread of the caller's once the application exists. Does nothing for a
+// path a paint has already decoded, or after stop_decoding_ahead. `source` outlives the call.
+void decode_bitmap_ahead(const AssetSource& source, std::string_view path);
+
+// Waits for a decode ahead that is running and lets no other begin, so that none runs while Qt
+// goes away; what was decoded and not drawn is freed.
+void stop_decoding_ahead();
+
 }  // namespace uikit

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/assets_ahead.hpp"
 #include "core/input_hosting.hpp"
 #include "core/layout.hpp"
 #include "uikit/assets.hpp"
@@ -616,7 +617,9 @@ const QImage& AssetCache::scaled_bitmap(const std::string& path, const ScaledBit
 const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& path) {
   if (auto it = bitmaps_.find(path); it != bitmaps_.end()) return &it->second;
   QImage image;
-  if (source) {
+  if (std::optional<QImage> ahead = detail::take_bitmap_decoded_ahead(source, path)) {
+    image = std::move(*ahead);
+  } else if (source) {
     if (auto bytes = source->load(path)) {
       image = BytesImageReader(*bytes).reader().read();
     }

@@ -44,8 +44,9 @@ std::unique_ptr<TokenStore> open_token_store(const Environment& environment);
 
 // Reads the token of `environment` at once, on a thread of its own: the keyring's library and
 // bus take their time while Qt starts, and the first requests wait only for the answer. The
-// first build_app_context for the same configuration folder takes the read.
-void start_reading_token(const Environment& environment);
+// first build_app_context for the same configuration folder takes the read. The read's answer
+// (nullopt: signed out), or an invalid future when nothing is read (memory only, no thread).
+std::shared_future<std::optional<std::string>> start_reading_token(const Environment& environment);
 
 // May write "settings.json" once (the one-time import). An HTTP client that cannot be built
 // ends the program with "http client".

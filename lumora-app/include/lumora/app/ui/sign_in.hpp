@@ -12,6 +12,7 @@
 namespace lumora::ui {
 
 inline constexpr std::string_view background_credit = "Background: Lumora studio";
+inline constexpr std::string_view sign_in_background = "images/accounts_background.jpg";
 
 // "sign-in", filling the root element. The inputs are the view's, so their text survives
 // renders and a failed sign-in.

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <optional>
+#include <string>
+
+namespace uikit {
+class AssetSource;
+}
+
+namespace uikit::detail {
+
+// The picture decode_bitmap_ahead made or is making of `source`'s `path`, waiting for its end;
+// nullopt when none was begun, and from then on no decode ahead of it begins.
+std::optional<QImage> take_bitmap_decoded_ahead(const AssetSource* source,
+                                               const std::string& path);
+
+}  // namespace uikit::detail

@@ -29,6 +29,9 @@ using Outcome = Result<ResponseHead, TransferError>;
 using Completion = std::function<void(Outcome)>;
 using Clock = std::chrono::steady_clock;
 
+// Past the check at the start of a transfer, where a request that finds no library fails.
+const CurlLibrary& curl() { return *curl_library(); }
+
 constexpr long max_redirects = 10;
 constexpr const char* allowed_schemes = "http,https";
 
@@ -52,13 +55,13 @@ TransferError error_for(CURLcode code, std::string_view url) {
       if (scheme != "http" && scheme != "https") {
         return {TransferErrorKind::UnsupportedScheme, "only http and https are allowed"};
       }
-      return {TransferErrorKind::Transport, ::curl_easy_strerror(code)};
+      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
     }
     case CURLE_URL_MALFORMAT:
       return {TransferErrorKind::InvalidUrl, "malformed URL"};
     default:
       // The generic text of the code: the detailed buffer can name the URL.
-      return {TransferErrorKind::Transport, ::curl_easy_strerror(code)};
+      return {TransferErrorKind::Transport, curl().easy_strerror(code)};
   }
 }
 
@@ -80,6 +83,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   Request request;
   std::shared_ptr<BodySink> sink;
   Lane lane = Lane::Service;
+  std::string user_agent;  // set up on the engine thread, with the rest of the handle
   std::string host;        // scheme, name and port: what the per-host cap counts
   std::uint64_t turn = 0;  // order of submission, for the turns across hosts
   bool urgent = false;     // takes the lane's urgent turns
@@ -96,8 +100,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
   BodySink::Resume resume;  // made on the first piece of body
 
   ~Transfer() {
-    if (header_list) ::curl_slist_free_all(header_list);
-    if (easy) ::curl_easy_cleanup(easy);
+    if (header_list) curl().slist_free_all(header_list);
+    if (easy) curl().easy_cleanup(easy);
   }
 
   // The one report of the outcome: a cancellation racing the end of the transfer, or the
@@ -114,7 +118,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     if (head_delivered) return !sink_failure;
     head_delivered = true;
     long status = 0;
-    ::curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     head.status = static_cast<std::uint16_t>(status);
     try {
       auto accepted = sink->on_head(head);
@@ -219,7 +223,7 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
   const Request& request = transfer.request;
   bool ok = true;
   auto set = [&](CURLoption option, auto value) {
-    ok = ok && ::curl_easy_setopt(easy, option, value) == CURLE_OK;
+    ok = ok && curl().easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, allowed_schemes);
@@ -267,7 +271,7 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 
   curl_slist* list = nullptr;
   auto append = [&](const std::string& line) {
-    curl_slist* grown = ::curl_slist_append(list, line.c_str());
+    curl_slist* grown = curl().slist_append(list, line.c_str());
     if (!grown) {
       ok = false;
       return;
@@ -289,39 +293,37 @@ bool configure(Transfer& transfer, const std::string& user_agent) {
 // wait for a turn of their lane, urgent ones for an urgent turn. A running transfer that hears
 // nothing for its stall bound is ended there. At the runtime's shutdown the loop ends and fails
 // the transfers in flight or waiting, and later ones fail at once.
+//
+// libcurl is loaded by this thread when it starts, and by no other: nobody waits for the load.
+// The UI thread and the runtime's two workers only queue their transfers, which are checked and
+// set up here; those that come while it loads wait in the queue.
 class Engine {
  public:
-  Engine() : multi_(::curl_multi_init()) {
-    if (!multi_) {
-      std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
-      std::abort();
-    }
-    // The lanes' turns bound the busy connections; this bounds the idle ones. curl counts the
-    // busy connections in the cache too, so a burst keeps at most this many once it has ended.
-    ::curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, max_idle_connections);
+  Engine() {
     if (!network_runtime().spawn_blocking([this] { loop(); })) {
       stopped_ = true;  // built after shutdown: every transfer fails at once
       return;
     }
     network_runtime().on_shutdown([this] {
       stopping_.store(true);
-      ::curl_multi_wakeup(multi_);
+      const std::lock_guard lock(mutex_);
+      if (multi_) curl().multi_wakeup(multi_);
     });
   }
 
   void submit(std::shared_ptr<Transfer> transfer) {
+    std::optional<TransferError> refused;
     {
       std::lock_guard lock(mutex_);
       if (!stopped_) {
         incoming_.push_back(std::move(transfer));
-        transfer = nullptr;
+        if (multi_) curl().multi_wakeup(multi_);
+        return;
       }
+      refused = unloaded_ ? TransferError{TransferErrorKind::Transport, curl_not_loaded}
+                          : shut_down_error();
     }
-    if (transfer) {
-      transfer->end(fail(shut_down_error()));
-      return;
-    }
-    ::curl_multi_wakeup(multi_);
+    transfer->end(fail(std::move(*refused)));
   }
 
   // From any thread: the transfer goes on, if it is still held back.
@@ -348,12 +350,41 @@ class Engine {
   }
 
   void post(std::vector<std::weak_ptr<Transfer>>& queue, std::weak_ptr<Transfer> transfer) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    queue.push_back(std::move(transfer));
+    if (multi_) curl().multi_wakeup(multi_);
+  }
+
+  // Loads libcurl and builds the multi handle. When the library cannot be loaded (the loader
+  // has said why on stderr), every transfer fails, queued or to come.
+  bool load() {
+    const bool loaded = curl_library() != nullptr;
+    CURLM* multi = loaded ? curl().multi_init() : nullptr;
+    if (loaded && !multi) {
+      std::fprintf(stderr, "failed to build the HTTP transfer engine\n");
+      std::abort();
+    }
+    if (multi) {
+      // The lanes' turns bound the busy connections; this bounds the idle ones. curl counts the
+      // busy connections in the cache too, so a burst keeps at most this many once it has
+      // ended.
+      curl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, max_idle_connections);
+    }
+    std::vector<std::shared_ptr<Transfer>> refused;
     {
       std::lock_guard lock(mutex_);
-      if (stopped_) return;
-      queue.push_back(std::move(transfer));
+      multi_ = multi;
+      if (!multi) {
+        stopped_ = true;
+        unloaded_ = true;
+        refused.swap(incoming_);
+      }
     }
-    ::curl_multi_wakeup(multi_);
+    for (auto& transfer : refused) {
+      transfer->end(fail(TransferError{TransferErrorKind::Transport, curl_not_loaded}));
+    }
+    return multi != nullptr;
   }
 
   LaneTurns* turns_of(Lane lane) {
@@ -369,18 +400,19 @@ class Engine {
   }
 
   void loop() {
+    if (!load()) return;
     while (!stopping_.load()) {
       take_incoming();
       take_cancelled();
       resume_held();
       start_turns();
       int running = 0;
-      ::curl_multi_perform(multi_, &running);
+      curl().multi_perform(multi_, &running);
       finish_done();
       end_stalled();
       // The turns freed go at once: a transfer just handed to curl cuts the poll short.
       start_turns();
-      ::curl_multi_poll(multi_, nullptr, 0, poll_timeout_ms(), nullptr);
+      curl().multi_poll(multi_, nullptr, 0, poll_timeout_ms(), nullptr);
     }
     std::vector<std::shared_ptr<Transfer>> left;
     {
@@ -391,7 +423,7 @@ class Engine {
       cancelled_.clear();
     }
     for (auto& [easy, transfer] : active_) {
-      ::curl_multi_remove_handle(multi_, easy);
+      curl().multi_remove_handle(multi_, easy);
       left.push_back(std::move(transfer));
     }
     active_.clear();
@@ -414,6 +446,10 @@ class Engine {
     }
     for (auto& transfer : batch) {
       if (transfer->stage == Transfer::Stage::Ended) continue;  // cancelled on its way in
+      if (std::optional<TransferError> refused = set_up(*transfer)) {
+        transfer->end(fail(std::move(*refused)));
+        continue;
+      }
       LaneTurns* lane = turns_of(transfer->lane);
       if (!lane) {
         start(std::move(transfer));
@@ -426,6 +462,23 @@ class Engine {
       transfer->turn = next_turn_++;
       lane->hosts[transfer->host].waiting.push_back(std::move(transfer));
     }
+  }
+
+  // The request's checks, in the order a caller sees their errors, then its easy handle; the
+  // error when it cannot go.
+  static std::optional<TransferError> set_up(Transfer& transfer) {
+    Result<std::string, TransferError> host = check_request_url(transfer.request.url);
+    if (!host) return std::move(host).error();
+    if (auto checked = check_request_method(transfer.request); !checked) {
+      return std::move(checked).error();
+    }
+    if (transfer.cancellation.cancelled()) return cancelled_error();
+    transfer.host = std::move(*host);
+    transfer.easy = curl().easy_init();
+    if (!transfer.easy || !configure(transfer, transfer.user_agent)) {
+      return TransferError{TransferErrorKind::Transport, "the transfer could not be set up"};
+    }
+    return std::nullopt;
   }
 
   // The transfers posted to the queue that are still alive; the queue is emptied.
@@ -447,7 +500,7 @@ class Engine {
       if (transfer->stage == Transfer::Stage::Ended) continue;
       if (transfer->stage == Transfer::Stage::Running) {
         // A connection in the middle of a transfer is closed, not kept for reuse.
-        ::curl_multi_remove_handle(multi_, transfer->easy);
+        curl().multi_remove_handle(multi_, transfer->easy);
         active_.erase(transfer->easy);
         give_up_turn(*transfer);
       }
@@ -494,7 +547,7 @@ class Engine {
 
   bool start(std::shared_ptr<Transfer> transfer) {
     CURL* easy = transfer->easy;
-    if (::curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    if (curl().multi_add_handle(multi_, easy) != CURLM_OK) {
       transfer->end(
           fail(TransferError{TransferErrorKind::Transport, "the transfer could not be started"}));
       return false;
@@ -532,7 +585,7 @@ class Engine {
       }
     }
     for (const std::shared_ptr<Transfer>& transfer : stalled) {
-      ::curl_multi_remove_handle(multi_, transfer->easy);
+      curl().multi_remove_handle(multi_, transfer->easy);
       active_.erase(transfer->easy);
       give_up_turn(*transfer);
       transfer->end(fail(stalled_error()));
@@ -558,21 +611,21 @@ class Engine {
       transfer->paused = false;
       transfer->heard_at = Clock::now();
       // The kept piece goes to the sink from within this call, which may hold back again.
-      const CURLcode code = ::curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+      const CURLcode code = curl().easy_pause(transfer->easy, CURLPAUSE_CONT);
       if (code != CURLE_OK) finish(transfer->easy, code);
     }
   }
 
   void finish_done() {
     int left = 0;
-    while (CURLMsg* message = ::curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curl().multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       finish(message->easy_handle, message->data.result);
     }
   }
 
   void finish(CURL* easy, CURLcode code) {
-    ::curl_multi_remove_handle(multi_, easy);
+    curl().multi_remove_handle(multi_, easy);
     auto found = active_.find(easy);
     if (found == active_.end()) return;
     std::shared_ptr<Transfer> transfer = std::move(found->second);
@@ -587,14 +640,15 @@ class Engine {
       return fail(TransferError{TransferErrorKind::Stopped, *transfer.sink_failure});
     }
     const char* url = nullptr;
-    ::curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
+    curl().easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
     return fail(error_for(code, url ? url : ""));
   }
 
-  CURLM* multi_;
+  CURLM* multi_ = nullptr;  // made by the engine thread once libcurl is in; under mutex_
   std::atomic<bool> stopping_ = false;
   std::mutex mutex_;
-  bool stopped_ = false;  // the loop has ended: nothing is queued any more
+  bool stopped_ = false;   // the loop has ended: nothing is queued any more
+  bool unloaded_ = false;  // libcurl could not be loaded
   std::vector<std::shared_ptr<Transfer>> incoming_;
   std::vector<std::weak_ptr<Transfer>> resumed_;
   std::vector<std::weak_ptr<Transfer>> cancelled_;
@@ -626,44 +680,25 @@ void start_transfer(const std::optional<ClientSettings>& client, Request request
     complete(fail(TransferError{TransferErrorKind::Transport, "the HTTP client was not built"}));
     return;
   }
-  if (!curl_initialised()) {
-    complete(fail(TransferError{TransferErrorKind::Transport, curl_not_loaded}));
-    return;
-  }
-  Result<std::string, TransferError> host = check_request_url(request.url);
-  if (!host) {
-    complete(fail(std::move(host).error()));
-    return;
-  }
-  if (auto checked = check_request_method(request); !checked) {
-    complete(fail(std::move(checked).error()));
-    return;
-  }
-  if (cancellation.cancelled()) {
-    complete(fail(cancelled_error()));
-    return;
-  }
+  // Checked and set up on the engine thread: libcurl parses the URL, and only that thread
+  // loads it.
   auto transfer = std::make_shared<Transfer>();
   transfer->request = std::move(request);
   transfer->sink = std::move(sink);
   transfer->lane = client->lane;
-  transfer->host = std::move(*host);
+  transfer->user_agent = client->user_agent;
   transfer->urgent = transfer->request.urgent;
   transfer->stall_bound = client->stall_bound;
   transfer->cancellation = cancellation;
   transfer->complete = std::move(complete);
-  transfer->easy = ::curl_easy_init();
-  if (!transfer->easy || !configure(*transfer, client->user_agent)) {
-    transfer->end(
-        fail(TransferError{TransferErrorKind::Transport, "the transfer could not be set up"}));
-    return;
-  }
   // Given from now on (or given already), the cancellation reaches the engine thread.
   cancellation.on_cancel([weak = transfer->weak_from_this()] { engine().cancel(weak); });
   engine().submit(std::move(transfer));
 }
 
 }  // namespace
+
+void start_loading_transfer_library() { (void)engine(); }
 
 bool is_token(std::string_view text) {
   if (text.empty()) return false;

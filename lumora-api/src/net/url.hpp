@@ -12,12 +12,12 @@
 namespace lumora::net {
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { ::curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { curl_library()->url_cleanup(url); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 // The parsed URL, or curl's error code (CURLUE_OUT_OF_MEMORY when no handle could be made,
-// CURLUE_LAST when curl could not be set up).
+// CURLUE_LAST when curl could not be loaded).
 struct ParsedUrl {
   UrlHandle url{};
   CURLUcode code = CURLUE_OK;

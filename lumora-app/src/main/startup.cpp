@@ -81,18 +81,27 @@ void load_embedded_fonts(Application& app) {
   });
 }
 
-// A signed-out start shows the sign-in form first. Its background is decoded while the window
-// opens, on a thread that waits for the token's read, and the form's first paint only draws it.
-// Qt is up by then: its image plugins are loaded off the UI thread too.
-void decode_sign_in_background_when_signed_out(
-    std::shared_future<std::optional<std::string>> token, const uikit::AssetSource& assets) {
-  if (!token.valid()) return;
+// Once Qt is up and the token's read has answered, on a thread that waits for it: a signed-in
+// start's first screen is the feed, whose requests need the transfer engine, and its thread
+// loads libcurl; a signed-out start's is the sign-in form, whose background is decoded while
+// the window opens, and the form's first paint only draws it. A signed-out start loads libcurl
+// for its first request, later.
+void prepare_the_first_screen(std::shared_future<std::optional<std::string>> token,
+                              const uikit::AssetSource& assets) {
+  if (!token.valid()) {
+    net::start_loading_transfer_library();
+    return;
+  }
   try {
     std::thread([token = std::move(token), &assets] {
-      if (!token.get()) uikit::decode_bitmap_ahead(assets, ui::sign_in_background);
+      if (token.get()) {
+        net::start_loading_transfer_library();
+      } else {
+        uikit::decode_bitmap_ahead(assets, ui::sign_in_background);
+      }
     }).detach();
   } catch (const std::system_error&) {
-    // No thread: the paint decodes it.
+    // No thread: the first request starts the engine, and the paint decodes the background.
   }
 }
 
@@ -119,13 +128,12 @@ void app_main(const Startup& startup, const RunLoop& loop) {
   raise_descriptor_limit();
   const std::string user_agent = app_user_agent();  // lives until the run loop has returned
   static const EmbeddedAssets assets;               // the application reads it to the end
-  // While Qt starts, each on a thread of its own: the keyring's read and the first requests
-  // wait for these libraries, and nothing on the UI thread does.
+  // While Qt starts, each on a thread of its own: the fonts' configuration and the keyring's
+  // read, which nothing on the UI thread waits for.
   uikit::start_loading_font_configuration();
   std::shared_future<std::optional<std::string>> token = start_reading_token(startup.environment);
-  net::start_loading_transfer_library();
   const std::unique_ptr<Application> app = startup.make_application(assets);
-  decode_sign_in_background_when_signed_out(std::move(token), assets);
+  prepare_the_first_screen(std::move(token), assets);
   std::optional<std::filesystem::path> image_folder;
   if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";
   app->set_http_client(startup.make_image_client(user_agent, std::move(image_folder)));

@@ -503,14 +503,24 @@ class RuntimeExecutor final : public ShellExecutor {
         jobs::reset_image_cache, std::move(folder));
   }
 
+  // After the window's next paint: the check is no part of the first screen, and a signed-out
+  // start loads libcurl for it.
   void run_step(Lumora& view, step::CheckForUpdate&) {
-    using Checked = Result<std::optional<UpdateOffer>, ApiError>;
-    hand_back_.spawn(
-        [](Result<Checked> outcome) -> Msg {
-          if (!outcome.has_value() || !outcome->has_value()) return msg::UpdateChecked{};
-          return msg::UpdateChecked{std::move(**outcome)};
-        },
-        run_update_check, services(view).api_client, std::string(platform_key));
+    auto check = [this, alive = std::weak_ptr<void>(alive_), client = services(view).api_client] {
+      if (alive.expired()) return;
+      using Checked = Result<std::optional<UpdateOffer>, ApiError>;
+      hand_back_.spawn(
+          [](Result<Checked> outcome) -> Msg {
+            if (!outcome.has_value() || !outcome->has_value()) return msg::UpdateChecked{};
+            return msg::UpdateChecked{std::move(**outcome)};
+          },
+          run_update_check, client, std::string(platform_key));
+    };
+    if (ShellWindow* window = services(view).shell_window) {
+      window->on_first_paint(std::move(check));
+    } else {
+      check();
+    }
   }
 
   void run_step(Lumora& view, step::DownloadUpdate& step) {
@@ -544,6 +554,7 @@ class RuntimeExecutor final : public ShellExecutor {
     }
   }
 
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for callbacks that may outlive it
   std::shared_ptr<UiExecutorRelay> relay_;
   JobTracker track_;
   HandBack hand_back_;

@@ -147,8 +147,19 @@ class FakeShellWindow final : public ShellWindow {
   void on_bounds_changed(std::function<void(uikit::Bounds)> observer) override {
     bounds_changed_ = std::move(observer);
   }
-  void on_first_paint(std::function<void()> done) override { done(); }
+  // At once, unless the window holds its first paint until paint().
+  void on_first_paint(std::function<void()> done) override {
+    if (!hold_first_paint) return done();
+    waiting_for_paint_.push_back(std::move(done));
+  }
   QImage grab() override { return {}; }
+
+  bool hold_first_paint = false;
+  // The window paints: what waited for it runs.
+  void paint() {
+    hold_first_paint = false;
+    for (auto& done : std::exchange(waiting_for_paint_, {})) done();
+  }
 
   // The user moved or resized the window.
   void move_to(uikit::Bounds bounds) {
@@ -158,6 +169,7 @@ class FakeShellWindow final : public ShellWindow {
 
  private:
   uikit::TestWindow window_;
+  std::vector<std::function<void()>> waiting_for_paint_;
   std::function<void(uikit::Bounds)> bounds_changed_;
 };
 

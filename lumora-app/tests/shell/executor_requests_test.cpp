@@ -188,6 +188,23 @@ TEST(ServiceRequests, AtStartWithoutATokenOnlyTheReleaseCheckAndTheOldDragOutFil
   EXPECT_TRUE(t.view().core.toasts.empty()) << "a missing or removed folder is no concern";
 }
 
+// The release check is no part of the first screen: it goes once the window has painted.
+TEST(ServiceRequests, TheReleaseCheckWaitsForTheWindowsFirstPaint) {
+  auto service = start_service();
+  ASSERT_NE(service, nullptr);
+  lumora::testing::TempDir dir;
+  testing::FakeShellWindow shell;
+  shell.hold_first_paint = true;
+  testing::TestView t(testing::runtime_context(dir.path(), service->base_url()),
+                      {.jobs = testing::Jobs::OnRuntime, .shell_window = &shell});
+  t.start();
+  ASSERT_TRUE(t.settle());
+  EXPECT_TRUE(service->requests().empty());
+  shell.paint();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(paths_of(service->requests()), std::vector<std::string>{"/api/v2/releases/platforms"});
+}
+
 TEST(ServiceRequests, AFailedRequestEndsLikeTheFailedOutcomeOfAJobThatThrew) {
   struct Row {
     const char* name;

@@ -104,8 +104,8 @@ class BodySink {
 // Checks that the text parses as an absolute URL; the error is the parser's text.
 Result<void> check_absolute_url(std::string_view url);
 
-// Initialises the transfer library on a thread of its own, so that the first request finds it
-// ready; without a thread, the first request does.
+// Starts the transfer engine, whose own thread loads the transfer library, so that the first
+// request finds it loaded; the first request starts it otherwise. Returns at once.
 void start_loading_transfer_library();
 
 // Which queue a client's transfers go through. A service call starts at once, whatever else

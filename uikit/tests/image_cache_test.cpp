@@ -341,7 +341,7 @@ TEST(ImageCache, DecodesOnThePoolAndHandsBackOnTheUiExecutor) {
   cache.request(source);
   http.answer(url, 200, png(30, 20));
   ui.run_pending();  // the bytes go to the pool from the UI thread
-  QThreadPool::globalInstance()->waitForDone();
+  ASSERT_TRUE(wait_for_thread_pool(std::chrono::seconds(20)));
   EXPECT_EQ(cache.find(source)->state, LoadState::Loading) << "until the UI thread runs it";
   ui.run_pending();
   ASSERT_EQ(cache.find(source)->state, LoadState::Loaded);

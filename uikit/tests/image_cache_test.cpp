@@ -586,6 +586,34 @@ TEST(ImageCache, DecodesWhatIsInViewFirstAndHandsBackWhatCameTogetherInOneTurn) 
   }
 }
 
+// Bytes that keep coming faster than they are decoded (a fast scroll) are not held until the
+// burst ends: the pictures go a screen of cards at a time.
+TEST(ImageCache, ABurstOfDecodesHandsBackAScreenfulAtATime) {
+  ensure_test_application();
+  FakeHttp http;
+  ManualExecutor ui;
+  std::vector<Task> turns;
+  ImageCache cache(&http, nullptr, ui, [&](Task task) { turns.push_back(std::move(task)); });
+  std::vector<std::string> urls;
+  for (int i = 0; i < 10; ++i) urls.push_back("https://img.example/card-" + std::to_string(i));
+  for (const std::string& each : urls) {
+    cache.request(image_source(each));
+    cache.note_in_view(image_source(each));
+    http.answer(each, 200, png(4, 4));
+  }
+  ui.run_pending();
+  ASSERT_EQ(turns.size(), urls.size());
+  std::vector<std::size_t> handed_back;
+  for (Task& turn : turns) {
+    turn();
+    handed_back.push_back(ui.run_pending());
+  }
+  EXPECT_EQ(handed_back, (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 1, 0, 1}));
+  for (const std::string& each : urls) {
+    EXPECT_EQ(cache.find(image_source(each))->state, LoadState::Loaded) << each;
+  }
+}
+
 // Qt's raster engine splits a large antialiased fill across its global pool and waits for the
 // pieces: decodes that filled that pool would hold the window's paint until they ended.
 TEST(ImageCache, DecodesUnderWayHoldUpNoPaint) {

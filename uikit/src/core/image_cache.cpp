@@ -239,8 +239,11 @@ struct ImageCache::Decoded : DecodedImage {};
 //
 // A decode that ends while others of its kind (in view, or not) wait or run keeps its result
 // for them, and they are handed to the UI thread together: one frame shows the pictures that
-// came together, where a frame for each would hold up the last of them.
+// came together, where a frame for each would hold up the last of them. While bytes keep
+// coming faster than they are decoded (a fast scroll), a few at a time still go.
 struct ImageCache::DecodeQueue {
+  static constexpr std::size_t held_at_most = 8;  // a window's first screen of cards
+
   struct Job {
     ImageSource source;
     std::uint64_t load = 0;
@@ -293,7 +296,7 @@ struct ImageCache::DecodeQueue {
     const bool others =
         running[in_view] > 0 || std::any_of(jobs.begin(), jobs.end(),
                                             [&](const Job& job) { return job.in_view == in_view; });
-    if (!others) {
+    if (!others || waiting.size() >= held_at_most) {
       ui.post([results = std::exchange(waiting, {})] {
         for (const Task& each : results) each();
       });

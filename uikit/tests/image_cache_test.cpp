@@ -3,14 +3,18 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uikit/animation.hpp"
@@ -341,7 +345,7 @@ TEST(ImageCache, DecodesOnThePoolAndHandsBackOnTheUiExecutor) {
   cache.request(source);
   http.answer(url, 200, png(30, 20));
   ui.run_pending();  // the bytes go to the pool from the UI thread
-  QThreadPool::globalInstance()->waitForDone();
+  ASSERT_TRUE(wait_for_thread_pool(std::chrono::seconds(20)));
   EXPECT_EQ(cache.find(source)->state, LoadState::Loading) << "until the UI thread runs it";
   ui.run_pending();
   ASSERT_EQ(cache.find(source)->state, LoadState::Loaded);
@@ -540,6 +544,118 @@ TEST(ImageCache, BytesForASourceRemovedBeforeTheirTurnAreNotDecoded) {
   ui.run_pending();
   EXPECT_EQ(decodes, 0);
   EXPECT_EQ(cache.find(source), nullptr);
+}
+
+// A page's bytes come column by column, while the window shows the top of each column: the
+// decodes of what was laid out in view go first, and the pictures that came together reach
+// the UI thread in one turn, so that one frame shows them.
+TEST(ImageCache, DecodesWhatIsInViewFirstAndHandsBackWhatCameTogetherInOneTurn) {
+  ensure_test_application();
+  FakeHttp http;
+  ManualExecutor ui;
+  std::vector<Task> turns;  // the background runner's, run by the test
+  ImageCache cache(&http, nullptr, ui, [&](Task task) { turns.push_back(std::move(task)); });
+  const std::vector<std::string> urls = {
+      "https://img.example/below-1.jpg", "https://img.example/shown-1.jpg",
+      "https://img.example/below-2.jpg", "https://img.example/shown-2.jpg"};
+  for (const std::string& each : urls) cache.request(image_source(each));
+  cache.note_in_view(image_source(urls[1]));
+  for (const std::string& each : urls) http.answer(each, 200, png(4, 4));
+  ui.run_pending();
+  ASSERT_EQ(turns.size(), urls.size());
+  cache.note_in_view(image_source(urls[3]));  // seen while its bytes wait for their turn
+  const auto loaded = [&] {
+    std::vector<std::string> in;
+    for (const std::string& each : urls) {
+      if (cache.find(image_source(each))->state == LoadState::Loaded) in.push_back(each);
+    }
+    return in;
+  };
+  const std::vector<std::string> shown = {urls[1], urls[3]};
+  const std::vector<std::string> all = urls;
+  struct Step {
+    std::size_t handed_back;  // UI turns after this decode
+    std::vector<std::string> loaded;
+  };
+  const Step steps[] = {{0, {}}, {1, shown}, {0, shown}, {1, all}};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    turns[i]();
+    EXPECT_EQ(ui.run_pending(), steps[i].handed_back);
+    EXPECT_EQ(loaded(), steps[i].loaded);
+  }
+}
+
+// Bytes that keep coming faster than they are decoded (a fast scroll) are not held until the
+// burst ends: the pictures go a screen of cards at a time.
+TEST(ImageCache, ABurstOfDecodesHandsBackAScreenfulAtATime) {
+  ensure_test_application();
+  FakeHttp http;
+  ManualExecutor ui;
+  std::vector<Task> turns;
+  ImageCache cache(&http, nullptr, ui, [&](Task task) { turns.push_back(std::move(task)); });
+  std::vector<std::string> urls;
+  for (int i = 0; i < 10; ++i) urls.push_back("https://img.example/card-" + std::to_string(i));
+  for (const std::string& each : urls) {
+    cache.request(image_source(each));
+    cache.note_in_view(image_source(each));
+    http.answer(each, 200, png(4, 4));
+  }
+  ui.run_pending();
+  ASSERT_EQ(turns.size(), urls.size());
+  std::vector<std::size_t> handed_back;
+  for (Task& turn : turns) {
+    turn();
+    handed_back.push_back(ui.run_pending());
+  }
+  EXPECT_EQ(handed_back, (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 0, 1, 0, 1}));
+  for (const std::string& each : urls) {
+    EXPECT_EQ(cache.find(image_source(each))->state, LoadState::Loaded) << each;
+  }
+}
+
+// Qt's raster engine splits a large antialiased fill across its global pool and waits for the
+// pieces: decodes that filled that pool would hold the window's paint until they ended.
+TEST(ImageCache, DecodesUnderWayHoldUpNoPaint) {
+  ensure_test_application();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  const BackgroundRunner runner = thread_pool_runner();
+  const int busy = std::max(QThreadPool::globalInstance()->maxThreadCount(), 2);
+  for (int i = 0; i < busy; ++i) {
+    runner([&] {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return released; });
+    });
+  }
+  // Lets them go after a bound, so that a paint held behind them ends the test too.
+  std::thread bound([&] {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+    released = true;
+    changed.notify_all();
+  });
+  QImage window(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+  window.fill(Qt::white);
+  {
+    QPainter painter(&window);  // a translucent overlay over the whole window
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 0x66));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 1599, 999), 9, 9);
+  }
+  bool painted_while_busy = false;
+  {
+    const std::lock_guard lock(mutex);
+    painted_while_busy = !released;
+    released = true;
+  }
+  changed.notify_all();
+  bound.join();
+  ASSERT_TRUE(wait_for_thread_pool(std::chrono::seconds(20)));
+  EXPECT_TRUE(painted_while_busy);
+  EXPECT_NE(window.pixel(800, 500), qRgb(0xff, 0xff, 0xff));
 }
 
 TEST(ImageCache, GivesFreedHeapBackOnceASecondPassedWithoutFreeing) {

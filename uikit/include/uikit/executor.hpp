@@ -69,9 +69,11 @@ class ManualExecutor : public Executor {
   std::multimap<TimePoint, std::pair<std::uint64_t, Task>> timers_;
 };
 
-// Runs work away from the UI thread (decoding); the default is Qt's global thread pool.
+// Runs work away from the UI thread (decoding); the default is a thread pool of the kit's own.
 using BackgroundRunner = std::function<void(Task)>;
 BackgroundRunner thread_pool_runner();
+// Waits until that pool has run all it was given, at most `bound`; false when still busy.
+bool wait_for_thread_pool(Duration bound);
 BackgroundRunner inline_runner();  // runs at once on the calling thread, for tests
 
 }  // namespace uikit

@@ -159,6 +159,9 @@ class ImageCache {
   // again, and shows at its old size until then. Nothing for a source never asked for.
   void note_box(const ImageSource& source, QSize device_box, ObjectFit fit);
   bool has_box(const ImageSource& source) const;  // a box was noted since it was asked for
+  // The source was laid out in view since it was asked for: its bytes are decoded before
+  // those of images that were not (the rest of a page below the window), whichever came first.
+  void note_in_view(const ImageSource& source);
 
   // The image laid into a shape, kept for the next frames (least recently used go first).
   const Texture& texture(const Image& image, const TextureShape& shape);
@@ -174,12 +177,14 @@ class ImageCache {
  private:
   struct Shared;
   struct Decoded;
+  struct DecodeQueue;
   struct Slot {
     ImageEntry entry;
     std::uint64_t load = 0;  // which load may complete it
     bool regrowing = false;  // a larger decode is under way; the entry keeps its image
     bool urgent = false;     // as its latest request asked
     bool ask_again = false;  // failed as its request stalled: the next request starts anew
+    bool in_view = false;    // laid out in view since it was asked for
     QSize cover{};           // the largest boxes noted, per side (DecodeLimits)
     QSize contain{};
     QSize asked{};  // the size the latest decode was for; a box must outgrow it to decode again
@@ -202,7 +207,8 @@ class ImageCache {
   Executor& ui_;
   BackgroundRunner background_;
   DecodeLimits limits_;
-  std::shared_ptr<Shared> shared_;  // what late completions hold on to
+  std::shared_ptr<Shared> shared_;        // what late completions hold on to
+  std::shared_ptr<DecodeQueue> decodes_;  // bytes waiting for a turn of the background runner
   std::unordered_map<ImageSource, Slot, SourceHash> slots_;
   std::uint64_t next_load_ = 1;
   std::uint64_t next_image_ = 1;

@@ -127,8 +127,31 @@ void ManualExecutor::advance(Duration delay) {
   now_ = end;
 }
 
+namespace {
+
+constexpr int pool_threads = 2;
+
+// Not Qt's global pool: the raster engine splits a large fill (the window's background) across
+// that pool and waits for its pieces, which would queue behind every decode given to it.
+QThreadPool& kit_pool() {
+  static QThreadPool* const pool = [] {
+    auto* made = new QThreadPool();  // never destroyed: a decode may run until the process ends
+    made->setObjectName(QStringLiteral("uikit pool"));
+    made->setMaxThreadCount(pool_threads);
+    return made;
+  }();
+  return *pool;
+}
+
+}  // namespace
+
 BackgroundRunner thread_pool_runner() {
-  return [](Task task) { QThreadPool::globalInstance()->start(std::move(task)); };
+  return [](Task task) { kit_pool().start(std::move(task)); };
+}
+
+bool wait_for_thread_pool(Duration bound) {
+  return kit_pool().waitForDone(
+      static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(bound).count()));
 }
 
 BackgroundRunner inline_runner() {

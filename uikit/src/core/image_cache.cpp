@@ -5,8 +5,12 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "uikit/heap.hpp"
 #include "core/paint.hpp"
@@ -229,6 +233,85 @@ struct ImageCache::Shared {
 
 struct ImageCache::Decoded : DecodedImage {};
 
+// Each turn the background runner gives decodes the most wanted bytes waiting: an image laid
+// out in view before one that was not, then the one asked for first. Bytes come in the order
+// of the tree, column by column, while a window shows the top of every column.
+//
+// A decode that ends while others of its kind (in view, or not) wait or run keeps its result
+// for them, and they are handed to the UI thread together: one frame shows the pictures that
+// came together, where a frame for each would hold up the last of them. While bytes keep
+// coming faster than they are decoded (a fast scroll), a few at a time still go.
+struct ImageCache::DecodeQueue {
+  static constexpr std::size_t held_at_most = 8;  // a window's first screen of cards
+
+  struct Job {
+    ImageSource source;
+    std::uint64_t load = 0;
+    bool in_view = false;
+    std::function<Task()> run;  // decodes; what it gives back runs on the UI thread
+  };
+
+  explicit DecodeQueue(Executor& ui) : ui(ui) {}
+
+  void push(Job job) {
+    const std::lock_guard lock(mutex);
+    jobs.push_back(std::move(job));
+  }
+
+  void mark_in_view(const ImageSource& source) {
+    const std::lock_guard lock(mutex);
+    for (Job& job : jobs) {
+      if (job.source == source) job.in_view = true;
+    }
+  }
+
+  // The waiting bytes are dropped; the decodes under way end first, since they hand their
+  // results to the UI executor, which may go right after the cache.
+  void close() {
+    std::unique_lock lock(mutex);
+    jobs.clear();
+    idle.wait(lock, [this] { return running[0] + running[1] == 0; });
+  }
+
+  void run_next() {
+    std::function<Task()> run;
+    bool in_view = false;
+    {
+      const std::lock_guard lock(mutex);
+      const auto next = std::min_element(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        return std::pair(!a.in_view, a.load) < std::pair(!b.in_view, b.load);
+      });
+      if (next == jobs.end()) return;
+      run = std::move(next->run);
+      in_view = next->in_view;
+      jobs.erase(next);
+      ++running[in_view];
+    }
+    Task result = run();
+    run = nullptr;  // its captures go before the cache may
+    const std::lock_guard lock(mutex);
+    --running[in_view];
+    std::vector<Task>& waiting = kept[in_view];
+    waiting.push_back(std::move(result));
+    const bool others =
+        running[in_view] > 0 || std::any_of(jobs.begin(), jobs.end(),
+                                            [&](const Job& job) { return job.in_view == in_view; });
+    if (!others || waiting.size() >= held_at_most) {
+      ui.post([results = std::exchange(waiting, {})] {
+        for (const Task& each : results) each();
+      });
+    }
+    if (running[0] + running[1] == 0) idle.notify_all();
+  }
+
+  Executor& ui;
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::vector<Job> jobs;
+  int running[2] = {0, 0};         // out of view, in view
+  std::vector<Task> kept[2] = {};  // results waiting for the rest of their kind
+};
+
 namespace {
 
 constexpr Duration quiet_before_trim = std::chrono::seconds(1);
@@ -264,10 +347,12 @@ ImageCache::ImageCache(HttpClient* http, const AssetSource* assets, Executor& ui
       ui_(ui),
       background_(std::move(background)),
       limits_(limits),
-      shared_(std::make_shared<Shared>(Shared{this})) {}
+      shared_(std::make_shared<Shared>(Shared{this})),
+      decodes_(std::make_shared<DecodeQueue>(ui)) {}
 
 ImageCache::~ImageCache() {
   shared_->cache = nullptr;
+  decodes_->close();
   if (trim_armed_) ui_.cancel(trim_timer_);
   for (auto& [source, slot] : slots_) {
     if (slot.fetch) slot.fetch->cancel();
@@ -323,6 +408,13 @@ void ImageCache::note_box(const ImageSource& source, QSize device_box, ObjectFit
   slot.regrowing = true;
   slot.load = next_load_++;
   start(source, slot.load);
+}
+
+void ImageCache::note_in_view(const ImageSource& source) {
+  auto it = slots_.find(source);
+  if (it == slots_.end() || it->second.in_view) return;
+  it->second.in_view = true;
+  decodes_->mark_in_view(source);
 }
 
 bool ImageCache::has_box(const ImageSource& source) const {
@@ -427,19 +519,22 @@ void ImageCache::decode(const ImageSource& source, std::uint64_t load, std::stri
   if (it == slots_.end() || it->second.load != load) return;
   it->second.fetch.reset();
   const DecodeLimits limits = limits_for(it->second);
-  auto complete = [shared = std::weak_ptr<Shared>(shared_), ui = &ui_, source,
-                   load](Result<Decoded> decoded) {
-    ui->post([shared, source, load, decoded = std::move(decoded)]() mutable {
+  auto complete = [shared = std::weak_ptr<Shared>(shared_), source,
+                   load](Result<Decoded> decoded) -> Task {
+    return [shared, source, load, decoded = std::make_shared<Result<Decoded>>(std::move(decoded))] {
       const std::shared_ptr<Shared> alive = shared.lock();
-      if (alive && alive->cache) alive->cache->finish(source, load, std::move(decoded));
-    });
+      if (alive && alive->cache) alive->cache->finish(source, load, std::move(*decoded));
+    };
   };
-  background_([bytes = std::move(bytes), limits, complete]() {
+  auto run = [bytes = std::move(bytes), limits, complete]() -> Task {
     Result<DecodedImage> decoded =
         decode_bytes(std::as_bytes(std::span(bytes.data(), bytes.size())), limits);
     if (!decoded) return complete(fail(decoded.error()));
-    complete(Decoded{std::move(*decoded)});
-  });
+    return complete(Decoded{std::move(*decoded)});
+  };
+  decodes_->push(DecodeQueue::Job{
+      .source = source, .load = load, .in_view = it->second.in_view, .run = std::move(run)});
+  background_([queue = decodes_] { queue->run_next(); });
 }
 
 void ImageCache::finish(const ImageSource& source, std::uint64_t load, Result<Decoded> decoded,

@@ -87,9 +87,9 @@ void finish_layout(Window& window, Impl& impl, const Element& e, bool subtree) {
   all(all, const_cast<Element&>(e));
 }
 
-// Every remote image in the tree tells the cache its box, so that it is decoded no larger.
-// An image whose box waited to be laid out (off screen, in a card not yet seen) is laid out
-// for it only while its source has no box yet.
+// Every remote image in the tree tells the cache its box, so that it is decoded no larger, and
+// whether it was laid out in view. An image whose box waited to be laid out (off screen, in a
+// card not yet seen) is laid out for it only while its source has no box yet.
 template <typename Impl>
 void note_image_boxes(Window& window, Impl& impl, const Cx& cx, const Element& root,
                       ImageCache& cache) {
@@ -97,6 +97,7 @@ void note_image_boxes(Window& window, Impl& impl, const Cx& cx, const Element& r
        img = ElementAccess::next_image(*img)) {
     const ImageSource source = image_source(img->source());
     if (source.kind != ImageSource::Kind::Uri || !in_tree(*img, root)) continue;
+    if (box(*img).placed) cache.note_in_view(source);
     if (!box(*img).placed) {
       if (cache.has_box(source)) continue;
       finish_layout(window, impl, *img, false);

@@ -731,37 +731,6 @@ TEST(ImageElements, PlaceholderThenImage) {
   EXPECT_EQ(s.window.bounds({"full"}), (Bounds{{0, 0}, {200, 100}}));
 }
 
-// A frame run ahead of its paint asks for the images at once and notes their boxes in the
-// device pixels of the last paint; before any paint it waits for the paint. The paint that
-// follows draws that frame.
-TEST(ImageElements, AFrameAheadOfItsPaintAsksForTheImagesInThePaintsPixels) {
-  ImageScene s;
-  bool shown = false;
-  s.window.set_render([&](Cx& cx) -> Element& {
-    Div& root = cx.div().id("root").size(400, 300);
-    if (shown) root.child(cx.img(full).id("full").size(200, 100));
-    return root;
-  });
-  shown = true;
-  s.window.frame_before_paint();
-  EXPECT_TRUE(s.window.dirty()) << "no paint yet: the frame waits for it";
-  EXPECT_TRUE(s.f.http.sent.empty());
-  shown = false;
-  (void)s.window.render(2);
-
-  shown = true;
-  s.window.notify();
-  s.window.frame_before_paint();
-  EXPECT_FALSE(s.window.dirty());
-  ASSERT_EQ(s.f.http.sent.size(), 1u);
-  EXPECT_EQ(s.f.http.sent[0].url, full);
-  s.f.http.answer(full, 200, png(800, 400));
-  s.f.ui.run_pending();
-  const ImageEntry* entry = s.f.cache.find(image_source(full));
-  ASSERT_TRUE(entry != nullptr && entry->state == LoadState::Loaded);
-  EXPECT_EQ(entry->image->bitmap().size(), QSize(400, 200)) << "the box at the paint's ratio";
-}
-
 // A spinner standing in for a loading image is stepped in the frame that built it, and only
 // then: its element goes with that frame.
 TEST(ImageElements, AnimatedPlaceholderIsSteppedInItsOwnFrame) {

@@ -1,8 +1,6 @@
 #include "lumora/app/commands/root_view.hpp"
 
 #include <chrono>
-#include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <future>
 #include <optional>
@@ -18,7 +16,6 @@
 #include "lumora/core/state/operations.hpp"
 #include "shell/services.hpp"
 #include "uikit/event_loop.hpp"
-#include "uikit/window.hpp"
 
 namespace lumora::app {
 namespace {
@@ -32,36 +29,25 @@ class RootDispatch final : public Dispatch {
   void send(Msg msg) override {
     pending_.push_back(std::move(msg));
     if (applying_) return;
-    uikit::Window* listed = nullptr;  // the window of a list that came in
-    {
-      applying_ = true;
-      struct Done {
-        RootDispatch& dispatch;
-        ~Done() {
-          dispatch.applying_ = false;
-          dispatch.pending_.clear();
+    applying_ = true;
+    struct Done {
+      RootDispatch& dispatch;
+      ~Done() {
+        dispatch.applying_ = false;
+        dispatch.pending_.clear();
+      }
+    } done{*this};
+    root_.update([this](Lumora& view) {
+      while (!pending_.empty()) {
+        Msg next = std::move(pending_.front());
+        pending_.pop_front();
+        ShellEffects effects = update(view, std::move(next));
+        if (view.services && view.services->executor) {
+          view.services->executor->run(view, std::move(effects));
         }
-      } done{*this};
-      root_.update([this, &listed](Lumora& view) {
-        const AppState& state = view.core.state;
-        const std::size_t count = state.items.size();
-        const std::uint64_t generation = state.list_generation;
-        while (!pending_.empty()) {
-          Msg next = std::move(pending_.front());
-          pending_.pop_front();
-          ShellEffects effects = update(view, std::move(next));
-          if (view.services && view.services->executor) {
-            view.services->executor->run(view, std::move(effects));
-          }
-        }
-        notify(view);
-        if (view.services && (state.items.size() != count || state.list_generation != generation)) {
-          listed = view.services->window;
-        }
-      });
-    }
-    // The new cards' previews are asked for by their frame: it runs now, not a paint later.
-    if (listed) listed->frame_before_paint();
+      }
+      notify(view);
+    });
   }
 
   const Lumora* view() const override {

@@ -24,7 +24,6 @@
 #include "lumora/app/assets/embedded_assets.hpp"
 #include "lumora/app/http/caching_http_client.hpp"
 #include "lumora/app/ui/widgets/drag_preview.hpp"
-#include "lumora/core/state/operations.hpp"
 #include "lumora/core/updates/release_check.hpp"
 #include "test_support/files.hpp"
 #include "ui/root_view_fixture.hpp"
@@ -88,29 +87,6 @@ struct ServedPictures {
     return ::testing::AssertionSuccess();
   }
 };
-
-// The previews of a list that comes in are asked for as its answer is handled, by the frame
-// the next paint would have run: the same requests in the same order, before that paint.
-TEST(GridPictures, AListThatComesInAsksForItsPreviewsBeforeThePaint) {
-  const auto asked = [](bool dispatched) {
-    GridFixture grid({1200, 800});
-    const Effects load = show_all(grid.state());
-    (void)grid.window().render();  // the spinner is on screen
-    const auto& listing = std::get<LoadItems>(load.effects.at(0));
-    msg::RequestAnswered answer = testing::page_answer(listing, testing::listed_photos(30));
-    if (dispatched) {
-      grid.t.send(std::move(answer));
-    } else {  // applied only: the paint runs the frame
-      (void)grid.t.update(std::move(answer));
-      grid.window().notify();
-      (void)grid.window().render();
-    }
-    return grid.pictures.asked;
-  };
-  const std::vector<std::string> before_paint = asked(true);
-  EXPECT_FALSE(before_paint.empty());
-  EXPECT_EQ(before_paint, asked(false));
-}
 
 TEST(GridPictures, PreviewsFromTheServiceFillTheirCards) {
   ServedPictures served;

@@ -60,10 +60,6 @@ class Window {
   void notify();  // marks the window dirty and asks the host for one frame
   bool dirty() const { return dirty_; }
   void frame();  // render, lay out and place the tree; a notify during it asks for the next one
-  // The frame a dirty window waits for runs now, not at the next paint, so that what it starts
-  // (its images' requests) starts sooner; the paint then only draws. Nothing happens before
-  // the first paint (the boxes need its device ratio), nor inside a paint, a frame or a listener.
-  void frame_before_paint();
   void set_frame_requester(std::function<void()> request);    // the host's coalescing scheduler
   void set_repaint_requester(std::function<void()> request);  // hover and press changes
 

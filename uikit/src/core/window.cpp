@@ -185,10 +185,6 @@ void Window::ensure_frame() {
   if (dirty_ && !in_frame_ && dispatching_ == 0) frame();
 }
 
-void Window::frame_before_paint() {
-  if (impl_->painted && !painting_) ensure_frame();
-}
-
 void Window::frame() {
   assert(!in_frame_ && "frame() called from inside a render");
   assert(dispatching_ == 0 && "frame() called from inside a listener");
@@ -239,7 +235,6 @@ void Window::frame() {
 
 void Window::paint(QPainter& painter) {
   if (painter.device()) impl_->device_ratio = painter.device()->devicePixelRatioF();
-  impl_->painted = true;
   painting_ = true;
   ensure_frame();
   painting_ = false;

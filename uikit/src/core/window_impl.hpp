@@ -26,7 +26,6 @@ struct Window::Impl {
   std::vector<Element*> inputs;                           // text input views of the last frame
   std::unordered_map<std::uint64_t, float> free_offsets;  // scroll areas without a handle
   double device_ratio = 1;  // of the device last painted on: image boxes in device pixels
-  bool painted = false;     // device_ratio is the device's
 
   std::vector<Hitbox> hitboxes;          // paint order, deferred elements last
   std::vector<const Element*> deferred;  // by priority

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "lumora/api/net/shared_library.hpp"
 #include "lumora/api/text/text.hpp"
 
 #include "files/file_io.hpp"
@@ -25,8 +26,51 @@ constexpr std::string_view magic{"\0LTK\1", 5};
 constexpr std::size_t nonce_size = 12;
 constexpr std::size_t tag_size = 16;
 
+// libcrypto is loaded by the first seal, unseal or new key, off the UI thread: linked, it was
+// mapped and bound before main() in every start, and only the fallback file needs it.
+struct Libcrypto {
+  decltype(&::RAND_bytes) rand_bytes = nullptr;
+  decltype(&::EVP_CIPHER_CTX_new) context_new = nullptr;
+  decltype(&::EVP_CIPHER_CTX_free) context_free = nullptr;
+  decltype(&::EVP_CIPHER_CTX_ctrl) context_ctrl = nullptr;
+  decltype(&::EVP_aes_256_gcm) aes_256_gcm = nullptr;
+  decltype(&::EVP_EncryptInit_ex) encrypt_init = nullptr;
+  decltype(&::EVP_EncryptUpdate) encrypt_update = nullptr;
+  decltype(&::EVP_EncryptFinal_ex) encrypt_final = nullptr;
+  decltype(&::EVP_DecryptInit_ex) decrypt_init = nullptr;
+  decltype(&::EVP_DecryptUpdate) decrypt_update = nullptr;
+  decltype(&::EVP_DecryptFinal_ex) decrypt_final = nullptr;
+
+  // None when the library or one of its functions is missing (one line on stderr). The first
+  // call loads it; the others wait for that.
+  static const Libcrypto* get() {
+    static const std::optional<Libcrypto> loaded = []() -> std::optional<Libcrypto> {
+      constexpr const char* file = "libcrypto.so.3";
+      void* library = net::load_library(file);
+      if (library == nullptr) return std::nullopt;
+      Libcrypto c;
+      const auto bind = [library](const char* name, auto& function) {
+        return net::bind_function(library, file, name, function);
+      };
+      if (!bind("RAND_bytes", c.rand_bytes) || !bind("EVP_CIPHER_CTX_new", c.context_new) ||
+          !bind("EVP_CIPHER_CTX_free", c.context_free) ||
+          !bind("EVP_CIPHER_CTX_ctrl", c.context_ctrl) || !bind("EVP_aes_256_gcm", c.aes_256_gcm) ||
+          !bind("EVP_EncryptInit_ex", c.encrypt_init) ||
+          !bind("EVP_EncryptUpdate", c.encrypt_update) ||
+          !bind("EVP_EncryptFinal_ex", c.encrypt_final) ||
+          !bind("EVP_DecryptInit_ex", c.decrypt_init) ||
+          !bind("EVP_DecryptUpdate", c.decrypt_update) ||
+          !bind("EVP_DecryptFinal_ex", c.decrypt_final)) {
+        return std::nullopt;
+      }
+      return c;
+    }();
+    return loaded ? &*loaded : nullptr;
+  }
+};
+
 struct ContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const { ::EVP_CIPHER_CTX_free(context); }
+  void operator()(EVP_CIPHER_CTX* context) const { Libcrypto::get()->context_free(context); }
 };
 using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextFree>;
 
@@ -91,26 +135,27 @@ bool is_sealed(std::string_view bytes) { return !bytes.empty() && bytes.front() 
 
 Result<std::string> seal(std::string_view plain, const Key& key) {
   const Error failure{"cannot protect the token"};
-  if (plain.size() > 1024 * 1024) return fail(failure);
+  const Libcrypto* c = Libcrypto::get();
+  if (c == nullptr || plain.size() > 1024 * 1024) return fail(failure);
   std::string out(magic);
   out.resize(magic.size() + nonce_size + plain.size() + tag_size);
   auto* nonce = reinterpret_cast<unsigned char*>(out.data() + magic.size());
   auto* cipher_text = nonce + nonce_size;
-  if (::RAND_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
+  if (c->rand_bytes(nonce, int_size(nonce_size)) != 1) return fail(failure);
 
-  Context context(::EVP_CIPHER_CTX_new());
+  Context context(c->context_new());
   int length = 0;
   if (!context ||
-      ::EVP_EncryptInit_ex(context.get(), ::EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
+      c->encrypt_init(context.get(), c->aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+      c->context_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) !=
           1 ||
-      ::EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
-      ::EVP_EncryptUpdate(context.get(), nullptr, &length, bytes_of(magic),
+      c->encrypt_init(context.get(), nullptr, nullptr, key.bytes.data(), nonce) != 1 ||
+      c->encrypt_update(context.get(), nullptr, &length, bytes_of(magic),
                           int_size(magic.size())) != 1 ||
-      ::EVP_EncryptUpdate(context.get(), cipher_text, &length, bytes_of(plain),
+      c->encrypt_update(context.get(), cipher_text, &length, bytes_of(plain),
                           int_size(plain.size())) != 1 ||
-      ::EVP_EncryptFinal_ex(context.get(), cipher_text + length, &length) != 1 ||
-      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
+      c->encrypt_final(context.get(), cipher_text + length, &length) != 1 ||
+      c->context_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int_size(tag_size),
                             cipher_text + plain.size()) != 1) {
     return fail(failure);
   }
@@ -125,24 +170,26 @@ std::optional<std::string> unseal(std::string_view bytes, const Key& key) {
   const std::string_view cipher_text =
       bytes.substr(magic.size() + nonce_size, bytes.size() - magic.size() - nonce_size - tag_size);
   std::string tag(bytes.substr(bytes.size() - tag_size));
+  const Libcrypto* c = Libcrypto::get();
+  if (c == nullptr) return std::nullopt;
 
   std::string plain(cipher_text.size(), '\0');
-  Context context(::EVP_CIPHER_CTX_new());
+  Context context(c->context_new());
   int length = 0;
   const bool opened =
       context &&
-      ::EVP_DecryptInit_ex(context.get(), ::EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
+      c->decrypt_init(context.get(), c->aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+      c->context_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, int_size(nonce_size), nullptr) ==
           1 &&
-      ::EVP_DecryptInit_ex(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) ==
+      c->decrypt_init(context.get(), nullptr, nullptr, key.bytes.data(), bytes_of(nonce)) ==
           1 &&
-      ::EVP_DecryptUpdate(context.get(), nullptr, &length, bytes_of(magic),
+      c->decrypt_update(context.get(), nullptr, &length, bytes_of(magic),
                           int_size(magic.size())) == 1 &&
-      ::EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
+      c->decrypt_update(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length,
                           bytes_of(cipher_text), int_size(cipher_text.size())) == 1 &&
-      ::EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
+      c->context_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int_size(tag_size), tag.data()) ==
           1 &&
-      ::EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
+      c->decrypt_final(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + length,
                             &length) == 1;
   if (!opened) {
     wipe(plain.data(), plain.size());
@@ -165,8 +212,10 @@ std::optional<Key> read_key(const std::filesystem::path& path) {
 
 Result<Key> read_or_create_key(const std::filesystem::path& path) {
   if (auto key = read_key(path)) return std::move(*key);
+  const Libcrypto* c = Libcrypto::get();
+  if (c == nullptr) return fail(Error{"cannot create the token key"});
   Key key;
-  if (::RAND_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
+  if (c->rand_bytes(key.bytes.data(), int_size(key.bytes.size())) != 1) {
     return fail(Error{"cannot create the token key"});
   }
   if (path.has_parent_path()) {

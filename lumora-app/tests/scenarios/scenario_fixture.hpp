@@ -459,6 +459,15 @@ inline void run_scenario(std::string name, const std::function<void(Scenario&)>&
       Scenario scenario(std::move(name), *home);
       if (!::testing::Test::HasFatalFailure()) steps(scenario);
     }
+    // libsecret lets go of its first call's watch of the service's name in the loop of its
+    // next call: a run that made one call (a sign-in, with nothing stored to read) gets one
+    // more here, or the leak check reports those bytes.
+    static const SecretSchema probe = [] {
+      SecretSchema schema{};
+      schema.name = "com.lumoraapp.lumora.TestProbe";
+      return schema;
+    }();
+    g_free(secret_password_lookup_sync(&probe, nullptr, nullptr, nullptr));
     secret_service_disconnect();  // libsecret's connection, or the leak check reports it
     return;
   }

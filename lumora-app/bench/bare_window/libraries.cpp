@@ -1,6 +1,5 @@
 #include "libraries.hpp"
 
-#include <OpenEXR/ImfHeader.h>
 #include <curl/curl.h>
 #include <libsecret/secret.h>
 
@@ -80,7 +79,6 @@ void look_up_a_secret() {
 }  // namespace
 
 void start_libraries() {
-  Imf::staticInitialize();
   read_picture("JPEG");
   read_picture("PNG");
   draw_icon();

@@ -6,10 +6,9 @@
 
 namespace lumora::bench {
 
-// Qt's JPEG plugin and SVG renderer, each used once; OpenEXR's static tables; libcurl set up
-// with a multi handle, and one request to LUMORA_SERVICE_URL when it names a service; a
-// keyring lookup through libsecret on the session bus (of nothing stored). Returns once all
-// have answered.
+// Qt's JPEG plugin and SVG renderer, each used once; libcurl set up with a multi handle, and
+// one request to LUMORA_SERVICE_URL when it names a service; a keyring lookup through
+// libsecret on the session bus (of nothing stored). Returns once all have answered.
 void start_libraries();
 
 }  // namespace lumora::bench

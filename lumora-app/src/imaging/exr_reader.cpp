@@ -1,62 +1,22 @@
-#include <ImfIO.h>
-#include <ImfRgbaFile.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "imaging/exr_module.hpp"
 #include "imaging/readers.hpp"
+#include "lumora/api/net/shared_library.hpp"
 
 namespace lumora::app::imaging {
 
 namespace {
-
-// libopenexr reads through this from our buffer; a read past the end throws, as a file would.
-class MemoryStream final : public Imf::IStream {
- public:
-  explicit MemoryStream(std::span<const std::byte> bytes) : Imf::IStream("memory"), bytes_(bytes) {}
-
-  bool read(char c[], int n) override {
-    if (n < 0 || static_cast<std::uint64_t>(n) > bytes_.size() - position_) {
-      throw std::runtime_error("truncated EXR image");
-    }
-    std::memcpy(c, bytes_.data() + position_, static_cast<std::size_t>(n));
-    position_ += static_cast<std::uint64_t>(n);
-    return position_ < bytes_.size();
-  }
-  uint64_t tellg() override { return position_; }
-  void seekg(uint64_t position) override {
-    position_ = std::min<uint64_t>(position, bytes_.size());
-  }
-
- private:
-  std::span<const std::byte> bytes_;
-  std::uint64_t position_ = 0;
-};
-
-// Linear light to an sRGB byte: values above 1 are clipped, as a display would.
-std::uint8_t srgb_byte(float linear) {
-  if (!(linear > 0.0f)) return 0;  // also NaN
-  if (linear >= 1.0f) return 255;
-  const float encoded =
-      linear <= 0.0031308f ? 12.92f * linear : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-  return static_cast<std::uint8_t>(std::lround(encoded * 255.0f));
-}
-
-std::uint8_t alpha_byte(float alpha) {
-  if (!(alpha > 0.0f)) return 0;
-  if (alpha >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(std::lround(alpha * 255.0f));
-}
 
 // What the EXR library will allocate for, read from the headers before it sees them: it
 // reserves an attribute's declared size, a chunk table for the declared picture and the
@@ -73,7 +33,6 @@ struct ExrHeader {
 };
 
 constexpr std::size_t max_exr_name = 255;
-constexpr std::int64_t max_exr_lines_per_chunk = 256;
 
 std::optional<std::string_view> exr_name(std::span<const std::byte> bytes, std::size_t& at) {
   const auto* text = reinterpret_cast<const char*>(bytes.data());
@@ -288,52 +247,91 @@ Result<void> check_exr_headers(std::span<const std::byte> bytes, std::int64_t ma
   return {};
 }
 
-// The library finds pixel (x, y) at base + x + y * width. With the window's corner far from
-// the origin the base lies far outside the strip, where pointer arithmetic is undefined: it is
-// formed as a number, and only the library's sums bring it back inside.
-Imf::Rgba* strip_base(std::vector<Imf::Rgba>& strip, std::int64_t first_pixel) {
-  const auto offset = static_cast<std::uintptr_t>(first_pixel) * sizeof(Imf::Rgba);
-  return reinterpret_cast<Imf::Rgba*>(reinterpret_cast<std::uintptr_t>(strip.data()) - offset);
+// Beside the program, where the build and the install put it; a test or a benchmark program
+// elsewhere in the build tree takes the one this build made.
+std::string exr_module_file() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    std::filesystem::path beside = program.parent_path() / exr_module_name;
+    if (std::filesystem::exists(beside, error)) return std::move(beside).string();
+  }
+  return LUMORA_EXR_MODULE_BUILT;
+}
+
+// What the module's callbacks fill.
+struct Decoding {
+  std::int64_t max_bytes = 0;
+  std::optional<RgbaImage> image;
+  Error error{"undecodable image"};
+};
+
+std::uint8_t* room(void* context, std::int64_t width, std::int64_t height) noexcept {
+  auto& decoding = *static_cast<Decoding*>(context);
+  if (!rgba_fits(width, height, decoding.max_bytes)) {
+    decoding.error = Error{"image too large"};
+    return nullptr;
+  }
+  try {
+    decoding.image = RgbaImage{.width = static_cast<std::uint32_t>(width),
+                               .height = static_cast<std::uint32_t>(height),
+                               .pixels = {}};
+    decoding.image->pixels.resize(static_cast<std::size_t>(width * height * 4));
+    return decoding.image->pixels.data();
+  } catch (const std::exception& error) {
+    decoding.image.reset();
+    decoding.error = Error{std::string("undecodable image: ") + error.what()};
+    return nullptr;
+  }
+}
+
+void refused(void* context, const char* reason) noexcept {
+  auto& decoding = *static_cast<Decoding*>(context);
+  decoding.image.reset();
+  try {
+    decoding.error = Error{std::string("undecodable image: ") + reason};
+  } catch (const std::exception&) {
+    decoding.error = Error{"undecodable image"};
+  }
+}
+
+// Headers already checked.
+Result<RgbaImage> decode_checked(std::span<const std::byte> bytes, std::int64_t max_bytes,
+                                 ExrDecode decode) {
+  if (decode == nullptr) return fail(Error{"undecodable image"});
+  Decoding decoding;
+  decoding.max_bytes = max_bytes;
+  const ExrTarget target{.context = &decoding, .room = room, .refused = refused};
+  if (decode(bytes.data(), bytes.size(), &target) == 0 || !decoding.image) {
+    return fail(std::move(decoding.error));
+  }
+  return std::move(*decoding.image);
 }
 
 }  // namespace
 
+ExrDecode load_exr_module(const char* file) {
+  void* module = net::load_library(file);
+  ExrDecode decode = nullptr;
+  if (module == nullptr || !net::bind_function(module, file, exr_decode_name, decode)) {
+    return nullptr;
+  }
+  return decode;
+}
+
+Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes,
+                             ExrDecode decode) {
+  if (Result<void> fits = check_exr_headers(bytes, max_bytes); !fits) return fail(fits.error());
+  return decode_checked(bytes, max_bytes, decode);
+}
+
 Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes) {
   if (Result<void> fits = check_exr_headers(bytes, max_bytes); !fits) return fail(fits.error());
-  try {
-    MemoryStream stream(bytes);
-    Imf::RgbaInputFile file(stream, 0);  // on this thread
-    const Imath::Box2i window = file.dataWindow();
-    const std::int64_t width = std::int64_t{window.max.x} - window.min.x + 1;
-    const std::int64_t height = std::int64_t{window.max.y} - window.min.y + 1;
-    if (!rgba_fits(width, height, max_bytes)) return fail(Error{"image too large"});
-    RgbaImage image{.width = static_cast<std::uint32_t>(width),
-                    .height = static_cast<std::uint32_t>(height),
-                    .pixels = {}};
-    image.pixels.resize(static_cast<std::size_t>(width * height * 4));
-    // At most a sixteenth of the rows (two bytes a channel: an eighth of the picture's
-    // bytes), and never more than a chunk holds.
-    const std::int64_t strip = std::clamp<std::int64_t>(height / 16, 1, max_exr_lines_per_chunk);
-    std::vector<Imf::Rgba> halves(static_cast<std::size_t>(strip * width));
-    std::uint8_t* out = image.pixels.data();
-    for (std::int64_t first = 0; first < height; first += strip) {
-      const std::int64_t rows = std::min(strip, height - first);
-      const std::int64_t top = window.min.y + first;
-      file.setFrameBuffer(strip_base(halves, window.min.x + top * width), 1,
-                          static_cast<std::size_t>(width));
-      file.readPixels(static_cast<int>(top), static_cast<int>(top + rows - 1));
-      for (std::int64_t i = 0; i < rows * width; ++i, out += 4) {
-        const Imf::Rgba& p = halves[static_cast<std::size_t>(i)];
-        out[0] = srgb_byte(p.r);
-        out[1] = srgb_byte(p.g);
-        out[2] = srgb_byte(p.b);
-        out[3] = alpha_byte(p.a);
-      }
-    }
-    return image;
-  } catch (const std::exception& error) {
-    return fail(Error{std::string("undecodable image: ") + error.what()});
-  }
+  // By the first EXR that passes the checks, on the thread that decodes it; a decode on
+  // another thread meanwhile waits for that load, and a module that cannot be loaded is not
+  // asked for again.
+  static const ExrDecode decode = load_exr_module(exr_module_file().c_str());
+  return decode_checked(bytes, max_bytes, decode);
 }
 
 }  // namespace lumora::app::imaging

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "imaging/exr_module.hpp"
 #include "lumora/api/result.hpp"
 #include "lumora/app/imaging/rgba_image.hpp"
 
@@ -37,8 +38,16 @@ inline std::uint8_t byte_at(std::span<const std::byte> bytes, std::size_t at) {
 // Read by libjpeg itself, so that nothing about the data is learnt from a log message.
 Result<RgbaImage> decode_jpeg(std::span<const std::byte> bytes, std::int64_t max_bytes);
 
-// Pixels are read a strip at a time into half floats and turned into bytes straight away,
-// so the half-float copy of the picture never exists whole.
+// Read by the EXR module (imaging/exr_module.hpp) once the program has checked the headers:
+// the module is loaded by the first EXR that passes them. Without it an EXR is undecodable.
 Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes);
+
+// The same through the entry point given, null when there is none.
+Result<RgbaImage> decode_exr(std::span<const std::byte> bytes, std::int64_t max_bytes,
+                             ExrDecode decode);
+
+// The EXR module's entry point, loaded from `file`; null, after one line on stderr, when the
+// module or its entry point cannot be loaded.
+ExrDecode load_exr_module(const char* file);
 
 }  // namespace lumora::app::imaging

@@ -1,4 +1,5 @@
 #include <ImfIO.h>
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <ImfRgbaFile.h>
@@ -39,6 +40,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_allocated)(co
 // After <cstdio>: libjpeg's header uses FILE and size_t without including them.
 #include <jpeglib.h>
 
+#include "imaging/readers.hpp"
 #include "lumora/app/imaging/decode.hpp"
 #include "lumora/app/imaging/preview_palette.hpp"
 #include "lumora/app/imaging/resize.hpp"
@@ -612,6 +614,52 @@ TEST(DecodeRgba, AnExrFarFromTheOriginDecodes) {
     EXPECT_EQ(image->height, 2u);
     EXPECT_EQ(pixel_at(*image, std::uint32_t(row.width) - 1, 1),
               (std::array<int, 4>{188, 188, 188, 255}));
+  }
+}
+
+// The loader's own message for a module it cannot load, or one without the entry point.
+std::string loader_message(const char* file) {
+  void* module = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (module != nullptr) {
+    (void)::dlerror();
+    (void)::dlsym(module, exr_decode_name);
+  }
+  const char* message = ::dlerror();
+  return message != nullptr ? message : "";
+}
+
+// An EXR module that cannot be loaded, or that lacks its entry point, is one line on stderr
+// with the loader's message; an EXR is then undecodable, and other pictures decode as ever.
+TEST(DecodeRgba, WithoutItsModuleAnExrIsUndecodableAndOtherPicturesDecode) {
+  struct Row {
+    const char* what;
+    const char* file;
+  };
+  const Row rows[] = {
+      {"a missing module", "liblumora-no-such-module.so"},
+      {"a module without the entry point", "libc.so.6"},
+  };
+  const std::string exr = exr_image();
+  const QImage picture = solid_qimage(16, 12, QColor(40, 120, 200));
+  const std::string others[] = {encoded_with_qt(picture, "jpeg"), encoded_with_qt(picture, "png")};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string expected = loader_message(row.file);
+    ASSERT_FALSE(expected.empty());
+    ::testing::internal::CaptureStderr();
+    const ExrDecode decode = load_exr_module(row.file);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(decode, nullptr);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;  // one line, ended
+    const Result<RgbaImage> image = decode_exr(as_bytes(exr), max_decoded_bytes, decode);
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error().message, "undecodable image");
+    for (const std::string& other : others) {
+      const Result<RgbaImage> decoded = decode_rgba(as_bytes(other));
+      ASSERT_TRUE(decoded) << decoded.error().message;
+      EXPECT_EQ(decoded->width, 16u);
+    }
   }
 }
 

@@ -7,9 +7,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>

@@ -55,7 +55,6 @@ DecodesAhead& decodes_ahead() {
   return *shared;
 }
 
-
 // A reduced decode may fall an eighth short of covering the box: enlarged that little it looks
 // as the whole picture scaled down does, and JPEG's halvings save most of the decode (its other
 // reductions cost about as much as the whole).
@@ -81,9 +80,8 @@ BitmapAhead decode_ahead(std::span<const std::byte> bytes, const std::optional<B
   BytesImageReader bytes_reader(bytes);
   QImageReader& reader = bytes_reader.reader();
   if (!box) return BitmapAhead{.picture = reader.read()};
-  const ScaledBitmapPlace place =
-      scaled_bitmap_place(QPointF(0, 0), QSizeF(box->size.width, box->size.height), box->ratio,
-                          box->fit);
+  const ScaledBitmapPlace place = scaled_bitmap_place(
+      QPointF(0, 0), QSizeF(box->size.width, box->size.height), box->ratio, box->fit);
   if (place.pixels.isEmpty()) return BitmapAhead{.picture = reader.read()};
   if (image_format_of(bytes) == "jpeg") {
     const QSize whole = reader.size();
@@ -126,7 +124,7 @@ void stop_decoding_ahead() {
 namespace detail {
 
 std::optional<BitmapAhead> take_bitmap_decoded_ahead(const AssetSource* source,
-                                                    const std::string& path) {
+                                                     const std::string& path) {
   DecodesAhead& ahead = decodes_ahead();
   std::shared_future<BitmapAhead> picture;
   {

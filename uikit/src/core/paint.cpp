@@ -383,20 +383,20 @@ class TreePainter {
     // Scaled into its box once for each place in the device's pixel grid (once per window size
     // for the sign-in background), then copied 1:1: the same pixels as scaling on every paint.
     const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
-    const ScaledBitmapPlace place = scaled_bitmap_place(
-        QPointF(rect.left() + world.dx(), rect.top() + world.dy()), rect.size(), ratio,
-        s.object_fit);
+    const ScaledBitmapPlace place =
+        scaled_bitmap_place(QPointF(rect.left() + world.dx(), rect.top() + world.dy()), rect.size(),
+                            ratio, s.object_fit);
     if (place.pixels.isEmpty()) return;
     int scaled = 0;
-    const QImage* image =
-        in_.caches->assets.scaled_bitmap(in_.assets, path, place.key, in_.tally ? &scaled : nullptr);
+    const QImage* image = in_.caches->assets.scaled_bitmap(in_.assets, path, place.key,
+                                                           in_.tally ? &scaled : nullptr);
     if (in_.tally) in_.tally->bitmaps_scaled += scaled;
     if (!image) return;
     p_.setOpacity(1);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p_.drawImage(QPointF(place.pixels.left() / ratio - world.dx(),
-                         place.pixels.top() / ratio - world.dy()),
-                 *image);
+    p_.drawImage(
+        QPointF(place.pixels.left() / ratio - world.dx(), place.pixels.top() / ratio - world.dy()),
+        *image);
   }
 
   // Where a remote image's box lies in whole device pixels.
@@ -593,13 +593,13 @@ ScaledBitmapPlace scaled_bitmap_place(QPointF at, QSizeF box, qreal ratio, Objec
   const QRectF device_rect(at.x() * ratio, at.y() * ratio, box.width() * ratio,
                            box.height() * ratio);
   const QRect pixels = device_rect.toAlignedRect();
-  return ScaledBitmapPlace{.pixels = pixels,
-                           .key = ScaledBitmapKey{.device_size = pixels.size(),
-                                                  .box = box,
-                                                  .offset = device_rect.topLeft() -
-                                                            QPointF(pixels.topLeft()),
-                                                  .ratio = ratio,
-                                                  .fit = fit}};
+  return ScaledBitmapPlace{
+      .pixels = pixels,
+      .key = ScaledBitmapKey{.device_size = pixels.size(),
+                             .box = box,
+                             .offset = device_rect.topLeft() - QPointF(pixels.topLeft()),
+                             .ratio = ratio,
+                             .fit = fit}};
 }
 
 QImage scale_bitmap(const QImage& bitmap, const ScaledBitmapKey& key) {

@@ -92,6 +92,7 @@ BitmapAhead decode_ahead(std::span<const std::byte> bytes, const std::optional<B
   if (picture.isNull()) return {};
   return BitmapAhead{.picture = scale_bitmap(picture, place.key), .scaled_for = place.key};
 }
+
 }  // namespace
 
 void decode_bitmap_ahead(const AssetSource& source, std::string_view path,

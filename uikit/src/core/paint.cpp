@@ -382,6 +382,7 @@ class TreePainter {
     }
     // Scaled into its box once for each place in the device's pixel grid (once per window size
     // for the sign-in background), then copied 1:1: the same pixels as scaling on every paint.
+    // A picture decoded ahead for the box comes scaled already.
     const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
     const ScaledBitmapPlace place =
         scaled_bitmap_place(QPointF(rect.left() + world.dx(), rect.top() + world.dy()), rect.size(),

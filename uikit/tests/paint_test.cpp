@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -607,37 +610,66 @@ class CountedAssets : public AssetSource {
   bool holding_ = false;
 };
 
+std::string jpeg_bytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 95);
+  return bytes.toStdString();
+}
+
 // A bitmap decoded ahead on another thread is the one the first paint draws: the same pixels as
 // a paint that decodes it, and the asset is read once, whether the decode ended before the paint
-// or the paint came while it ran. A decode asked for after the paint, after the stop, or of
-// another source's asset at the same path gives the window nothing of its own.
+// or the paint came while it ran. Decoded for the box that paint draws it into, it comes scaled
+// into it (from a halved decode for a JPEG), and the paint scales nothing; for another box the
+// paint decodes the whole bitmap itself. A decode asked for after the paint, after the stop, or
+// of another source's asset at the same path gives the window nothing of its own.
 TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
   ensure_test_application();
   const std::string picture = png_bytes(opaque_picture(64, 48));
   const std::string other_picture = png_bytes(opaque_picture(32, 32));
-  const auto render = [](const AssetSource& assets, const std::string& path) {
-    TestWindow window({80, 60});
+  const std::string halvable_picture = jpeg_bytes(
+      opaque_picture(64, 48).scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const Size window_size{80, 60};
+  const auto render = [&](const AssetSource& assets, const std::string& path,
+                          PaintTally* tally = nullptr) {
+    TestWindow window(window_size);
     window.set_assets(&assets);
     window.set_render([&](Cx& cx) -> Element& {
       return cx.div().id("root").size_full().bg(hex(0xffffff)).child(
           cx.img(path).fit(ObjectFit::Cover).size_full());
     });
     window.layout();
-    return window.render(1.f);
+    QImage painted = window.render(1.f);
+    if (tally) *tally = window.last_paint();
+    return painted;
   };
-  MemoryAssets plain;
-  plain.add("images/plain.png", picture);
-  const QImage expected = render(plain, "images/plain.png");
+  const BitmapBox the_paints_box{.size = window_size, .ratio = 1, .fit = ObjectFit::Cover};
 
   enum class Ahead { BeforeThePaint, WhileThePaintWaits, AfterThePaint, ByAnotherSource, AfterTheStop };
   struct Row {
     const char* name;
     Ahead ahead;
     int loads;  // of the window's own source
+    int scaled_by_the_paint = 1;
+    std::optional<BitmapBox> box = std::nullopt;
+    const std::string* picture = nullptr;  // the PNG when none
+    int tolerance = 0;                     // per channel, against the paint's own scaling
   };
   const Row rows[] = {
       {"decoded before the paint", Ahead::BeforeThePaint, 1},
       {"the paint comes while it decodes", Ahead::WhileThePaintWaits, 1},
+      {"decoded for the paint's box", Ahead::BeforeThePaint, 1, 0, the_paints_box},
+      {"the paint comes while it decodes for its box", Ahead::WhileThePaintWaits, 1, 0,
+       the_paints_box},
+      {"a JPEG halved for the paint's box", Ahead::BeforeThePaint, 1, 0, the_paints_box,
+       &halvable_picture, 6},
+      {"decoded for a larger box", Ahead::BeforeThePaint, 2, 1,
+       BitmapBox{.size = {100, 70}, .ratio = 1, .fit = ObjectFit::Cover}},
+      {"decoded for the box at another ratio", Ahead::BeforeThePaint, 2, 1,
+       BitmapBox{.size = window_size, .ratio = 2, .fit = ObjectFit::Cover}},
+      {"decoded for the box fitted otherwise", Ahead::BeforeThePaint, 2, 1,
+       BitmapBox{.size = window_size, .ratio = 1, .fit = ObjectFit::Contain}},
       {"asked for after the paint", Ahead::AfterThePaint, 1},
       {"another source's asset at the same path", Ahead::ByAnotherSource, 1},
       {"asked for after the stop", Ahead::AfterTheStop, 1},  // the stop lasts: last row
@@ -645,45 +677,60 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
   int row_number = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string path = "images/ahead-" + std::to_string(row_number++) + ".png";
-    CountedAssets assets(picture);
+    const std::string& bytes = row.picture ? *row.picture : picture;
+    MemoryAssets plain;
+    plain.add("images/plain", bytes);
+    const QImage expected = render(plain, "images/plain");
+    const std::string path = "images/ahead-" + std::to_string(row_number++);
+    CountedAssets assets(bytes);
     CountedAssets other(other_picture);
     QImage painted;
+    PaintTally tally;
     switch (row.ahead) {
       case Ahead::BeforeThePaint:
-        std::thread([&] { decode_bitmap_ahead(assets, path); }).join();
-        painted = render(assets, path);
+        std::thread([&] { decode_bitmap_ahead(assets, path, row.box); }).join();
+        painted = render(assets, path, &tally);
         break;
       case Ahead::WhileThePaintWaits: {
         assets.hold();
-        std::thread decoding([&] { decode_bitmap_ahead(assets, path); });
+        std::thread decoding([&] { decode_bitmap_ahead(assets, path, row.box); });
         assets.wait_until_entered();
         std::thread releasing([&] {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           assets.let_go();
         });
-        painted = render(assets, path);
+        painted = render(assets, path, &tally);
         decoding.join();
         releasing.join();
         break;
       }
       case Ahead::AfterThePaint:
-        painted = render(assets, path);
+        painted = render(assets, path, &tally);
         decode_bitmap_ahead(assets, path);
         break;
       case Ahead::ByAnotherSource:
         decode_bitmap_ahead(other, path);
-        painted = render(assets, path);
+        painted = render(assets, path, &tally);
         break;
       case Ahead::AfterTheStop:
         stop_decoding_ahead();
         decode_bitmap_ahead(assets, path);
         EXPECT_EQ(assets.loads(), 0) << "nothing is decoded after the stop";
-        painted = render(assets, path);
+        painted = render(assets, path, &tally);
         break;
     }
-    EXPECT_TRUE(painted == expected);
+    ASSERT_EQ(painted.size(), expected.size());
+    int worst = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+      for (int x = 0; x < painted.width(); ++x) {
+        const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    }
+    EXPECT_LE(worst, row.tolerance);
     EXPECT_EQ(assets.loads(), row.loads);
+    EXPECT_EQ(tally.bitmaps_scaled, row.scaled_by_the_paint);
   }
 }
 

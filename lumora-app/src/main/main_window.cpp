@@ -54,14 +54,19 @@ uikit::WindowOptions main_window_options(const uikit::Bounds& bounds) {
                               .resizable = true};
 }
 
+uikit::WindowOptions first_main_window_options(const std::optional<std::filesystem::path>& settings,
+                                               const std::optional<uikit::Bounds>& display) {
+  std::optional<WindowState> saved;
+  if (settings) saved = load_settings(*settings).window;
+  return main_window_options(main_window_bounds(saved, display));
+}
+
 const std::optional<MainWindowHandle>& main_window_handle() { return handle_slot(); }
 
 void open_main_window(Application& app, const Environment& environment) {
   // A read of its own: the context reads the settings again (and may import into them).
-  std::optional<WindowState> saved;
-  if (const auto path = settings_path(environment)) saved = load_settings(*path).window;
   const uikit::WindowOptions options =
-      main_window_options(main_window_bounds(saved, app.primary_display()));
+      first_main_window_options(settings_path(environment), app.primary_display());
 
   Send view;
   const auto build = [&](ShellWindow& window) -> uikit::RenderFn {

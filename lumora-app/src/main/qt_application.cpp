@@ -161,6 +161,12 @@ class QtApplication final : public Application {
                          {static_cast<float>(area.width()), static_cast<float>(area.height())}};
   }
 
+  std::optional<double> primary_display_pixel_ratio() const override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return screen->devicePixelRatio();
+  }
+
   Result<ShellWindow*> open_window(const uikit::WindowOptions& options,
                                    BuildWindow build) override {
     if (!QGuiApplication::primaryScreen()) return fail(Error{"no screen to open a window on"});

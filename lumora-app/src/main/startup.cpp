@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
@@ -83,22 +84,34 @@ void load_embedded_fonts(Application& app) {
 
 // Once Qt is up and the token's read has answered, on a thread that waits for it: a signed-in
 // start's first screen is the feed, whose requests need the transfer engine, and its thread
-// loads libcurl; a signed-out start's is the sign-in form, whose background is decoded while
-// the window opens, and the form's first paint only draws it. A signed-out start loads libcurl
-// for its first request, later.
+// loads libcurl; a signed-out start's is the sign-in form, whose background is decoded and
+// scaled into the window's first size while the window opens, and the form's first paint only
+// copies it. A signed-out start loads libcurl for its first request, later.
 void prepare_the_first_screen(std::shared_future<std::optional<std::string>> token,
-                              const uikit::AssetSource& assets) {
+                              const uikit::AssetSource& assets, const Application& app,
+                              const Environment& environment) {
   if (!token.valid()) {
     net::start_loading_transfer_library();
     return;
   }
+  // Asked of Qt here, on its thread; the settings are read on the decoding one.
+  const std::optional<uikit::Bounds> display = app.primary_display();
+  const std::optional<double> ratio = app.primary_display_pixel_ratio();
+  std::optional<std::filesystem::path> settings = settings_path(environment);
   try {
-    std::thread([token = std::move(token), &assets] {
+    std::thread([token = std::move(token), &assets, display, ratio,
+                 settings = std::move(settings)] {
       if (token.get()) {
         net::start_loading_transfer_library();
-      } else {
-        uikit::decode_bitmap_ahead(assets, ui::sign_in_background);
+        return;
       }
+      // The window opens with these options; without a known size or ratio the paint's box is
+      // not known, and the whole picture is decoded for it.
+      std::optional<uikit::BitmapBox> box;
+      const std::optional<uikit::Size> window =
+          uikit::first_viewport(first_main_window_options(settings, display));
+      if (window && ratio) box = ui::sign_in_background_box(*window, *ratio);
+      uikit::decode_bitmap_ahead(assets, ui::sign_in_background, box);
     }).detach();
   } catch (const std::system_error&) {
     // No thread: the first request starts the engine, and the paint decodes the background.
@@ -133,7 +146,7 @@ void app_main(const Startup& startup, const RunLoop& loop) {
   uikit::start_loading_font_configuration();
   std::shared_future<std::optional<std::string>> token = start_reading_token(startup.environment);
   const std::unique_ptr<Application> app = startup.make_application(assets);
-  prepare_the_first_screen(std::move(token), assets);
+  prepare_the_first_screen(std::move(token), assets, *app, startup.environment);
   std::optional<std::filesystem::path> image_folder;
   if (const auto cache = cache_dir(startup.environment)) image_folder = *cache / "images";
   app->set_http_client(startup.make_image_client(user_agent, std::move(image_folder)));

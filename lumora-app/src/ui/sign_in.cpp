@@ -73,6 +73,10 @@ Div& build_sign_in_link(Cx& cx, const Send& root, uikit::ElementId id, std::stri
   return apply_hover_full_opacity(link);
 }
 
+uikit::BitmapBox sign_in_background_box(uikit::Size window, double ratio) {
+  return uikit::BitmapBox{.size = window, .ratio = ratio, .fit = sign_in_background_fit};
+}
+
 Div& render_sign_in(Cx& cx, const Lumora& view) {
   const Send& root = view.controls.send;
   Div& footer =
@@ -111,7 +115,7 @@ Div& render_sign_in(Cx& cx, const Lumora& view) {
       .items_center()
       .text_color(hex(0xffffff))
       .child(cx.img(sign_in_background)
-                 .fit(uikit::ObjectFit::Cover)
+                 .fit(sign_in_background_fit)
                  .absolute()
                  .inset(0)
                  .size_full())

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "uikit/geometry.hpp"
+#include "uikit/style.hpp"
+
 namespace uikit {
 
 class AssetSource {
@@ -31,12 +34,25 @@ class MemoryAssets : public AssetSource {
   std::map<std::string, std::string, std::less<>> files_;
 };
 
+// Where the first paint draws a bitmap: a box at the window's origin, in logical pixels, on a
+// device of `ratio` device pixels a pixel, fitted so.
+struct BitmapBox {
+  Size size{};
+  double ratio = 1;
+  ObjectFit fit = ObjectFit::Fill;
+  bool operator==(const BitmapBox&) const = default;
+};
+
 // Decodes the bitmap at `path` now, on the calling thread, for the first paint that draws it:
 // that paint takes this picture instead of decoding it on the UI thread, waiting for the rest
-// of the decode when it comes first. For a picture the first screen needs (the sign-in
-// background), from a thread of the caller's once the application exists. Does nothing for a
-// path a paint has already decoded, or after stop_decoding_ahead. `source` outlives the call.
-void decode_bitmap_ahead(const AssetSource& source, std::string_view path);
+// of the decode when it comes first. Given the box that paint draws it into, it makes the
+// picture scaled into that box, from a reduced decode where the format allows one; a paint
+// into another box decodes the whole bitmap itself. For a picture the first screen needs (the
+// sign-in background), from a thread of the caller's once the application exists. Does
+// nothing for a path a paint has already decoded, or after stop_decoding_ahead. `source`
+// outlives the call.
+void decode_bitmap_ahead(const AssetSource& source, std::string_view path,
+                         const std::optional<BitmapBox>& box = std::nullopt);
 
 // Waits for a decode ahead that is running and lets no other begin, so that none runs while Qt
 // goes away; what was decoded and not drawn is freed.

@@ -22,6 +22,10 @@ struct WindowOptions {
   bool resizable = true;
 };
 
+// The viewport a window opened with `options` starts with: its bounds' size in whole pixels, at
+// least the minimum; none when the window system chooses.
+std::optional<Size> first_viewport(const WindowOptions& options);
+
 class CanvasWidget;
 
 class NativeWindow : public Window {

@@ -38,10 +38,12 @@ struct ResolvedStyle {
 };
 
 // What the last paint showed of the remote images in view: drawn, or left to their
-// placeholder (not loaded yet, or failed).
+// placeholder (not loaded yet, or failed); and the embedded bitmaps it scaled into a box it
+// had no picture for (none when kept from an earlier paint or made ahead).
 struct PaintTally {
   int remote_images_drawn = 0;
   int remote_images_missing = 0;
+  int bitmaps_scaled = 0;
 };
 
 class Window {

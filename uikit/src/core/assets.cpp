@@ -1,5 +1,8 @@
 #include "uikit/assets.hpp"
 
+#include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -40,7 +43,7 @@ struct AheadKeyHash {
 struct DecodesAhead {
   std::mutex lock;
   std::condition_variable ended;
-  std::unordered_map<AheadKey, std::shared_future<QImage>, AheadKeyHash> pictures;
+  std::unordered_map<AheadKey, std::shared_future<BitmapAhead>, AheadKeyHash> pictures;
   std::unordered_set<AheadKey, AheadKeyHash> taken;  // decoded by a paint: never again ahead
   int running = 0;
   bool stopped = false;
@@ -52,11 +55,50 @@ DecodesAhead& decodes_ahead() {
   return *shared;
 }
 
+// A reduced decode may fall an eighth short of covering the box: enlarged that little it looks
+// as the whole picture scaled down does, and JPEG's halvings save most of the decode (its other
+// reductions cost about as much as the whole).
+constexpr double least_cover = 7.0 / 8;
+
+// The JPEG at its smallest halving (down to an eighth) that the box can still be drawn from.
+QSize reduced_size(QSize whole, const ScaledBitmapKey& key) {
+  if (whole.isEmpty()) return whole;
+  const double sx = key.device_size.width() / static_cast<double>(whole.width());
+  const double sy = key.device_size.height() / static_cast<double>(whole.height());
+  const double needed = key.fit == ObjectFit::Contain ? std::min(sx, sy) : std::max(sx, sy);
+  for (int halvings = 3; halvings > 0; --halvings) {
+    const int denominator = 1 << halvings;
+    if (needed * denominator * least_cover > 1) continue;
+    // The decoder's own rounding: a side of n at 1/d is ceil(n / d).
+    return QSize((whole.width() + denominator - 1) / denominator,
+                 (whole.height() + denominator - 1) / denominator);
+  }
+  return whole;
+}
+
+BitmapAhead decode_ahead(std::span<const std::byte> bytes, const std::optional<BitmapBox>& box) {
+  BytesImageReader bytes_reader(bytes);
+  QImageReader& reader = bytes_reader.reader();
+  if (!box) return BitmapAhead{.picture = reader.read()};
+  const ScaledBitmapPlace place = scaled_bitmap_place(
+      QPointF(0, 0), QSizeF(box->size.width, box->size.height), box->ratio, box->fit);
+  if (place.pixels.isEmpty()) return BitmapAhead{.picture = reader.read()};
+  if (image_format_of(bytes) == "jpeg") {
+    const QSize whole = reader.size();
+    const QSize reduced = reduced_size(whole, place.key);
+    if (whole.isValid() && reduced != whole) reader.setScaledSize(reduced);
+  }
+  const QImage picture = reader.read();
+  if (picture.isNull()) return {};
+  return BitmapAhead{.picture = scale_bitmap(picture, place.key), .scaled_for = place.key};
+}
+
 }  // namespace
 
-void decode_bitmap_ahead(const AssetSource& source, std::string_view path) {
+void decode_bitmap_ahead(const AssetSource& source, std::string_view path,
+                         const std::optional<BitmapBox>& box) {
   DecodesAhead& ahead = decodes_ahead();
-  std::promise<QImage> picture;
+  std::promise<BitmapAhead> picture;
   {
     const std::lock_guard held(ahead.lock);
     const AheadKey key(&source, std::string(path));
@@ -64,9 +106,9 @@ void decode_bitmap_ahead(const AssetSource& source, std::string_view path) {
     ahead.pictures.emplace(key, picture.get_future().share());
     ++ahead.running;
   }
-  QImage image;
-  if (const auto bytes = source.load(path)) image = BytesImageReader(*bytes).reader().read();
-  picture.set_value(std::move(image));
+  BitmapAhead decoded;
+  if (const auto bytes = source.load(path)) decoded = decode_ahead(*bytes, box);
+  picture.set_value(std::move(decoded));
   const std::lock_guard held(ahead.lock);
   --ahead.running;
   ahead.ended.notify_all();
@@ -82,10 +124,10 @@ void stop_decoding_ahead() {
 
 namespace detail {
 
-std::optional<QImage> take_bitmap_decoded_ahead(const AssetSource* source,
-                                               const std::string& path) {
+std::optional<BitmapAhead> take_bitmap_decoded_ahead(const AssetSource* source,
+                                                     const std::string& path) {
   DecodesAhead& ahead = decodes_ahead();
-  std::shared_future<QImage> picture;
+  std::shared_future<BitmapAhead> picture;
   {
     const std::lock_guard held(ahead.lock);
     AheadKey key(source, path);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <optional>
 #include <string>
+
+#include "core/paint.hpp"
 
 namespace uikit {
 class AssetSource;
@@ -12,7 +13,7 @@ namespace uikit::detail {
 
 // The picture decode_bitmap_ahead made or is making of `source`'s `path`, waiting for its end;
 // nullopt when none was begun, and from then on no decode ahead of it begins.
-std::optional<QImage> take_bitmap_decoded_ahead(const AssetSource* source,
-                                               const std::string& path);
+std::optional<BitmapAhead> take_bitmap_decoded_ahead(const AssetSource* source,
+                                                     const std::string& path);
 
 }  // namespace uikit::detail

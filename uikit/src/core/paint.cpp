@@ -129,6 +129,28 @@ QRectF shadow_rect(const Bounds& b, const BoxShadow& shadow) {
                 std::ceil(h + 2 * margin) + 1);
 }
 
+// The bitmap fitted into `rect` and clipped to it, scaled smoothly.
+void draw_bitmap(QPainter& painter, const QImage& image, const QRectF& rect,
+                 const Corners<float>& radii, ObjectFit fit, float opacity) {
+  QRectF target = rect;
+  const qreal iw = image.width(), ih = image.height();
+  if (fit != ObjectFit::Fill && iw > 0 && ih > 0) {
+    const qreal sx = rect.width() / iw, sy = rect.height() / ih;
+    const qreal scale = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF size(iw * scale, ih * scale);
+    target = QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
+                    size.width(), size.height());
+  }
+  if (any_radius(radii)) {
+    painter.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
+  } else {
+    painter.setClipRect(rect, Qt::IntersectClip);
+  }
+  painter.setOpacity(opacity);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(target, image);
+}
+
 class TreePainter {
  public:
   TreePainter(QPainter& painter, const PaintInput& input) : p_(painter), in_(input) {}
@@ -347,12 +369,12 @@ class TreePainter {
       return;
     }
     const std::string path(img.source());
-    const QImage* image = in_.caches->assets.bitmap(in_.assets, path);
-    if (!image || image->isNull()) return;
     const QRectF rect = to_rect(b.bounds);
     const Corners<float> radii = clamp_radii(s.radius, b.size);
     const QTransform& world = p_.worldTransform();
     if (any_radius(radii) || opacity < 1.f || world.type() > QTransform::TxTranslate) {
+      const QImage* image = in_.caches->assets.bitmap(in_.assets, path);
+      if (!image || image->isNull()) return;
       p_.save();
       draw_bitmap(p_, *image, rect, radii, s.object_fit, opacity);
       p_.restore();
@@ -360,52 +382,22 @@ class TreePainter {
     }
     // Scaled into its box once for each place in the device's pixel grid (once per window size
     // for the sign-in background), then copied 1:1: the same pixels as scaling on every paint.
+    // A picture decoded ahead for the box comes scaled already.
     const qreal ratio = p_.device() ? p_.device()->devicePixelRatioF() : 1.0;
-    const QRectF device_rect((rect.left() + world.dx()) * ratio, (rect.top() + world.dy()) * ratio,
-                             rect.width() * ratio, rect.height() * ratio);
-    const QRect pixels = device_rect.toAlignedRect();
-    if (pixels.isEmpty()) return;
-    const QPointF grid_offset = device_rect.topLeft() - QPointF(pixels.topLeft());
-    const QImage& scaled = in_.caches->assets.scaled_bitmap(
-        path,
-        ScaledBitmapKey{.device_size = pixels.size(),
-                        .box = rect.size(),
-                        .offset = grid_offset,
-                        .ratio = ratio,
-                        .fit = s.object_fit},
-        [&](QImage& into) {
-          QPainter painter(&into);
-          // The box at the same place within a device pixel as on the device.
-          painter.translate(grid_offset.x() / ratio - rect.left(),
-                            grid_offset.y() / ratio - rect.top());
-          draw_bitmap(painter, *image, rect, radii, s.object_fit, 1.f);
-        });
+    const ScaledBitmapPlace place =
+        scaled_bitmap_place(QPointF(rect.left() + world.dx(), rect.top() + world.dy()), rect.size(),
+                            ratio, s.object_fit);
+    if (place.pixels.isEmpty()) return;
+    int scaled = 0;
+    const QImage* image = in_.caches->assets.scaled_bitmap(in_.assets, path, place.key,
+                                                           in_.tally ? &scaled : nullptr);
+    if (in_.tally) in_.tally->bitmaps_scaled += scaled;
+    if (!image) return;
     p_.setOpacity(1);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p_.drawImage(QPointF(pixels.left() / ratio - world.dx(), pixels.top() / ratio - world.dy()),
-                 scaled);
-  }
-
-  // The bitmap fitted into `rect` and clipped to it, scaled smoothly.
-  static void draw_bitmap(QPainter& painter, const QImage& image, const QRectF& rect,
-                          const Corners<float>& radii, ObjectFit fit, float opacity) {
-    QRectF target = rect;
-    const qreal iw = image.width(), ih = image.height();
-    if (fit != ObjectFit::Fill && iw > 0 && ih > 0) {
-      const qreal sx = rect.width() / iw, sy = rect.height() / ih;
-      const qreal scale = fit == ObjectFit::Cover ? std::max(sx, sy) : std::min(sx, sy);
-      const QSizeF size(iw * scale, ih * scale);
-      target = QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
-                      size.width(), size.height());
-    }
-    if (any_radius(radii)) {
-      painter.setClipPath(rounded_path(rect, radii), Qt::IntersectClip);
-    } else {
-      painter.setClipRect(rect, Qt::IntersectClip);
-    }
-    painter.setOpacity(opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(target, image);
+    p_.drawImage(
+        QPointF(place.pixels.left() / ratio - world.dx(), place.pixels.top() / ratio - world.dy()),
+        *image);
   }
 
   // Where a remote image's box lies in whole device pixels.
@@ -598,28 +590,76 @@ const QImage* AssetCache::svg(const AssetSource* source, const std::string& path
   return it->second.isNull() ? nullptr : &it->second;
 }
 
-const QImage& AssetCache::scaled_bitmap(const std::string& path, const ScaledBitmapKey& key,
-                                        const std::function<void(QImage&)>& draw) {
-  std::vector<ScaledBitmap>& scaled = scaled_bitmaps_[path];
-  for (const ScaledBitmap& kept : scaled) {
-    if (kept.key == key) return kept.image;
-  }
-  // A few places a path: a resized window leaves its old sizes behind.
-  if (scaled.size() >= 4) scaled.erase(scaled.begin());
+ScaledBitmapPlace scaled_bitmap_place(QPointF at, QSizeF box, qreal ratio, ObjectFit fit) {
+  const QRectF device_rect(at.x() * ratio, at.y() * ratio, box.width() * ratio,
+                           box.height() * ratio);
+  const QRect pixels = device_rect.toAlignedRect();
+  return ScaledBitmapPlace{
+      .pixels = pixels,
+      .key = ScaledBitmapKey{.device_size = pixels.size(),
+                             .box = box,
+                             .offset = device_rect.topLeft() - QPointF(pixels.topLeft()),
+                             .ratio = ratio,
+                             .fit = fit}};
+}
+
+QImage scale_bitmap(const QImage& bitmap, const ScaledBitmapKey& key) {
   QImage image(key.device_size, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(key.ratio);
   image.fill(Qt::transparent);
-  draw(image);
+  QPainter painter(&image);
+  // The box at the same place within a device pixel as on the device.
+  painter.translate(key.offset.x() / key.ratio, key.offset.y() / key.ratio);
+  draw_bitmap(painter, bitmap, QRectF(QPointF(), key.box), {}, key.fit, 1.f);
+  return image;
+}
+
+const QImage* AssetCache::scaled_bitmap(const AssetSource* source, const std::string& path,
+                                        const ScaledBitmapKey& key, int* scaled) {
+  if (auto it = scaled_bitmaps_.find(path); it != scaled_bitmaps_.end()) {
+    for (const ScaledBitmap& kept : it->second) {
+      if (kept.key == key) return &kept.image;
+    }
+  }
+  take_ahead(source, path);
+  if (auto it = scaled_bitmaps_.find(path); it != scaled_bitmaps_.end()) {
+    for (const ScaledBitmap& kept : it->second) {
+      if (kept.key == key) return &kept.image;
+    }
+  }
+  const QImage* whole = bitmap(source, path);
+  if (!whole || whole->isNull()) return nullptr;
+  if (scaled) ++*scaled;
+  return &keep_scaled(path, key, scale_bitmap(*whole, key));
+}
+
+const QImage& AssetCache::keep_scaled(const std::string& path, const ScaledBitmapKey& key,
+                                      QImage image) {
+  std::vector<ScaledBitmap>& scaled = scaled_bitmaps_[path];
+  // A few places a path: a resized window leaves its old sizes behind.
+  if (scaled.size() >= 4) scaled.erase(scaled.begin());
   scaled.push_back(ScaledBitmap{key, std::move(image)});
   return scaled.back().image;
 }
 
+// A picture decoded ahead goes where the paint looks for it: the whole bitmap among the
+// bitmaps, one scaled for a box among the scaled ones.
+void AssetCache::take_ahead(const AssetSource* source, const std::string& path) {
+  if (bitmaps_.contains(path)) return;
+  std::optional<BitmapAhead> ahead = detail::take_bitmap_decoded_ahead(source, path);
+  if (!ahead || ahead->picture.isNull()) return;
+  if (ahead->scaled_for) {
+    keep_scaled(path, *ahead->scaled_for, std::move(ahead->picture));
+  } else {
+    bitmaps_.emplace(path, std::move(ahead->picture));
+  }
+}
+
 const QImage* AssetCache::bitmap(const AssetSource* source, const std::string& path) {
+  take_ahead(source, path);
   if (auto it = bitmaps_.find(path); it != bitmaps_.end()) return &it->second;
   QImage image;
-  if (std::optional<QImage> ahead = detail::take_bitmap_decoded_ahead(source, path)) {
-    image = std::move(*ahead);
-  } else if (source) {
+  if (source) {
     if (auto bytes = source->load(path)) {
       image = BytesImageReader(*bytes).reader().read();
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,22 +49,42 @@ struct ScaledBitmapKey {
   bool operator==(const ScaledBitmapKey&) const = default;
 };
 
+// A box for a bitmap copied 1:1 from its scaled picture: the whole device pixels it covers and
+// the picture's key. `at` is the box's place on the device, in logical pixels.
+struct ScaledBitmapPlace {
+  QRect pixels;
+  ScaledBitmapKey key;
+};
+ScaledBitmapPlace scaled_bitmap_place(QPointF at, QSizeF box, qreal ratio, ObjectFit fit);
+
+// The picture for `key`, transparent where the fitted bitmap leaves its box.
+QImage scale_bitmap(const QImage& bitmap, const ScaledBitmapKey& key);
+
+// What a paint reads of the bitmaps decoded ahead: the whole bitmap, or its picture scaled for
+// one box.
+struct BitmapAhead {
+  QImage picture{};
+  std::optional<ScaledBitmapKey> scaled_for{};  // none: the whole bitmap
+};
+
 // Decoded assets: SVG images per device size, bitmaps per path (decoded once) and the bitmaps
 // scaled into their boxes (a few boxes a path).
 class AssetCache {
  public:
   const QImage* svg(const AssetSource* source, const std::string& path, QSize device_size);
   const QImage* bitmap(const AssetSource* source, const std::string& path);
-  // The kept picture for the key, or a new one of its device size, transparent, which `draw`
-  // paints.
-  const QImage& scaled_bitmap(const std::string& path, const ScaledBitmapKey& key,
-                              const std::function<void(QImage&)>& draw);
+  // The kept picture for the key, else the one decoded ahead for it, else the bitmap scaled
+  // now (counted in `scaled`); null when the bitmap cannot be decoded.
+  const QImage* scaled_bitmap(const AssetSource* source, const std::string& path,
+                              const ScaledBitmapKey& key, int* scaled);
 
  private:
   struct ScaledBitmap {
     ScaledBitmapKey key;
     QImage image;
   };
+  void take_ahead(const AssetSource* source, const std::string& path);
+  const QImage& keep_scaled(const std::string& path, const ScaledBitmapKey& key, QImage image);
   std::unordered_map<std::string, QImage> svg_images_;  // a null one: not an SVG
   std::unordered_map<std::string, QImage> bitmaps_;
   std::unordered_map<std::string, std::vector<ScaledBitmap>> scaled_bitmaps_;

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/drag_state.hpp"
 #include "core/window_services.hpp"
@@ -12,6 +13,16 @@
 #include "uikit/app.hpp"
 
 namespace uikit {
+
+std::optional<Size> first_viewport(const WindowOptions& options) {
+  if (!options.bounds) return std::nullopt;
+  // Whole pixels as the widget takes them, and no smaller than its minimum.
+  const auto side = [](float length, float minimum) {
+    return static_cast<float>(std::max(static_cast<int>(length), static_cast<int>(minimum)));
+  };
+  return Size{side(options.bounds->size.width, options.min_size.width),
+              side(options.bounds->size.height, options.min_size.height)};
+}
 
 NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn render)
     : Window(&app), canvas_(std::make_unique<CanvasWidget>(*this)) {
@@ -21,10 +32,10 @@ NativeWindow::NativeWindow(App& app, const WindowOptions& options, RenderFn rend
   canvas_->setWindowTitle(QString::fromStdString(options.title));
   canvas_->setMinimumSize(static_cast<int>(options.min_size.width),
                           static_cast<int>(options.min_size.height));
-  if (options.bounds) {
+  if (const std::optional<Size> size = first_viewport(options)) {
     const Bounds& b = *options.bounds;
     canvas_->setGeometry(static_cast<int>(b.left()), static_cast<int>(b.top()),
-                         static_cast<int>(b.size.width), static_cast<int>(b.size.height));
+                         static_cast<int>(size->width), static_cast<int>(size->height));
   }
   if (!options.resizable) canvas_->setFixedSize(canvas_->size());
   set_viewport(Size{static_cast<float>(canvas_->width()), static_cast<float>(canvas_->height())});

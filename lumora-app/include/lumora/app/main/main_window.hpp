@@ -32,6 +32,12 @@ uikit::Bounds main_window_bounds(const std::optional<WindowState>& saved,
 
 uikit::WindowOptions main_window_options(const uikit::Bounds& bounds);
 
+// The options the main window opens with: its bounds saved in the settings file at `settings`
+// (none: no file), placed as main_window_bounds places them on `display`. Reads the file: any
+// thread.
+uikit::WindowOptions first_main_window_options(const std::optional<std::filesystem::path>& settings,
+                                               const std::optional<uikit::Bounds>& display);
+
 // Set once the main window is open; the Send does not keep the view alive.
 struct MainWindowHandle {
   Send view{};

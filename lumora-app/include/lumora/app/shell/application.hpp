@@ -76,6 +76,8 @@ class Application {
   virtual uikit::Platform& platform() = 0;
   virtual uikit::Executor& executor() = 0;
   virtual std::optional<uikit::Bounds> primary_display() const = 0;  // none: no display known
+  // Device pixels a logical pixel on the primary display; none: not known.
+  virtual std::optional<double> primary_display_pixel_ratio() const { return std::nullopt; }
   virtual Result<ShellWindow*> open_window(const uikit::WindowOptions& options,
                                            BuildWindow build) = 0;
   virtual void activate() = 0;  // to the front, even when another application is active

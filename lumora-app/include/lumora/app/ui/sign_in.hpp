@@ -7,12 +7,18 @@
 #include <string_view>
 
 #include "lumora/app/shell/lumora.hpp"
+#include "uikit/assets.hpp"
 #include "uikit/cx.hpp"
 
 namespace lumora::ui {
 
 inline constexpr std::string_view background_credit = "Background: Lumora studio";
 inline constexpr std::string_view sign_in_background = "images/accounts_background.jpg";
+inline constexpr uikit::ObjectFit sign_in_background_fit = uikit::ObjectFit::Cover;
+
+// Where a window of `window` logical pixels at `ratio` device pixels a pixel draws the
+// background: the whole window, covered.
+uikit::BitmapBox sign_in_background_box(uikit::Size window, double ratio);
 
 // "sign-in", filling the root element. The inputs are the view's, so their text survives
 // renders and a failed sign-in.

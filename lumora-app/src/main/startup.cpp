@@ -105,12 +105,15 @@ void prepare_the_first_screen(std::shared_future<std::optional<std::string>> tok
         net::start_loading_transfer_library();
         return;
       }
-      // The window opens with these options; without a known size or ratio the paint's box is
-      // not known, and the whole picture is decoded for it.
+      // Without a screen known to Qt there may be no Qt to decode with yet (an application of
+      // its own): the paint decodes the picture, as without this thread.
+      if (!ratio) return;
+      // The window opens with these options; without a known size the paint's box is not
+      // known, and the whole picture is decoded for it.
       std::optional<uikit::BitmapBox> box;
       const std::optional<uikit::Size> window =
           uikit::first_viewport(first_main_window_options(settings, display));
-      if (window && ratio) box = ui::sign_in_background_box(*window, *ratio);
+      if (window) box = ui::sign_in_background_box(*window, *ratio);
       uikit::decode_bitmap_ahead(assets, ui::sign_in_background, box);
     }).detach();
   } catch (const std::system_error&) {

@@ -616,11 +616,6 @@ QImage scale_bitmap(const QImage& bitmap, const ScaledBitmapKey& key) {
 
 const QImage* AssetCache::scaled_bitmap(const AssetSource* source, const std::string& path,
                                         const ScaledBitmapKey& key, int* scaled) {
-  if (auto it = scaled_bitmaps_.find(path); it != scaled_bitmaps_.end()) {
-    for (const ScaledBitmap& kept : it->second) {
-      if (kept.key == key) return &kept.image;
-    }
-  }
   take_ahead(source, path);
   if (auto it = scaled_bitmaps_.find(path); it != scaled_bitmaps_.end()) {
     for (const ScaledBitmap& kept : it->second) {
@@ -643,9 +638,9 @@ const QImage& AssetCache::keep_scaled(const std::string& path, const ScaledBitma
 }
 
 // A picture decoded ahead goes where the paint looks for it: the whole bitmap among the
-// bitmaps, one scaled for a box among the scaled ones.
+// bitmaps, one scaled for a box among the scaled ones. Asked once a path.
 void AssetCache::take_ahead(const AssetSource* source, const std::string& path) {
-  if (bitmaps_.contains(path)) return;
+  if (!asked_ahead_.insert(path).second) return;
   std::optional<BitmapAhead> ahead = detail::take_bitmap_decoded_ahead(source, path);
   if (!ahead || ahead->picture.isNull()) return;
   if (ahead->scaled_for) {

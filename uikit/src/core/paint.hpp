@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/interaction.hpp"
@@ -88,6 +89,7 @@ class AssetCache {
   std::unordered_map<std::string, QImage> svg_images_;  // a null one: not an SVG
   std::unordered_map<std::string, QImage> bitmaps_;
   std::unordered_map<std::string, std::vector<ScaledBitmap>> scaled_bitmaps_;
+  std::unordered_set<std::string> asked_ahead_;  // paths whose decode ahead was taken
 };
 
 struct PaintCaches {

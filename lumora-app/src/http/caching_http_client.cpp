@@ -176,7 +176,8 @@ void CachingHttpClient::send(uikit::HttpRequest request, uikit::HttpCallback don
 
 CachingHttpClient new_http_client(std::string user_agent,
                                   std::optional<std::filesystem::path> image_cache_folder) {
-  Result<net::HttpClient> http = net::HttpClient::build(user_agent, net::Lane::Images, net::image_stall_bound);
+  Result<net::HttpClient> http =
+      net::HttpClient::build(user_agent, net::Lane::Images, net::image_stall_bound);
   if (!http) fatal("http client: " + http.error().message);
 
   CacheFolder cache_folder;

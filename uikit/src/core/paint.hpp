@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,29 @@ TEST(BuildAppContext, AFailedImportSaveIsSilentAndALaterFailedSaveIsNot) {
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "failed to save settings: disk full\n");
   EXPECT_FALSE(std::filesystem::exists(home.settings_file()));
+}
+
+// A change made while the import's save is still writing goes in the write after it: the
+// file ends with both, whatever the order the writes were asked in.
+TEST(BuildAppContext, AChangeDuringTheImportSaveIsWrittenAfterIt) {
+  TempHome home;
+  TestView t(build_app_context(home.environment()), {.jobs = Jobs::OnRuntime});
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> writes = 0;
+  t.services().settings_writer = [&writes, released](const Settings& settings,
+                                                      const std::filesystem::path& path) {
+    if (++writes == 1) released.wait();
+    return save_settings(settings, path);
+  };
+  t.start();
+  ASSERT_TRUE(t.pump_until([&] { return writes.load() == 1; }));
+  t.send(msg::ToggleSidebar{});
+  release.set_value();
+  ASSERT_TRUE(t.pump_until([&] { return writes.load() == 2; }));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(load_settings(home.settings_file()),
+            (Settings{.sidebar_hidden = true, .migrated_from_electron = true}));
 }
 
 TEST(BuildAppContext, PathsAndTheKeyringStoreComeFromThePerUserFolders) {

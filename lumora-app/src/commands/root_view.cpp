@@ -123,6 +123,7 @@ RootView make_root_view(AppContext context, RootWiring wiring) {
   view.services = services;
   view.jobs = std::make_shared<RunningJobs>();
   view.jobs->early_token = std::move(context.early_token);
+  view.jobs->settings_save_once = context.settings_save_once;
   view.core.settings = std::move(context.settings);
 
   Controls& controls = view.controls;
@@ -151,6 +152,10 @@ void start_root_view(RootView& root) {
   view.core.state = AppState{};
   view.core.token_loading = true;
   ShellEffects first;
+  // The one-time import's save, where a first start's window does not wait for the disk.
+  if (std::exchange(view.jobs->settings_save_once, false)) {
+    first.add(step::SaveSettings{.settings = view.core.settings, .quiet = true});
+  }
   // The clean-up first: the drag-out jobs wait for it.
   first.add(step::ClearDragOutFolder{});
   std::shared_future<std::optional<std::string>>& early = view.jobs->early_token;

@@ -24,6 +24,7 @@
 #include "lumora/core/updates/release_check.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/fonts.hpp"
+#include "uikit/image.hpp"
 
 namespace lumora::app {
 namespace {
@@ -84,7 +85,7 @@ void load_embedded_fonts(Application& app) {
 
 // Once Qt is up and the token's read has answered, on a thread that waits for it: a signed-in
 // start's first screen is the feed, whose requests need the transfer engine, and its thread
-// loads libcurl; a signed-out start's is the sign-in form, whose background is decoded and
+// loads libcurl, while this one loads the previews' JPEG reader; a signed-out start's is the sign-in form, whose background is decoded and
 // scaled into the window's first size while the window opens, and the form's first paint only
 // copies it. A signed-out start loads libcurl for its first request, later.
 void prepare_the_first_screen(std::shared_future<std::optional<std::string>> token,
@@ -103,6 +104,9 @@ void prepare_the_first_screen(std::shared_future<std::optional<std::string>> tok
                  settings = std::move(settings)] {
       if (token.get()) {
         net::start_loading_transfer_library();
+        // The feed's previews come next, and the first of them would load the reader; without
+        // a screen known to Qt there may be no Qt to load it with yet (see below).
+        if (ratio) uikit::load_jpeg_reader();
         return;
       }
       // Without a screen known to Qt there may be no Qt to decode with yet (an application of

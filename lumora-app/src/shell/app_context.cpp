@@ -85,7 +85,9 @@ AppContext build_app_context(const Environment& environment) {
     }
   }
   context.settings_path = settings_path(environment);
-  context.settings = load_settings_with_import(context.settings_path, environment);
+  SettingsAtStart start = load_settings_with_import(context.settings_path, environment);
+  context.settings = std::move(start.settings);
+  context.settings_save_once = start.save_once;
   context.token_store = open_token_store(environment);
 
   const std::string user_agent = app_user_agent();

@@ -256,7 +256,13 @@ class RuntimeExecutor final : public ShellExecutor {
     write.running = true;
     write.ended = start_write(
         [writer = settings_writer(services(view)), settings = std::move(step.settings),
-         path = *path] { write_settings(writer, settings, path); },
+         path = *path, quiet = step.quiet] {
+          if (quiet) {
+            (void)writer(settings, path);
+          } else {
+            write_settings(writer, settings, path);
+          }
+        },
         msg::SettingsSaved{});
   }
 

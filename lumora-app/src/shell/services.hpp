@@ -90,6 +90,9 @@ struct RunningJobs {
   KeyringCalls keyring_calls{};
   // The start's token, read before the window (start_reading_token); taken by its load.
   std::shared_future<std::optional<std::string>> early_token{};
+  // The one-time import ran: the start's first job saves the settings, and says nothing of a
+  // failure.
+  bool settings_save_once = false;
   // The photo downloads, single and bulk, whose outcome has not been applied, by number: the
   // quit stops them and records what they moved into place, then waits for them to end.
   std::uint64_t downloads_started = 0;

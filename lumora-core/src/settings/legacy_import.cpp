@@ -61,15 +61,15 @@ std::optional<json::Value> read_json_file_value(const fs::path& path) {
   return std::move(*document);
 }
 
-Settings load_settings_with_import(const std::optional<fs::path>& settings_path,
-                                   const Environment& environment) {
-  Settings settings = settings_path ? load_settings(*settings_path) : Settings{};
-  if (settings.migrated_from_electron) return settings;
-  if (auto legacy = legacy_data_dir(environment)) migrate_legacy_settings(settings, *legacy);
+SettingsAtStart load_settings_with_import(const std::optional<fs::path>& settings_path,
+                                          const Environment& environment) {
+  SettingsAtStart start{.settings = settings_path ? load_settings(*settings_path) : Settings{}};
+  if (start.settings.migrated_from_electron) return start;
+  if (auto legacy = legacy_data_dir(environment)) migrate_legacy_settings(start.settings, *legacy);
   // Saved even when the older folder could not be found: the flag then stays false and
   // the import is tried again at the next start.
-  if (settings_path) (void)save_settings(settings, *settings_path);
-  return settings;
+  start.save_once = settings_path.has_value();
+  return start;
 }
 
 }  // namespace lumora

@@ -91,7 +91,9 @@ TEST(LegacyImport, AnOutOfRangeWindowLeavesASettingsFileThatReadsBack) {
               R"({"x": 1e308, "y": 20, "width": 1200, "height": 800})");
 
   const Settings imported{.download_folder = fs::path("/old"), .migrated_from_electron = true};
-  EXPECT_EQ(load_settings_with_import(path, environment), imported);
+  const SettingsAtStart start = load_settings_with_import(path, environment);
+  EXPECT_EQ(start, (SettingsAtStart{.settings = imported, .save_once = true}));
+  ASSERT_TRUE(save_settings(start.settings, path).has_value());
   auto reread = parse_settings_json(read_bytes(path));
   ASSERT_TRUE(reread.has_value()) << reread.error().message;
   EXPECT_EQ(*reread, imported);
@@ -106,36 +108,35 @@ TEST(LegacyImport, LeavesTheOlderFilesAlone) {
   EXPECT_EQ(read_bytes(folder_file), R"({"folder": "/old"})");
 }
 
-TEST(LegacyImport, RunsOnceAtStartAndSavesOnce) {
+TEST(LegacyImport, RunsOnceAtStartAsksForOneSaveAndWritesNothingItself) {
   TempDir home;
   const Environment environment = environment_of({{"HOME", home.path().string()}});
   const fs::path path = *settings_path(environment);
   const fs::path legacy = *legacy_data_dir(environment);
   write_bytes(legacy / "storage" / "downloadFolder.json", R"({"folder": "/old"})");
 
-  const Settings first = load_settings_with_import(path, environment);
+  const SettingsAtStart first = load_settings_with_import(path, environment);
   const Settings imported{.download_folder = fs::path("/old"), .migrated_from_electron = true};
-  EXPECT_EQ(first, imported);
-  EXPECT_EQ(load_settings(path), imported);
+  EXPECT_EQ(first, (SettingsAtStart{.settings = imported, .save_once = true}));
+  EXPECT_FALSE(fs::exists(path));  // the caller's save, off the thread that starts the window
 
   // Once the flag is saved, neither the older files nor the settings file are touched: an
   // unknown member would not survive a save.
   const std::string flagged = R"({"migrated_from_electron": true, "extra": 1})";
   write_bytes(path, flagged);
-  const Settings second = load_settings_with_import(path, environment);
-  EXPECT_EQ(second, Settings{.migrated_from_electron = true});
+  const SettingsAtStart second = load_settings_with_import(path, environment);
+  EXPECT_EQ(second, (SettingsAtStart{.settings = Settings{.migrated_from_electron = true}}));
   EXPECT_EQ(read_bytes(path), flagged);
 }
 
-TEST(LegacyImport, WithoutTheOlderFolderSavesTheFlagStillFalse) {
+TEST(LegacyImport, WithoutTheOlderFolderAsksToSaveTheFlagStillFalse) {
   TempDir config;
   const fs::path path = config.path() / "settings.json";
   // Both application folders exist, the profile does not: no older folder to read.
   const Environment environment = environment_of(
       {{"XDG_CONFIG_HOME", config.path().string()}, {"XDG_CACHE_HOME", config.path().string()}});
-  EXPECT_EQ(load_settings_with_import(path, environment), Settings{});
-  EXPECT_TRUE(fs::exists(path));
-  EXPECT_EQ(load_settings(path), Settings{});
+  EXPECT_EQ(load_settings_with_import(path, environment),
+            (SettingsAtStart{.settings = Settings{}, .save_once = true}));
 
   // Without a settings path the import runs in memory only.
   TempDir home;
@@ -143,8 +144,9 @@ TEST(LegacyImport, WithoutTheOlderFolderSavesTheFlagStillFalse) {
               R"({"x": 1, "y": 2, "width": 3, "height": 4})");
   EXPECT_EQ(
       load_settings_with_import(std::nullopt, environment_of({{"HOME", home.path().string()}})),
-      (Settings{.window = WindowState{.x = 1, .y = 2, .width = 3, .height = 4},
-                .migrated_from_electron = true}));
+      (SettingsAtStart{.settings = Settings{.window = WindowState{.x = 1, .y = 2, .width = 3,
+                                                                  .height = 4},
+                                            .migrated_from_electron = true}}));
   EXPECT_FALSE(fs::exists(home.path() / ".config" / "lumoraapp"));
 }
 

@@ -61,6 +61,11 @@ struct DecodeLimits {
 // empty when they name none of these.
 QByteArray image_format_of(std::span<const std::byte> bytes);
 
+// Loads Qt's JPEG reader on the calling thread: its plugin, and before it the read of every
+// image plugin's metadata, which Qt does once a process. Otherwise the first decodes of a start
+// pay for it, each waiting on the other. Thread-safe.
+void load_jpeg_reader();
+
 // A Qt image reader over bytes it does not copy (they must outlive it). It reads by the one
 // handler of the format the bytes announce, when they announce one, else Qt guesses as ever:
 // left to guess, or even told a format built into Qt, Qt loads every image plugin (and the

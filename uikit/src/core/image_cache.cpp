@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
@@ -128,6 +129,15 @@ BytesImageReader::BytesImageReader(std::span<const std::byte> bytes)
     reader_.setFormat(format);
     reader_.setAutoDetectImageFormat(false);
   }
+}
+
+void load_jpeg_reader() {
+  QByteArray none;
+  QBuffer buffer(&none);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "jpeg");
+  reader.setAutoDetectImageFormat(false);
+  (void)reader.canRead();  // makes the handler, which loads the plugin
 }
 
 QSize decoded_size(QSize full, const DecodeLimits& limits) {

@@ -19,6 +19,8 @@ namespace lumora::app {
 struct AppContext {
   ApiClient api_client{};
   Settings settings{};                                   // after the one-time import
+  // The import ran: the start saves the settings once, off the UI thread (start_root_view).
+  bool settings_save_once = false;
   std::optional<std::filesystem::path> settings_path{};  // none without per-user folders
   std::optional<std::filesystem::path> ledger_path{};    // config/"downloads.json"
   // config/"token.signed-out": a Log Out the keyring had not confirmed by the quit
@@ -48,8 +50,8 @@ std::unique_ptr<TokenStore> open_token_store(const Environment& environment);
 // (nullopt: signed out), or an invalid future when nothing is read (memory only, no thread).
 std::shared_future<std::optional<std::string>> start_reading_token(const Environment& environment);
 
-// May write "settings.json" once (the one-time import). An HTTP client that cannot be built
-// ends the program with "http client".
+// Writes nothing: the one-time import's save is the root view's first job. An HTTP client
+// that cannot be built ends the program with "http client".
 AppContext build_app_context(const Environment& environment);
 
 }  // namespace lumora::app

@@ -75,6 +75,7 @@ struct WriteClipboardImage {  // ClipboardImageWritten comes back
 // newest goes next.
 struct SaveSettings {  // nothing without a settings file; SettingsSaved comes back
   Settings settings{};
+  bool quiet = false;  // a failure goes unreported (the start's save after the one-time import)
   bool operator==(const SaveSettings&) const = default;
 };
 struct SaveLedger {  // the state's entries as they are when it starts; LedgerSaved comes back

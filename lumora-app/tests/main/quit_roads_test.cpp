@@ -241,6 +241,15 @@ std::vector<Pending> pending_work() {
          EXPECT_EQ(saved.theme, Theme::White);
          EXPECT_TRUE(saved.sidebar_hidden);
        }},
+      {"the start's save of the one-time import",
+       [](Program& p) {
+         p.t->view().core.settings.migrated_from_electron = true;
+         p.t->jobs().settings_save_once = true;
+         p.t->start();  // its first job writes the settings, held at the gate
+       },
+       [](Program& p) {
+         EXPECT_TRUE(load_settings(p.dir.path() / "settings.json").migrated_from_electron);
+       }},
       {"a download behind a running ledger write",
        [](Program& p) {
          p.t->send(downloaded(1, p.dir.path()));  // written, held at the gate

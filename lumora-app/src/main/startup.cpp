@@ -85,9 +85,10 @@ void load_embedded_fonts(Application& app) {
 
 // Once Qt is up and the token's read has answered, on a thread that waits for it: a signed-in
 // start's first screen is the feed, whose requests need the transfer engine, and its thread
-// loads libcurl, while this one loads the previews' JPEG reader; a signed-out start's is the sign-in form, whose background is decoded and
-// scaled into the window's first size while the window opens, and the form's first paint only
-// copies it. A signed-out start loads libcurl for its first request, later.
+// loads libcurl, while this one loads the previews' JPEG reader; a signed-out start's is the
+// sign-in form, whose background is decoded and scaled into the window's first size while the
+// window opens, and the form's first paint only copies it. A signed-out start loads libcurl
+// for its first request, later.
 void prepare_the_first_screen(std::shared_future<std::optional<std::string>> token,
                               const uikit::AssetSource& assets, const Application& app,
                               const Environment& environment) {

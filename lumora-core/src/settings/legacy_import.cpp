@@ -66,8 +66,8 @@ SettingsAtStart load_settings_with_import(const std::optional<fs::path>& setting
   SettingsAtStart start{.settings = settings_path ? load_settings(*settings_path) : Settings{}};
   if (start.settings.migrated_from_electron) return start;
   if (auto legacy = legacy_data_dir(environment)) migrate_legacy_settings(start.settings, *legacy);
-  // Saved even when the older folder could not be found: the flag then stays false and
-  // the import is tried again at the next start.
+  // A save is asked for even when the older folder could not be found: the flag then stays
+  // false and the import is tried again at the next start.
   start.save_once = settings_path.has_value();
   return start;
 }

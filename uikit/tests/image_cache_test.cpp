@@ -444,6 +444,41 @@ TEST(Texture, LaysThePictureIntoItsBox) {
   }
 }
 
+// A bitmap decoded for about its box is cut to it without scaling: the texture holds exactly
+// the bitmap's pixels of the cut, whatever the bitmap's format and whichever side is cut.
+TEST(Texture, ACutOfABitmapDecodedForItsBoxIsExactlyItsPixels) {
+  ensure_test_application();
+  QImage pattern(23, 17, QImage::Format_ARGB32);
+  for (int y = 0; y < pattern.height(); ++y) {
+    for (int x = 0; x < pattern.width(); ++x) pattern.setPixel(x, y, qRgb(x * 11, y * 15, x ^ y));
+  }
+  struct Row {
+    const char* name;
+    QImage::Format format;
+    QSize box;
+    QRect cut;  // of the bitmap
+  };
+  const Row rows[] = {
+      {"rows cut away, above and below", QImage::Format_RGB32, QSize(23, 15), QRect(0, 1, 23, 15)},
+      {"columns cut away, left and right", QImage::Format_RGB32, QSize(21, 17),
+       QRect(1, 0, 21, 17)},
+      {"with an alpha channel", QImage::Format_ARGB32_Premultiplied, QSize(21, 17),
+       QRect(1, 0, 21, 17)},
+      {"grey", QImage::Format_Grayscale8, QSize(21, 17), QRect(1, 0, 21, 17)},
+      {"a colour table", QImage::Format_Indexed8, QSize(23, 15), QRect(0, 1, 23, 15)},
+      {"nothing cut", QImage::Format_RGB32, QSize(23, 17), QRect(0, 0, 23, 17)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QImage bitmap = pattern.convertToFormat(row.format);
+    const Texture texture = make_texture(bitmap, {.box = row.box, .fit = ObjectFit::Cover});
+    ASSERT_EQ(texture.pixmap.size(), row.box);
+    EXPECT_EQ(texture.offset, QPoint());
+    const QImage expected = bitmap.copy(row.cut).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(texture.pixmap.toImage().convertToFormat(QImage::Format_ARGB32) == expected);
+  }
+}
+
 TEST(DecodedSize, CoversAndFitsTheLargestBoxesButNeverGrows) {
   struct Row {
     const char* name;

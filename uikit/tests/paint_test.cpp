@@ -630,10 +630,14 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
   const std::string other_picture = png_bytes(opaque_picture(32, 32));
   const std::string halvable_picture = jpeg_bytes(
       opaque_picture(64, 48).scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  const Size window_size{80, 60};
-  const auto render = [&](const AssetSource& assets, const std::string& path,
-                          PaintTally* tally = nullptr) {
-    TestWindow window(window_size);
+  static constexpr Size window_size{80, 60};
+  // A window whose picture, and the JPEG halved for it, each take more than 2 MiB.
+  const Size large_window{800, 660};
+  const std::string large_picture = jpeg_bytes(
+      opaque_picture(64, 48).scaled(1600, 1320, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const auto render = [&](const AssetSource& assets, const std::string& path, PaintTally* tally,
+                          Size size) {
+    TestWindow window(size);
     window.set_assets(&assets);
     window.set_render([&](Cx& cx) -> Element& {
       return cx.div().id("root").size_full().bg(hex(0xffffff)).child(
@@ -655,6 +659,7 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
     std::optional<BitmapBox> box = std::nullopt;
     const std::string* picture = nullptr;  // the PNG when none
     int tolerance = 0;                     // per channel, against the paint's own scaling
+    Size window = window_size;
   };
   const Row rows[] = {
       {"decoded before the paint", Ahead::BeforeThePaint, 1},
@@ -664,6 +669,12 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
        the_paints_box},
       {"a JPEG halved for the paint's box", Ahead::BeforeThePaint, 1, 0, the_paints_box,
        &halvable_picture, 6},
+      {"a large JPEG halved for a large window", Ahead::BeforeThePaint, 1, 0,
+       BitmapBox{.size = large_window, .ratio = 1, .fit = ObjectFit::Cover}, &large_picture, 6,
+       large_window},
+      {"a large window's paint comes while its JPEG decodes", Ahead::WhileThePaintWaits, 1, 0,
+       BitmapBox{.size = large_window, .ratio = 1, .fit = ObjectFit::Cover}, &large_picture, 6,
+       large_window},
       {"decoded for a larger box", Ahead::BeforeThePaint, 2, 1,
        BitmapBox{.size = {100, 70}, .ratio = 1, .fit = ObjectFit::Cover}},
       {"decoded for the box at another ratio", Ahead::BeforeThePaint, 2, 1,
@@ -680,7 +691,7 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
     const std::string& bytes = row.picture ? *row.picture : picture;
     MemoryAssets plain;
     plain.add("images/plain", bytes);
-    const QImage expected = render(plain, "images/plain");
+    const QImage expected = render(plain, "images/plain", nullptr, row.window);
     const std::string path = "images/ahead-" + std::to_string(row_number++);
     CountedAssets assets(bytes);
     CountedAssets other(other_picture);
@@ -689,7 +700,7 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
     switch (row.ahead) {
       case Ahead::BeforeThePaint:
         std::thread([&] { decode_bitmap_ahead(assets, path, row.box); }).join();
-        painted = render(assets, path, &tally);
+        painted = render(assets, path, &tally, row.window);
         break;
       case Ahead::WhileThePaintWaits: {
         assets.hold();
@@ -699,24 +710,24 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
           assets.let_go();
         });
-        painted = render(assets, path, &tally);
+        painted = render(assets, path, &tally, row.window);
         decoding.join();
         releasing.join();
         break;
       }
       case Ahead::AfterThePaint:
-        painted = render(assets, path, &tally);
+        painted = render(assets, path, &tally, row.window);
         decode_bitmap_ahead(assets, path);
         break;
       case Ahead::ByAnotherSource:
         decode_bitmap_ahead(other, path);
-        painted = render(assets, path, &tally);
+        painted = render(assets, path, &tally, row.window);
         break;
       case Ahead::AfterTheStop:
         stop_decoding_ahead();
         decode_bitmap_ahead(assets, path);
         EXPECT_EQ(assets.loads(), 0) << "nothing is decoded after the stop";
-        painted = render(assets, path, &tally);
+        painted = render(assets, path, &tally, row.window);
         break;
     }
     ASSERT_EQ(painted.size(), expected.size());

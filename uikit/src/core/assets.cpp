@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/assets_ahead.hpp"
+#include "core/large_pages.hpp"
 #include "uikit/image.hpp"
 
 namespace uikit {
@@ -83,12 +84,15 @@ BitmapAhead decode_ahead(std::span<const std::byte> bytes, const std::optional<B
   const ScaledBitmapPlace place = scaled_bitmap_place(
       QPointF(0, 0), QSizeF(box->size.width, box->size.height), box->ratio, box->fit);
   if (place.pixels.isEmpty()) return BitmapAhead{.picture = reader.read()};
+  QImage picture;
   if (image_format_of(bytes) == "jpeg") {
     const QSize whole = reader.size();
     const QSize reduced = reduced_size(whole, place.key);
     if (whole.isValid() && reduced != whole) reader.setScaledSize(reduced);
+    // Decoded into pixels of its own size and format, which the decoder writes in place.
+    if (whole.isValid()) picture = image_in_large_pages(reduced, reader.imageFormat());
   }
-  const QImage picture = reader.read();
+  if (!reader.read(&picture)) picture = QImage();
   if (picture.isNull()) return {};
   return BitmapAhead{.picture = scale_bitmap(picture, place.key), .scaled_for = place.key};
 }

@@ -197,6 +197,26 @@ QImage scaled_smoothly(const QImage& bitmap, QSize size) {
   return grown;
 }
 
+// The part of `image` inside `rect`, sharing its pixels where its rows allow. A card's
+// picture is decoded for its box and cut by a pixel or two, if at all: a copy would be a
+// fresh quarter of a megabyte to fault in and fill as each card first shows.
+QImage part_of(const QImage& image, const QRect& rect) {
+  if (rect == image.rect()) return image;
+  if (image.depth() % 8 != 0 || image.colorCount() > 0) return image.copy(rect);
+  auto* kept = new QImage(image);  // the pixels live as long as the part
+  const uchar* first =
+      kept->constBits() + rect.top() * kept->bytesPerLine() + rect.left() * (kept->depth() / 8);
+  QImage part(
+      first, rect.width(), rect.height(), kept->bytesPerLine(), kept->format(),
+      [](void* info) { delete static_cast<QImage*>(info); }, kept);
+  if (part.isNull()) {  // never made: its clean-up was not taken either
+    delete kept;
+    return image.copy(rect);
+  }
+  part.setDevicePixelRatio(image.devicePixelRatio());
+  return part;
+}
+
 }  // namespace
 
 Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
@@ -218,7 +238,9 @@ Texture make_texture(const QImage& bitmap, const TextureShape& shape) {
     };
     const QPoint cut(cut_at(bitmap.width() * scale, covering.width(), placed.width()),
                      cut_at(bitmap.height() * scale, covering.height(), placed.height()));
-    picture = scaled.copy(QRect(cut, placed.size()));
+    // Unscaled, the part shares the pixels of the bitmap, which the cache keeps anyway.
+    const QRect part(cut, placed.size());
+    picture = scale == 1 ? part_of(scaled, part) : scaled.copy(part);
   } else {
     picture = scaled_smoothly(bitmap, placed.size());
   }

@@ -10,6 +10,7 @@
 
 #include "core/assets_ahead.hpp"
 #include "core/input_hosting.hpp"
+#include "core/large_pages.hpp"
 #include "core/layout.hpp"
 #include "uikit/assets.hpp"
 #include "uikit/image.hpp"
@@ -604,7 +605,7 @@ ScaledBitmapPlace scaled_bitmap_place(QPointF at, QSizeF box, qreal ratio, Objec
 }
 
 QImage scale_bitmap(const QImage& bitmap, const ScaledBitmapKey& key) {
-  QImage image(key.device_size, QImage::Format_ARGB32_Premultiplied);
+  QImage image = image_in_large_pages(key.device_size, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(key.ratio);
   image.fill(Qt::transparent);
   QPainter painter(&image);

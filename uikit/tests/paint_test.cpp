@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -610,11 +611,14 @@ class CountedAssets : public AssetSource {
   bool holding_ = false;
 };
 
-std::string jpeg_bytes(const QImage& image) {
+std::string jpeg_bytes(const QImage& image, bool progressive = false) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 95);
+  QImageWriter writer(&buffer, "JPEG");
+  writer.setQuality(95);
+  writer.setProgressiveScanWrite(progressive);
+  writer.write(image);
   return bytes.toStdString();
 }
 
@@ -633,8 +637,12 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
   static constexpr Size window_size{80, 60};
   // A window whose picture, and the JPEG halved for it, each take more than 2 MiB.
   const Size large_window{800, 660};
-  const std::string large_picture = jpeg_bytes(
-      opaque_picture(64, 48).scaled(1600, 1320, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const QImage large =
+      opaque_picture(64, 48).scaled(1600, 1320, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const std::string large_picture = jpeg_bytes(large);
+  const std::string large_grey_picture =
+      jpeg_bytes(large.convertToFormat(QImage::Format_Grayscale8));
+  const std::string large_progressive_picture = jpeg_bytes(large, true);
   const auto render = [&](const AssetSource& assets, const std::string& path, PaintTally* tally,
                           Size size) {
     TestWindow window(size);
@@ -675,6 +683,12 @@ TEST(Paint, ABitmapDecodedAheadIsTheOneTheFirstPaintDrawsAndIsReadOnce) {
       {"a large window's paint comes while its JPEG decodes", Ahead::WhileThePaintWaits, 1, 0,
        BitmapBox{.size = large_window, .ratio = 1, .fit = ObjectFit::Cover}, &large_picture, 6,
        large_window},
+      {"a large grey JPEG halved for a large window", Ahead::BeforeThePaint, 1, 0,
+       BitmapBox{.size = large_window, .ratio = 1, .fit = ObjectFit::Cover}, &large_grey_picture,
+       6, large_window},
+      {"a large progressive JPEG halved for a large window", Ahead::BeforeThePaint, 1, 0,
+       BitmapBox{.size = large_window, .ratio = 1, .fit = ObjectFit::Cover},
+       &large_progressive_picture, 6, large_window},
       {"decoded for a larger box", Ahead::BeforeThePaint, 2, 1,
        BitmapBox{.size = {100, 70}, .ratio = 1, .fit = ObjectFit::Cover}},
       {"decoded for the box at another ratio", Ahead::BeforeThePaint, 2, 1,
